@@ -1,0 +1,72 @@
+#pragma once
+// The settings store that stands in for the registry: typed values (string, DWORD, binary of
+// exact size) under backslash-separated key paths such as "software\Orbanel\TavroSS".
+//
+// CurrentUser lives in one file under the XDG config folder and is writable; LocalMachine is
+// read-only from the first system XDG config folder that has the file. Key paths and value
+// names compare without regard to case, as the registry's do. Every change re-reads the file,
+// applies itself and saves atomically under a lock file, so two processes never lose or tear a
+// value.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+enum class Hive { LocalMachine, CurrentUser };
+enum class ValueType { None, String, Dword, Binary };
+
+struct ConfigValue {
+    ValueType type = ValueType::None;
+    QByteArray data;  // String: UTF-8 text; Dword: 4 bytes little-endian; Binary: the bytes as stored
+};
+
+struct ConfigPaths {
+    QString userFile;     // CurrentUser
+    QString machineFile;  // LocalMachine (may not exist)
+
+    // ~/.config/Orbanel/registry.json and <system xdg dir>/Orbanel/registry.json.
+    static ConfigPaths Default();
+    // Both files inside one folder; for tests and tools.
+    static ConfigPaths InFolder(const QString& folder);
+};
+
+class ConfigStore {
+public:
+    explicit ConfigStore(ConfigPaths paths);
+
+    const ConfigPaths& Paths() const { return m_paths; }
+
+    // RegCreateKeyEx: makes the key (and its parents) under CurrentUser. False and a reason in
+    // LastError when the file cannot be written.
+    bool CreateKey(const QString& key);
+    bool KeyExists(Hive hive, const QString& key) const;
+
+    // RegQueryValueEx: the value with its type and exact size, or nothing.
+    std::optional<ConfigValue> Query(Hive hive, const QString& key, const QString& name) const;
+    std::optional<QString> QueryString(Hive hive, const QString& key, const QString& name) const;
+    std::optional<uint32_t> QueryDword(Hive hive, const QString& key, const QString& name) const;
+    // A binary value only when it is stored as binary with exactly `size` bytes.
+    std::optional<QByteArray> QueryBinary(Hive hive, const QString& key, const QString& name,
+                                          int size) const;
+
+    // RegSetValueEx under CurrentUser (creating the key). False and LastError on failure;
+    // the file on disk is then unchanged.
+    bool SetString(const QString& key, const QString& name, const QString& value);
+    bool SetDword(const QString& key, const QString& name, uint32_t value);
+    bool SetBinary(const QString& key, const QString& name, const QByteArray& value);
+    // RegDeleteValue under CurrentUser; true when the value is gone afterwards.
+    bool DeleteValue(const QString& key, const QString& name);
+
+    const QString& LastError() const { return m_lastError; }
+
+private:
+    bool Write(const QString& key, const QString& name, const ConfigValue* value);
+    QString FileOf(Hive hive) const;
+
+    ConfigPaths m_paths;
+    mutable QString m_lastError;
+};
+
+}  // namespace platform
