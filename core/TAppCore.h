@@ -1,0 +1,109 @@
+#pragma once
+// The core state that every window and subsystem of a process shares. One exists per process;
+// the settings holder owns it and everything else keeps a plain pointer.
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/album_opts.h"
+#include "core/option_records.h"
+#include "platform/folders.h"
+
+class QWidget;
+class TAudPlay;
+namespace OrbImgUt {
+class TDibImg;
+class TImgCtx;
+}  // namespace OrbImgUt
+namespace platform {
+class ConfigStore;
+class HelpWindow;
+class Prompt;
+class RandomSource;
+}  // namespace platform
+
+// What the core needs of the machine it runs on; tests pass their own.
+struct TCoreEnv {
+    platform::ConfigStore& config;
+    platform::RandomSource& random;
+    platform::Prompt& prompt;
+    platform::HelpWindow& help;
+    platform::SystemFolders folders;
+};
+
+class TAppCore {
+public:
+    TAppCore(QWidget* owner, const QString& appName, TCoreEnv env);
+    ~TAppCore();
+    TAppCore(const TAppCore&) = delete;
+    TAppCore& operator=(const TAppCore&) = delete;
+
+    void InitFolders();
+    void LoadRegistry();
+    // Opens the named help topic in the one help window, replacing the previous one.
+    void ShowHelp(const QString& topic);
+
+    platform::ConfigStore& Config() const { return m_env.config; }
+    platform::RandomSource& Rng() const { return m_env.random; }
+    platform::Prompt& Prompts() const { return m_env.prompt; }
+    platform::HelpWindow& Help() const { return m_env.help; }
+
+    QWidget* Owner = nullptr;
+    QString AppName;
+    char VerTag[14] = {};
+    int ClientW = 0, ClientH = 0;
+    int VerNo = 440;
+    int IntSize = 4;
+    int MaxPicW = 0, MaxPicH = 0;
+    int ScreenW = 0, ScreenH = 0;
+    int WorkRight = 0, WorkBottom = 0;
+    int PageHdrSize = 20, SlotRecSize = 20;
+    int FrameBase = 0;
+    int TickMs = 100;
+    std::unique_ptr<OrbImgUt::TImgCtx> ImgCtx;
+    TAudPlay* AudPlay = nullptr;
+    bool InputOn = false;
+    bool GalleryMode = false;
+    bool AutoWalk = false;
+    bool TimerOn = false;
+    bool ComOk = false;
+    bool PanelWanted = false;
+    QString CommonDir, UserDir, TempDir;  // each ends in "/"
+    QString AutoAlbum;
+    QString HlpFile;
+    unsigned HelpCookie = 0;
+    std::function<void(int)> SaverNotify;
+    std::function<void(int)> ShowNotify;
+    std::unique_ptr<OrbImgUt::TDibImg> ScreenImg;
+    std::unique_ptr<OrbImgUt::TDibImg> GalleryImg;
+    TTvrOptsRec TvrOpts;
+    TDefApprRec DefAppr;
+    QString DefBkgFl;
+    QString DefFont = "Arial";
+    TAlbumOpts AlbumOpts;
+    TTavAVCfgRec AlbumAV;
+    TGalOptsRec GalOpts;
+    unsigned GlFbo = 0;
+    int ResumePage = 0, ResumeSlot = 0;
+    int DoorPick = 0, BorderPick = 0, FramePick = 0;
+    float FrameScale = 0.11f;
+    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 12> DoorImgs;
+    OrbImgUt::TDibImg* CurDoor = nullptr;
+    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 9> BorderImgs;
+    OrbImgUt::TDibImg* CurBorder = nullptr;
+    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 13> FrameCorners, FrameSides;
+    OrbImgUt::TDibImg* CurFrameCorner = nullptr;
+    OrbImgUt::TDibImg* CurFrameSide = nullptr;
+    std::unique_ptr<OrbImgUt::TDibImg> DoorOverlay, DoorImg, DoorImgMirror;
+    bool ShowRunning = false;
+    bool ColorAnim = false, AnimImage = true, AnimBkg = false;
+    int ColorPeriod = 0;
+    int ColorAccum = 0;
+    TAnClOptsRec AnClOpts;
+    QString VidDir;
+    QString CurVideo;
+
+private:
+    TCoreEnv m_env;
+};
