@@ -119,28 +119,44 @@ AxisTaps MakeTaps(int64_t s0, int64_t sn, int32_t limit, int64_t dn, int64_t o0,
     return t;
 }
 
-// Weighted sum of rows into 16-bit values with kMidBits extra bits.
+// Weighted sum of rows into 16-bit values with kMidBits extra bits. Rows are taken two at a time, so the
+// running sums are read and written half as often.
 #if defined(__x86_64__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void VerticalPass(const uint8_t* const* rows, const int16_t* w, int count, size_t n, int32_t* acc,
                   uint16_t* out) {
+    constexpr int32_t half = 1 << (kVertShift - 1);
     if (count == 1) {
         const uint8_t* r = rows[0];
         for (size_t i = 0; i < n; ++i) out[i] = uint16_t(r[i] << kMidBits);
         return;
     }
+    if (count == 2) {
+        const uint8_t *r0 = rows[0], *r1 = rows[1];
+        const int32_t w0 = w[0], w1 = w[1];
+        for (size_t i = 0; i < n; ++i) out[i] = uint16_t((w0 * r0[i] + w1 * r1[i] + half) >> kVertShift);
+        return;
+    }
+    int k = 0;
     {
-        const uint8_t* r = rows[0];
-        const int32_t wk = w[0];
-        for (size_t i = 0; i < n; ++i) acc[i] = wk * r[i];
+        const uint8_t *r0 = rows[0], *r1 = rows[1];
+        const int32_t w0 = w[0], w1 = w[1];
+        for (size_t i = 0; i < n; ++i) acc[i] = w0 * r0[i] + w1 * r1[i] + half;
+        k = 2;
     }
-    for (int k = 1; k < count; ++k) {
-        const uint8_t* r = rows[k];
-        const int32_t wk = w[k];
-        for (size_t i = 0; i < n; ++i) acc[i] += wk * r[i];
+    for (; k + 1 < count; k += 2) {
+        const uint8_t *r0 = rows[k], *r1 = rows[k + 1];
+        const int32_t w0 = w[k], w1 = w[k + 1];
+        if (k + 2 == count) {
+            for (size_t i = 0; i < n; ++i) out[i] = uint16_t((acc[i] + w0 * r0[i] + w1 * r1[i]) >> kVertShift);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) acc[i] += w0 * r0[i] + w1 * r1[i];
     }
-    for (size_t i = 0; i < n; ++i) out[i] = uint16_t((acc[i] + (1 << (kVertShift - 1))) >> kVertShift);
+    const uint8_t* r = rows[k];
+    const int32_t wk = w[k];
+    for (size_t i = 0; i < n; ++i) out[i] = uint16_t((acc[i] + wk * r[i]) >> kVertShift);
 }
 
 // Weighted sums along a row of 3-channel values, N ringSize per output (N = 0: tx.taps); out receives one
