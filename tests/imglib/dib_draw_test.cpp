@@ -2,7 +2,6 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QPainter>
 #include <cstdlib>
 
 #include "imglib/TDibImg.h"
@@ -185,24 +184,15 @@ TEST(DibDraw, ColorOnColorTakesSourcePixelsUnblended) {
 TEST(DibDraw, PainterTargetMatchesDibTarget) {
     TDibImg src;
     dibtest::Paint(src, 9, 7, Pattern);
-    TDibImg dib;
-    FillGrey(dib, 20, 16);
-    QImage qimg(20, 16, QImage::Format_RGB32);
-    qimg.fill(QColor(90, 90, 90));
-    QPainter painter(&qimg);
-    DeviceContext onDib(dib), onPainter(painter, qimg.size());
-    for (DeviceContext* dc : {&onDib, &onPainter}) {
-        dc->SelBrush(Rgb(200, 10, 10));
-        dc->PatBlt(1, 1, 3, 2);
-        dc->BitBlt(-2, 10, 9, 7, src, 0, 0);
-        dc->SetStretchMode(StretchMode::Halftone);
-        dc->StretchBlt(19, 0, -14, 9, src, 1, 1, 7, 5);
-        dc->SelPen(Rgb(0, 0, 250), 1);
-        dc->Rectangle(12, 11, 18, 15);
-    }
-    painter.end();
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 20; ++x) ASSERT_EQ(Px(qimg, x, y), Px(dib, x, y)) << x << "," << y;
+    dibtest::ExpectSameOnPainter(20, 16, kGrey, [&](DeviceContext& dc) {
+        dc.SelBrush(Rgb(200, 10, 10));
+        dc.PatBlt(1, 1, 3, 2);
+        dc.BitBlt(-2, 10, 9, 7, src, 0, 0);
+        dc.SetStretchMode(StretchMode::Halftone);
+        dc.StretchBlt(19, 0, -14, 9, src, 1, 1, 7, 5);
+        dc.SelPen(Rgb(0, 0, 250), 1);
+        dc.Rectangle(12, 11, 18, 15);
+    });
 }
 
 TEST(DibDraw, RectangleOutlinesWithPenAndFillsWithBrush) {
@@ -283,26 +273,13 @@ TEST(DibDraw, TextOutPaintsTheCellTopDown) {
 }
 
 TEST(DibDraw, TextOnDibMatchesTextOnPainter) {
-    TDibImg dib;
-    FillGrey(dib, 80, 24);
-    QImage qimg(80, 24, QImage::Format_BGR888);
-    qimg.fill(QColor(90, 90, 90));
-    QPainter painter(&qimg);
-    DeviceContext onDib(dib), onPainter(painter, qimg.size());
-    for (DeviceContext* dc : {&onDib, &onPainter}) {
-        dc->State().font = TDibFont{"Arial", -14, 400, true, true};
-        dc->SetTextColor(Rgb(250, 250, 250));
-        dc->SetBkMode(BkMode::Transparent);
-        dc->TextOut(-3, 2, "Wavy fjord");
-    }
-    painter.end();
-    int differ = 0;
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 80; ++x) {
-            const Bgr a = Px(qimg, x, y), b = Px(dib, x, y);
-            for (int k = 0; k < 3; ++k) differ += std::abs(a[k] - b[k]) > 2;
-        }
-    EXPECT_EQ(differ, 0);
+    // The bitmap's rows run bottom-up; text drawn into it must come out exactly as on a widget.
+    dibtest::ExpectSameOnPainter(80, 24, kGrey, [](DeviceContext& dc) {
+        dc.State().font = TDibFont{"Arial", -14, 400, true, true};
+        dc.SetTextColor(Rgb(250, 250, 250));
+        dc.SetBkMode(BkMode::Transparent);
+        dc.TextOut(-3, 2, "Wavy fjord");
+    }, 2);
 }
 
 }  // namespace
