@@ -38,18 +38,18 @@ Span ClipSpan(int64_t start, int64_t len, int64_t limit) {
 }
 
 // Per output along one axis: a run of adjacent source indices and their fixed-point weights, kOne in
-// all. Every output has `taps` weight ringSize; the ringSize past its own count hold zero.
+// all. Every output has `taps` weight entries; the entries past its own count hold zero.
 struct AxisTaps {
     int32_t taps = 1;
     std::vector<int32_t> first;   // per output: its first source index
-    std::vector<int32_t> count;   // per output: how many ringSize carry weight
-    std::vector<int16_t> weight;  // per output: taps ringSize
+    std::vector<int32_t> count;   // per output: how many entries carry weight
+    std::vector<int16_t> weight;  // per output: taps entries
     int32_t lo = INT32_MAX, hi = -1;  // source indices used
 };
 
-// Outputs o0..o1-1 of dn outputs that show the source run s0..s0+sn-1 of an axis limit long (the run lies
-// in the image; an index rounding past its edge takes the edge pixel). Smooth: an area average when shrinking, bilinear when
-// growing; otherwise the nearest source pixel.
+// Outputs o0..o1-1 of dn outputs that show the source run s0..s0+sn-1 of an axis limit long (the run
+// lies in the image; an index rounding past its edge takes the edge pixel). Smooth: an area average when
+// shrinking, bilinear when growing; otherwise the nearest source pixel.
 AxisTaps MakeTaps(int64_t s0, int64_t sn, int32_t limit, int64_t dn, int64_t o0, int64_t o1, bool smooth) {
     const size_t n = size_t(o1 - o0);
     std::vector<int32_t> idx, wts, start;
@@ -159,7 +159,7 @@ void VerticalPass(const uint8_t* const* rows, const int16_t* w, int count, size_
     for (size_t i = 0; i < n; ++i) out[i] = uint16_t((acc[i] + wk * r[i]) >> kVertShift);
 }
 
-// Weighted sums along a row of 3-channel values, N ringSize per output (N = 0: tx.taps); out receives one
+// Weighted sums along a row of 3-channel values, N entries per output (N = 0: tx.taps); out receives one
 // pixel per output, step elements apart (negative when mirrored), shifted down by Shift with rounding.
 template <int N, typename In, typename Out, int Shift>
 void HorizontalPass(const In* in, const AxisTaps& tx, Out* out, ptrdiff_t step) {
@@ -262,7 +262,7 @@ struct RowBand {
     void RunVerticalFirst(int64_t j0, int64_t j1) const {
         const size_t n = size_t(tx.hi - tx.lo + 1) * 3;
         std::vector<int32_t> acc(n);
-        std::vector<uint16_t> mid(n + size_t(tx.taps) * 3);  // zero ringSize may reach past the last pixel
+        std::vector<uint16_t> mid(n + size_t(tx.taps) * 3);  // zero-weight entries may reach past the last pixel
         std::vector<const uint8_t*> rows(size_t(ty.taps));
         const auto horizontal = PickHorizontal<uint16_t, uint8_t, kHorzShift>(tx.taps);
         const ptrdiff_t step = flipX ? -3 : 3;
@@ -275,11 +275,11 @@ struct RowBand {
     }
 
     // Along each source row once, then rows: the cheaper order when the picture grows vertically.
-    // Scaled source rows wait in a ring of ty.taps ringSize, enough for one output row's window.
+    // Scaled source rows wait in a ring of ty.taps rows, enough for one output row's window.
     void RunHorizontalFirst(int64_t j0, int64_t j1) const {
         const size_t nx = tx.first.size(), n = nx * 3, ringSize = size_t(ty.taps);
         const size_t srcBytes = size_t(tx.hi - tx.lo + 1 + tx.taps) * 3;
-        std::vector<uint8_t> padded(srcBytes);  // zero ringSize may reach past the last pixel
+        std::vector<uint8_t> padded(srcBytes);  // zero-weight entries may reach past the last pixel
         std::vector<uint16_t> ring(ringSize * n);
         std::vector<int64_t> held(ringSize, -1);
         std::vector<int32_t> acc(n);
@@ -386,26 +386,18 @@ QFont MakeQFont(const TDibFont& font) {
         f.setPixelSize(std::min(-int64_t(font.height), int64_t(kMaxCellHeight)));
         return f;
     }
-    // A cell height (ascent + descent): take the largest character height whose cell fits it.
+    // A cell height (ascent + descent): the largest character height whose cell fits, found from the
+    // face's proportions and then stepped, as the rounded metrics move in whole pixels.
     const int cell = font.height == 0 ? 16 : std::min(font.height, kMaxCellHeight);
+    const auto cellOf = [&f](int px) {
+        f.setPixelSize(px);
+        return QFontMetrics(f).height();
+    };
     f.setPixelSize(256);
     const QFontMetricsF ref(f);
-    const double perPixel = (ref.ascent() + ref.descent()) / 256.0;
-    int px = std::max(1, int(cell / perPixel + 0.5));
-    for (int tries = 0; tries < 4; ++tries) {
-        f.setPixelSize(px);
-        const int h = QFontMetrics(f).height();
-        if (h > cell && px > 1)
-            --px;
-        else if (h < cell && [&] {
-                     QFont g = f;
-                     g.setPixelSize(px + 1);
-                     return QFontMetrics(g).height() <= cell;
-                 }())
-            ++px;
-        else
-            break;
-    }
+    int px = std::max(1, int(cell * 256.0 / (ref.ascent() + ref.descent()) + 0.5));
+    for (int step = 0; step < 8 && px > 1 && cellOf(px) > cell; ++step) --px;
+    for (int step = 0; step < 8 && cellOf(px + 1) <= cell; ++step) ++px;
     f.setPixelSize(px);
     return f;
 }
@@ -415,7 +407,7 @@ QImage DibToQImage(const TDibImg& img) {
     return CopyOut(img, 0, 0, img.Width(), img.Height());
 }
 
-DeviceContext::DeviceContext(TDibImg& img) : m_dib(&img), m_size(img.Width(), img.Height()), m_state(&img.Dc) {}
+DeviceContext::DeviceContext(TDibImg& img) : m_dib(&img), m_state(&img.Dc) {}
 
 DeviceContext::DeviceContext(QPainter& painter, QSize size) : m_painter(&painter), m_size(size) {}
 

@@ -26,8 +26,8 @@ public:
 
     TDcState& State() { return *m_state; }
     const TDcState& State() const { return *m_state; }
-    int Width() const { return m_size.width(); }
-    int Height() const { return m_size.height(); }
+    int Width() const { return m_dib ? m_dib->Width() : m_size.width(); }
+    int Height() const { return m_dib ? m_dib->Height() : m_size.height(); }
     // The TDibImg drawn into, or null for a painter target.
     TDibImg* Dib() const { return m_dib; }
 
