@@ -89,7 +89,7 @@ TIMED(BM_Up_Halftone);
 TIMED(BM_Up_QtFrom24);
 TIMED(BM_Up_QtFrom32);
 
-// Keeps each benchmark's wall and CPU time per iteration for the closing ratios.
+// Keeps each benchmark's wall and CPU time per iteration (the median when repeated) for the closing ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     struct Times {
@@ -98,7 +98,8 @@ public:
     std::map<std::string, Times> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            times[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+                times[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -154,14 +155,14 @@ int main(int argc, char** argv) {
     const auto ratio = [&](const char* ours, const char* ref) {
         const auto a = reporter.times.find(ours), b = reporter.times.find(ref);
         if (a == reporter.times.end() || b == reporter.times.end()) return;
-        std::printf("%-18s / %-18s wall %.2f  cpu %.2f  (below 1: ours is faster)\n", ours, ref,
+        std::printf("%s / %s: wall %.2f, cpu %.2f (below 1: ours is faster)\n", ours, ref,
                     a->second.wall / b->second.wall, a->second.cpu / b->second.cpu);
     };
     std::printf("\n");
-    ratio("BM_Down_Halftone/process_time/real_time", "BM_Down_QtFrom24/process_time/real_time");
-    ratio("BM_Down_Halftone/process_time/real_time", "BM_Down_QtFrom32/process_time/real_time");
-    ratio("BM_Up_Halftone/process_time/real_time", "BM_Up_QtFrom24/process_time/real_time");
-    ratio("BM_Up_Halftone/process_time/real_time", "BM_Up_QtFrom32/process_time/real_time");
+    ratio("BM_Down_Halftone", "BM_Down_QtFrom24");
+    ratio("BM_Down_Halftone", "BM_Down_QtFrom32");
+    ratio("BM_Up_Halftone", "BM_Up_QtFrom24");
+    ratio("BM_Up_Halftone", "BM_Up_QtFrom32");
     ReportQuality();
     benchmark::Shutdown();
     return 0;
