@@ -82,3 +82,10 @@ bool ObEditBox::event(QEvent* e) {
     }
     return handled;
 }
+
+void ObEditBox::FramesChanged() {
+    // A scroll area lays its viewport out by its viewport margins, not by its contents margins.
+    const QMargins m = FrameMargins();
+    setViewportMargins(m.left(), m.top(), m.right(), m.bottom());
+    update();
+}

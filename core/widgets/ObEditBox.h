@@ -27,6 +27,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void FramesChanged() override;
 
 private:
     void UpdatePalette();
