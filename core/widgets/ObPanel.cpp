@@ -41,6 +41,17 @@ QList<QWidget*> Children(QWidget* panel) { return panel->findChildren<QWidget*>(
 
 }  // namespace
 
+void ObForwardMouse(QWidget* target, const QMouseEvent* e, QEvent::Type type, Qt::MouseButton button) {
+    // Qt hands moves without a pressed button only to widgets that track the mouse.
+    if (type == QEvent::MouseMove) target->setMouseTracking(true);
+    // A press may arrive as another button (the image box passes a right press on as a left one).
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonPress ? (e->buttons() & ~e->button()) | button : e->buttons();
+    QMouseEvent forwarded(type, e->position(), e->scenePosition(), e->globalPosition(), button, buttons,
+                          e->modifiers());
+    QCoreApplication::sendEvent(target, &forwarded);
+}
+
 ObChildKind ObKindOf(const QObject* child) {
     const KindRow* row = RowOf(child);
     return row ? row->kind : ObChildKind::None;
@@ -100,9 +111,7 @@ void ObPanel::mouseMoveEvent(QMouseEvent* e) {
         ObOverrideCursor(Qt::ArrowCursor);
         return;
     }
-    QMouseEvent forwarded(QEvent::MouseMove, e->position(), e->scenePosition(), e->globalPosition(), e->button(),
-                          e->buttons(), e->modifiers());
-    QCoreApplication::sendEvent(Fwd, &forwarded);
+    ObForwardMouse(Fwd, e, QEvent::MouseMove, e->button());
 }
 
 void ObPanel::wheelEvent(QWheelEvent* e) {

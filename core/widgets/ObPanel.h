@@ -3,6 +3,7 @@
 // to another control, and re-colours or rescales its direct children by their type names.
 // Children of other types, nested panels included, are left alone.
 #include <QColor>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,3 +43,6 @@ private:
 // How a panel recognises a child: the first of these names that its run-time type name contains.
 enum class ObChildKind { None, Button, EditTx, EditNo, EditFlt, EditBox, Text, Opt, Drop, Slider, Sep, Array };
 ObChildKind ObKindOf(const QObject* child);
+
+// Sends a mouse event on to another control with the same position and key state.
+void ObForwardMouse(QWidget* target, const QMouseEvent* e, QEvent::Type type, Qt::MouseButton button);
