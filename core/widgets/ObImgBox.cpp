@@ -5,8 +5,8 @@
 
 #include "core/widgets/ObLook.h"
 #include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
 #include "imglib/dib_draw.h"
-#include "imglib/draw_img.h"
 
 ObImgBox::ObImgBox(QWidget* parent) : ObPanel(parent), NameFont(ObLook().ObStdFont) {}
 
@@ -43,7 +43,7 @@ void ObImgBox::paintEvent(QPaintEvent*) {
         } else {
             dc.SelBrush(OrbImgUt::Rgb(0, 0, 0));
             OrbImgUt::TRect box{0, 0, m_shown.width(), m_shown.height()};
-            OrbImgUt::DrawImg(dc, m_image.get(), &box, true, 1, Stretch, true, 0);
+            ImgCtx->DrawImg(dc, m_image.get(), &box, true, 1, Stretch, true, 0);
         }
         p.restore();
     } else {

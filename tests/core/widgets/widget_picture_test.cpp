@@ -1,27 +1,48 @@
 // Renders one of each widget in each look into widget_looks.png in the test's working folder,
 // to be opened and looked at; it is a build artefact, not a golden image.
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include "core/widgets/ObButton.h"
 #include "core/widgets/ObDrop.h"
 #include "core/widgets/ObEditBox.h"
 #include "core/widgets/ObEditNo.h"
+#include "core/widgets/ObImgBox.h"
 #include "core/widgets/ObOpt.h"
 #include "core/widgets/ObSep.h"
 #include "core/widgets/ObSlider.h"
 #include "core/widgets/ObTitleBox.h"
 #include "core/widgets/OrbPix.h"
 #include "core/widgets/ElideText.h"
+#include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
+#include "platform/config_store.h"
 #include "tests/core/widgets/look_fixture.h"
 
 namespace {
 
 const QColor kCaptionPaper(36, 36, 36);
 
+// A sunset of 90 x 60 pixels: sky blending into orange above a dark ground.
+std::unique_ptr<OrbImgUt::TDibImg> Sunset() {
+    auto img = std::make_unique<OrbImgUt::TDibImg>();
+    img->CreateDib(90, 60, 0, 0);
+    for (int y = 0; y < 60; ++y) {
+        uint8_t* row = img->TopRow(y);
+        for (int x = 0; x < 90; ++x) {
+            const bool ground = y > 40 + (x % 30) / 6;
+            row[3 * x] = uint8_t(ground ? 30 : 200 - 3 * y);
+            row[3 * x + 1] = uint8_t(ground ? 60 : 120 + y);
+            row[3 * x + 2] = uint8_t(ground ? 30 : 80 + 4 * y);
+        }
+    }
+    return img;
+}
+
 // A small dialog in the manner of the configuration windows.
 class Sample : public ObPanel {
 public:
-    explicit Sample(char look) {
+    Sample(char look, OrbImgUt::TImgCtx& ctx) {
         SetBaseRect(0, 0, 380, 250);
         box = new ObTitleBox(this);
         box->SetBaseRect(8, 8, 364, 200);
@@ -54,6 +75,19 @@ public:
         number->SetValue(-25);
         auto* sep = new ObSep(box);
         sep->SetBaseRect(236, 44, 2, 44);
+
+        auto* picture = new ObImgBox(box);
+        picture->SetBaseRect(248, 40, 50, 48);
+        picture->SetFrame(ObFrame::ThinOutset);
+        picture->ImgCtx = &ctx;
+        picture->SetImage(Sunset().get());
+        auto* named = new ObImgBox(box);
+        named->SetBaseRect(302, 40, 56, 48);
+        named->SetFrame(ObFrame::ThinOutset);
+        named->ImgCtx = &ctx;
+        named->Name = "Vary By Photo";
+        named->NameColor = QColor(171, 202, 171);
+        named->ShowName = true;
 
         auto* path = new ObText(box);
         path->SetBaseRect(12, 92, 200, 18);
@@ -109,6 +143,7 @@ public:
             ScaleLayout(true);
             box->ScaleLayout(true);
             buttons->ScaleLayout(true);
+            for (ObImgBox* b : {picture, named}) b->ScaleBox();
         }
         if (look == 'S') {
             for (ObPanel* p : {static_cast<ObPanel*>(this), static_cast<ObPanel*>(box), buttons})
@@ -141,11 +176,14 @@ QImage IconSheet(int zoom) {
 class WidgetPicture : public LookTest {};
 
 TEST_F(WidgetPicture, EachLookRendersEveryWidget) {
+    QTemporaryDir dir;
+    platform::ConfigStore store(platform::ConfigPaths::InFolder(dir.path()));
+    OrbImgUt::TImgCtx ctx(store, "Orbanel\\WidgetTest", dir.path());
     std::vector<QImage> shots;
     const std::pair<char, char> looks[] = {{'W', 'n'}, {'S', 'n'}, {'C', 'n'}, {'W', 'e'}};
     for (const auto& [look, size] : looks) {
         ObSetLook(look, size, false, true, QColor(120, 110, 90), QColor(20, 20, 60), QColor(200, 190, 160));
-        Sample sample(look);
+        Sample sample(look, ctx);
         sample.resize(ObScaleRect(sample.BaseRect).size());
         const QImage shot = sample.grab().toImage();
         ASSERT_EQ(shot.size(), ObScaleRect(QRect(0, 0, 380, 250)).size());
@@ -153,7 +191,7 @@ TEST_F(WidgetPicture, EachLookRendersEveryWidget) {
     }
     SetLook('S', 'n', true);
     {
-        Sample edge('S');
+        Sample edge('S', ctx);
         shots.push_back(edge.grab().toImage());
     }
     shots.push_back(IconSheet(3));
