@@ -30,19 +30,6 @@ QImage Tinted(const QImage& img, const QColor& c) {
     return out;
 }
 
-void Bevel(QPainter& p, QRect r, const QColor& outerTL, const QColor& outerBR, const QColor& innerTL,
-           const QColor& innerBR) {
-    for (int ring = 0; ring < 2 && r.width() > 0 && r.height() > 0; ++ring) {
-        const QColor& tl = ring ? innerTL : outerTL;
-        const QColor& br = ring ? innerBR : outerBR;
-        p.fillRect(QRect(r.left(), r.top(), r.width(), 1), tl);
-        p.fillRect(QRect(r.left(), r.top(), 1, r.height()), tl);
-        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), br);
-        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), br);
-        r.adjust(1, 1, -1, -1);
-    }
-}
-
 }  // namespace
 
 ObButton::ObButton(QWidget* parent)
@@ -172,10 +159,7 @@ void ObButton::DrawFace(QPainter& p, const ObFace& face, const QRect& r) {
     }
     case ObFace::Kind::Edge:
         p.fillRect(r, face.state == Hot ? SColorLight() : SColorFace());
-        if (face.state == Pushed)
-            Bevel(p, r, SColorShadow(), SColorLight(), SColorDkShadow(), SColorFace());
-        else
-            Bevel(p, r, SColorLight(), SColorDkShadow(), SColorFace(), SColorShadow());
+        PaintObFrames(p, r, {face.state == Pushed ? ObFrame::Inset : ObFrame::Outset});
         break;
     }
 }

@@ -31,11 +31,6 @@ std::optional<int> ObEditNo::Value() const {
     return v;
 }
 
-void ObEditNo::SetInk(const QColor& c) {
-    m_ink = c;
-    UpdatePalette();
-}
-
 bool ObEditNo::TakesKey(int key) {
     switch (key) {
     case Qt::Key_Tab:

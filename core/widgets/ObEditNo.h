@@ -22,8 +22,7 @@ public:
     // The number shown when it is a whole number within the range, else nothing.
     std::optional<int> Value() const;
 
-    // The colour of the field's own style.
-    void SetInk(const QColor& c);
+    // The ink of the field's own style.
     QColor Ink() const { return m_ink; }
     // Whether the field shows its own style (ink on no background) or the framework's standard one.
     bool UsesOwnStyle() const { return m_ownStyle; }

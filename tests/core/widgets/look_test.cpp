@@ -25,6 +25,8 @@ const SizeCase kSizeCases[] = {
     {'s', 44, 3, {1, 1, 3, 3}, {4, 4, 12, 12}},
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << "size " << c.letter; }
+
 class SizeTableTest : public LookTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SizeTableTest, SetsFontLineWidthAndScalesRectangles) {
@@ -70,6 +72,8 @@ struct PaletteCase {
     char look;
     uint32_t paper, light, face;  // COLORREF; face 0 stands for the first look colour
 };
+
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << "look " << c.look; }
 
 class PaletteTest : public LookTest, public ::testing::WithParamInterface<PaletteCase> {};
 

@@ -39,7 +39,6 @@ struct Children {
         button = new ObButton("b", &panel);
         button->SetColors(QColor(1, 2, 3), QColor(4, 5, 6), QColor(7, 8, 9), QColor(10, 11, 12));
         number = new ObEditNo(&panel);
-        number->SetInk(QColor(13, 14, 15));
         box = new ObEditBox(&panel);
         box->SetInk(QColor(16, 17, 18), true);
         box->SetPaper(QColor(19, 20, 21), QColor(22, 23, 24), true);
@@ -201,6 +200,8 @@ struct TitleCase {
     bool bold, underline;
     int step;
 };
+
+void PrintTo(const TitleCase& t, std::ostream* os) { *os << "frame " << t.frameCode << ", font " << t.fontCode; }
 
 class TitleBoxCodes : public LookTest, public ::testing::WithParamInterface<TitleCase> {};
 
