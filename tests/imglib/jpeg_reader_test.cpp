@@ -132,6 +132,7 @@ TEST(JpegLoad, RefusesWithReasons) {
         {"text", Bytes("this is not a picture at all"), nullptr},
         {"png_signature", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, nullptr},
         {"header_cut", std::vector<uint8_t>(valid.begin(), valid.begin() + 40), nullptr},
+        {"side_over_cap", jpegwrite::Write({.width = 30001, .height = 8}), "image too large"},
         {"too_many_scans", jpegwrite::Write({.colour = jpegwrite::Colour::Gray, .scanPerCoefficient = true}),
          "JPEG has too many scans"},
     };
