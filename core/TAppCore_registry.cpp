@@ -1,0 +1,53 @@
+// Reading the product key into the core.
+#include "core/TAppCore.h"
+#include "core/option_records.h"
+#include "platform/config_store.h"
+
+using platform::Hive;
+
+ProductKeyValues ReadProductKey(const platform::ConfigStore& store, const PathTests& paths) {
+    ProductKeyValues v;
+    v.autoAlbum = ReadExistingPath(store, Hive::LocalMachine, kProductKey, "AutoAlbum", paths.fileFound);
+    if (!store.KeyExists(Hive::CurrentUser, kProductKey)) return v;
+
+    const QString userAlbum =
+        ReadExistingPath(store, Hive::CurrentUser, kProductKey, "AutoAlbum", paths.fileFound);
+    if (!userAlbum.isEmpty()) v.autoAlbum = userAlbum;
+    v.tvrOpts = ReadRecord<TTvrOptsRec>(store, Hive::CurrentUser, kProductKey, "TvrOpts");
+    v.defAppr = ReadRecord<TDefApprRec>(store, Hive::CurrentUser, kProductKey, "DefAppr");
+    v.defBkgFl = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "DefBkgFl", paths.fileFound);
+    v.defFont = ReadText(store, Hive::CurrentUser, kProductKey, "DefFont").value_or(QString());
+    v.galOpts = ReadRecord<TGalOptsRec>(store, Hive::CurrentUser, kProductKey, "GalOpts");
+    v.anClOpts = ReadRecord<TAnClOptsRec>(store, Hive::CurrentUser, kProductKey, "AnClOpts");
+    v.vidDir = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "VidDir", paths.dirFound);
+    return v;
+}
+
+void TAppCore::LoadRegistry() {
+    const PathTests paths = ImgCtxPathTests(*ImgCtx);
+    const ProductKeyValues v = ReadProductKey(Config(), paths);
+    AutoAlbum = v.autoAlbum;
+    DefBkgFl = v.defBkgFl;
+    DefFont = v.defFont;
+    VidDir = v.vidDir;
+    HlpFile.clear();
+
+    // The work area is asked for only when the size class has to be chosen.
+    std::optional<QSize> workArea;
+    if (!v.tvrOpts) workArea = m_env.workArea ? m_env.workArea() : DesktopWorkArea();
+    TvrOpts = TTvrOptsRec::FromProductKey(v.tvrOpts, VerNo, workArea);
+    GalOpts = TGalOptsRec::FromProductKey(v.galOpts, VerNo);
+    FrameScale = 0.11f;
+
+    AnClOpts = v.anClOpts.value_or(TAnClOptsRec::Defaults());
+    ColorState.LoadFrom(AnClOpts);
+    ColorPeriod = AnClOpts.ColorPeriodMs();
+
+    DefAppr = v.defAppr.value_or(TDefApprRec::Defaults());
+    if (DefFont.isEmpty()) DefFont = QStringLiteral("Arial");
+    if (VidDir.isEmpty()) VidDir = CommonDir + QStringLiteral("Video");
+    CurVideo.clear();
+    if (HlpFile.isEmpty() || !paths.fileFound(HlpFile))
+        HlpFile = m_env.folders.programDir + AppName + QStringLiteral(".chm");
+    HelpCookie = 0;
+}
