@@ -3,26 +3,6 @@
 #include "core/option_records.h"
 #include "platform/config_store.h"
 
-using platform::Hive;
-
-ProductKeyValues ReadProductKey(const platform::ConfigStore& store, const PathTests& paths) {
-    ProductKeyValues v;
-    v.autoAlbum = ReadExistingPath(store, Hive::LocalMachine, kProductKey, "AutoAlbum", paths.fileFound);
-    if (!store.KeyExists(Hive::CurrentUser, kProductKey)) return v;
-
-    const QString userAlbum =
-        ReadExistingPath(store, Hive::CurrentUser, kProductKey, "AutoAlbum", paths.fileFound);
-    if (!userAlbum.isEmpty()) v.autoAlbum = userAlbum;
-    v.tvrOpts = ReadRecord<TTvrOptsRec>(store, Hive::CurrentUser, kProductKey, "TvrOpts");
-    v.defAppr = ReadRecord<TDefApprRec>(store, Hive::CurrentUser, kProductKey, "DefAppr");
-    v.defBkgFl = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "DefBkgFl", paths.fileFound);
-    v.defFont = ReadText(store, Hive::CurrentUser, kProductKey, "DefFont").value_or(QString());
-    v.galOpts = ReadRecord<TGalOptsRec>(store, Hive::CurrentUser, kProductKey, "GalOpts");
-    v.anClOpts = ReadRecord<TAnClOptsRec>(store, Hive::CurrentUser, kProductKey, "AnClOpts");
-    v.vidDir = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "VidDir", paths.dirFound);
-    return v;
-}
-
 void TAppCore::LoadRegistry() {
     const PathTests paths = ImgCtxPathTests(*ImgCtx);
     const ProductKeyValues v = ReadProductKey(Config(), paths);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <initializer_list>
 
+using platform::Hive;
+
 namespace {
 
 // Writers before this version stored the look letter in lower case or not at all.
@@ -206,16 +208,34 @@ std::optional<QSize> DesktopWorkArea() {
     return area;
 }
 
-std::optional<QString> ReadText(const platform::ConfigStore& store, platform::Hive hive,
+std::optional<QString> ReadText(const platform::ConfigStore& store, Hive hive,
                                 const QString& key, const QString& name) {
     std::optional<QString> text = store.QueryString(hive, key, name);
     if (text && text->endsWith(QChar(0))) text->chop(1);
     return text;
 }
 
-QString ReadExistingPath(const platform::ConfigStore& store, platform::Hive hive,
+QString ReadExistingPath(const platform::ConfigStore& store, Hive hive,
                          const QString& key, const QString& name,
                          const std::function<bool(const QString&)>& exists) {
     const std::optional<QString> path = ReadText(store, hive, key, name);
     return path && !path->isEmpty() && exists(*path) ? *path : QString();
+}
+
+ProductKeyValues ReadProductKey(const platform::ConfigStore& store, const PathTests& paths) {
+    ProductKeyValues v;
+    v.autoAlbum = ReadExistingPath(store, Hive::LocalMachine, kProductKey, "AutoAlbum", paths.fileFound);
+    if (!store.KeyExists(Hive::CurrentUser, kProductKey)) return v;
+
+    const QString userAlbum =
+        ReadExistingPath(store, Hive::CurrentUser, kProductKey, "AutoAlbum", paths.fileFound);
+    if (!userAlbum.isEmpty()) v.autoAlbum = userAlbum;
+    v.tvrOpts = ReadRecord<TTvrOptsRec>(store, Hive::CurrentUser, kProductKey, "TvrOpts");
+    v.defAppr = ReadRecord<TDefApprRec>(store, Hive::CurrentUser, kProductKey, "DefAppr");
+    v.defBkgFl = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "DefBkgFl", paths.fileFound);
+    v.defFont = ReadText(store, Hive::CurrentUser, kProductKey, "DefFont").value_or(QString());
+    v.galOpts = ReadRecord<TGalOptsRec>(store, Hive::CurrentUser, kProductKey, "GalOpts");
+    v.anClOpts = ReadRecord<TAnClOptsRec>(store, Hive::CurrentUser, kProductKey, "AnClOpts");
+    v.vidDir = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "VidDir", paths.dirFound);
+    return v;
 }

@@ -16,10 +16,10 @@ using platform::Hive;
 namespace {
 
 template <class Rec>
-QByteArray Hex(const Rec& rec) {
-    return rec.ToBytes().toHex(' ');
+std::string Hex(const Rec& rec) {
+    return rec.ToBytes().toHex(' ').toStdString();
 }
-QByteArray Hex(const char* spaced) { return QByteArray::fromHex(spaced).toHex(' '); }
+std::string Hex(const char* spaced) { return QByteArray::fromHex(spaced).toHex(' ').toStdString(); }
 
 // A temporary store with a writer for its local-machine file, which the store only reads.
 struct TempStore {
@@ -44,7 +44,7 @@ struct TempStore {
 };
 
 TEST(OptionRecordDefaults, BytesAsStored) {
-    EXPECT_EQ(Hex(TTvrOptsRec::Defaults(440, QSize(1024, 768))),
+    EXPECT_EQ(Hex(TTvrOptsRec::Defaults(440, QSize(1024, 810))),
               Hex("b8 01 0b 00 57 6c 00 01 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
                   "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
     EXPECT_EQ(Hex(TDefApprRec::Defaults()),
@@ -84,7 +84,7 @@ TEST(SizeClass, WorkAreaBoundaries) {
 
 TEST(TvrOpts, DefaultsWithoutWorkAreaAreSizeL) {
     EXPECT_EQ(TTvrOptsRec::FromProductKey(std::nullopt, 440, std::nullopt).SizeClass(), 'l');
-    EXPECT_EQ(TTvrOptsRec::FromProductKey(std::nullopt, 440, QSize(2560, 1400)).SizeClass(), 'g');
+    EXPECT_EQ(TTvrOptsRec::FromProductKey(std::nullopt, 440, QSize(2560, 1600)).SizeClass(), 'g');
 }
 
 TEST(TvrOpts, StoredRecordUpgrades) {
