@@ -103,8 +103,10 @@ public:
     int ColorPeriod = 0;
     int ColorAccum = 0;
     TAnClOptsRec AnClOpts;
-    // Added with the option records: the live colour-animation state, set from AnClOpts.
+    // Added with the option records: the live colour-animation state, set from AnClOpts, and
+    // the desktop's work area as the environment gives it.
     TColorAnimState ColorState;
+    std::optional<QSize> WorkArea() const;
     QString VidDir;
     QString CurVideo;
 

@@ -10,11 +10,10 @@ void TAppCore::LoadRegistry() {
     DefBkgFl = v.defBkgFl;
     DefFont = v.defFont;
     VidDir = v.vidDir;
-    HlpFile.clear();
 
     // The work area is asked for only when the size class has to be chosen.
     std::optional<QSize> workArea;
-    if (!v.tvrOpts) workArea = m_env.workArea ? m_env.workArea() : DesktopWorkArea();
+    if (!v.tvrOpts) workArea = WorkArea();
     TvrOpts = TTvrOptsRec::FromProductKey(v.tvrOpts, VerNo, workArea);
     GalOpts = TGalOptsRec::FromProductKey(v.galOpts, VerNo);
     FrameScale = 0.11f;
@@ -27,7 +26,11 @@ void TAppCore::LoadRegistry() {
     if (DefFont.isEmpty()) DefFont = QStringLiteral("Arial");
     if (VidDir.isEmpty()) VidDir = CommonDir + QStringLiteral("Video");
     CurVideo.clear();
-    if (HlpFile.isEmpty() || !paths.fileFound(HlpFile))
-        HlpFile = m_env.folders.programDir + AppName + QStringLiteral(".chm");
-    HelpCookie = 0;
+    // The product key names no help file; the settings holder may name one.
+    HlpFile = m_env.folders.programDir + AppName + QStringLiteral(".chm");
+    HelpCookie = Help().Initialize();
+}
+
+std::optional<QSize> TAppCore::WorkArea() const {
+    return m_env.workArea ? m_env.workArea() : DesktopWorkArea();
 }

@@ -1,5 +1,8 @@
 #include "core/TSaverSettings.h"
 
+#include "core/TAlbum.h"
+#include "core/album_text.h"
+#include "core/widgets/ObLook.h"
 #include "platform/config_store.h"
 
 using platform::Hive;
@@ -77,9 +80,45 @@ void TSaverSettings::Load() {
                                                                           : QStringLiteral("TavroSS.chm");
     if (AlbumPath.isEmpty()) AlbumPath = Core->AutoAlbum;
 
-    // ALBUM: open the album and take its settings (waits for TAlbum).
+    Album.reset();
+    if (!AlbumPath.isEmpty()) {
+        auto album = std::make_unique<TAlbum>(Core.get(), 0);
+        if (album->Open(AlbumPath)) Album = std::move(album);
+    }
+    if (!Album) {
+        Album = std::make_unique<TAlbum>(Core.get(), 0);
+        Album->Reset();
+    }
+    const TAlbumOpts& opts = Album->Opts;
+    Core->AlbumOpts = opts;
 
-    if (!(Cfg.ColorSecs() >= 1 && Cfg.ColorSecs() <= 360)) Cfg.SetColorSecs(16);
+    if (!v.cfg) {
+        BkgPatternFile = Album->LocalPath(Album->BkgPattern);
+        Cfg.SetShowType(opts.ShowType());
+        Cfg.SetSequence(opts.Sequence());
+        Cfg.SetShowSecs(opts.ShowSecs());
+        Cfg.SetShowTitles(opts.ShowTitles());
+        Cfg.SetAnimImage(opts.AnimPhotos());
+        Cfg.SetAnimBkg(opts.AnimBkg());
+        Cfg.SetBkgColor(opts.BkgColor());
+        Cfg.SetColorSecs(opts.ColorSecs());
+        Cfg.SetOwnBkg(false);
+    }
+    if (Cfg.ColorSecs() < 1 || Cfg.ColorSecs() > 360) Cfg.SetColorSecs(16);
+    if (!v.avCfg) AVCfg = Album->AV;
+    if (PlayDir.isEmpty()) {
+        for (const QByteArray* dir : {&Album->PlayDir, &Album->AudioDir}) {
+            const QString path = Album->LocalPath(*dir);
+            if (!path.isEmpty() && paths.dirFound(path)) {
+                PlayDir = path;
+                break;
+            }
+        }
+    }
+    ObSetLook(opts.LookLetter(), Core->TvrOpts.SizeClass(), opts.ButtonImage(), opts.DialogFrame(),
+              ColorFromRef(opts.LookColor(0)), ColorFromRef(opts.LookColor(1)),
+              ColorFromRef(opts.LookColor(2)));
+    Core->AlbumAV = Album->AV;
 }
 
 bool TSaverSettings::Save() {
@@ -94,4 +133,23 @@ bool TSaverSettings::Save() {
            store.SetBinary(kSaverKey, "TavSSCfg", Cfg.ToBytes()) &&
            store.SetBinary(kSaverKey, "TavAVCfg", AVCfg.ToBytes()) &&
            store.SetString(kSaverKey, "AudPlayDir", PlayDir);
+}
+
+void TSaverSettings::ApplyToAlbum() {
+    if (!Album) return;
+    TAlbumOpts& opts = Album->Opts;
+    opts.SetShowType(Cfg.ShowType());
+    opts.SetSequence(Cfg.Sequence());
+    opts.SetShowSecs(Cfg.ShowSecs());
+    opts.SetShowTitles(Cfg.ShowTitles());
+    opts.SetAnimPhotos(Cfg.AnimImage());
+    opts.SetAnimBkg(Cfg.AnimBkg());
+    opts.SetColorSecs(int16_t(Cfg.ColorSecs()));
+    Album->ColorMs = Cfg.ColorSecs() * 1000;
+    if (Cfg.OwnBkg()) {
+        opts.SetBkgColor(Cfg.BkgColor());
+        Album->BkgPattern = AlbumPathBytes(BkgPatternFile);
+    }
+    Album->AV = AVCfg;
+    Album->PlayDir = AlbumPathBytes(PlayDir);
 }
