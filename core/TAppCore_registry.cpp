@@ -1,11 +1,13 @@
 // Reading the product key into the core.
+#include <QTextBrowser>  // platform/help_window.h needs it complete
+
 #include "core/TAppCore.h"
 #include "core/option_records.h"
 #include "platform/config_store.h"
+#include "platform/help_window.h"
 
 void TAppCore::LoadRegistry() {
-    const PathTests paths = ImgCtxPathTests(*ImgCtx);
-    const ProductKeyValues v = ReadProductKey(Config(), paths);
+    const ProductKeyValues v = ReadProductKey(Config());
     AutoAlbum = v.autoAlbum;
     DefBkgFl = v.defBkgFl;
     DefFont = v.defFont;

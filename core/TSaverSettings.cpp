@@ -3,8 +3,10 @@
 #include "core/TAlbum.h"
 #include "core/album_text.h"
 #include "core/widgets/ObLook.h"
+#include "imglib/TImgCtx.h"
 #include "platform/config_store.h"
 
+using OrbImgUt::TImgCtx;
 using platform::Hive;
 
 namespace {
@@ -14,10 +16,10 @@ const QByteArray kResetOff(1, '\0');
 
 // Another program names an album in "TavrKFil"; it becomes "TavrFile" for the next start,
 // with the reset flag so that the new album's own settings apply then.
-void TakeHandedOverAlbum(platform::ConfigStore& store, const PathTests& paths) {
+void TakeHandedOverAlbum(platform::ConfigStore& store) {
     if (!store.Query(Hive::CurrentUser, kSaverKey, "TavrKFil")) return;
     const QString album =
-        ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "TavrKFil", paths.fileFound);
+        ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "TavrKFil", TImgCtx::FileFound);
     const bool moved = album.isEmpty() || (store.SetString(kSaverKey, "TavrFile", album) &&
                                            store.SetBinary(kSaverKey, "SSCfgReset", kResetOn));
     // A hand-over that could not be recorded stays for the next start to try again.
@@ -26,26 +28,26 @@ void TakeHandedOverAlbum(platform::ConfigStore& store, const PathTests& paths) {
 
 }  // namespace
 
-SaverKeyValues ReadSaverKey(platform::ConfigStore& store, const PathTests& paths) {
+SaverKeyValues ReadSaverKey(platform::ConfigStore& store) {
     SaverKeyValues v;
-    v.albumPath = ReadExistingPath(store, Hive::LocalMachine, kSaverKey, "TavrFile", paths.fileFound);
-    v.helpPath = ReadExistingPath(store, Hive::LocalMachine, kSaverKey, "HlpFile", paths.fileFound);
+    v.albumPath = ReadExistingPath(store, Hive::LocalMachine, kSaverKey, "TavrFile", TImgCtx::FileFound);
+    v.helpPath = ReadExistingPath(store, Hive::LocalMachine, kSaverKey, "HlpFile", TImgCtx::FileFound);
     if (!store.CreateKey(kSaverKey)) return v;
 
     const std::optional<QByteArray> reset = store.QueryBinary(Hive::CurrentUser, kSaverKey, "SSCfgReset", 1);
     v.reset = reset && reset->at(0) != 0;
-    const QString album = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "TavrFile", paths.fileFound);
+    const QString album = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "TavrFile", TImgCtx::FileFound);
     if (!album.isEmpty()) v.albumPath = album;
-    TakeHandedOverAlbum(store, paths);
+    TakeHandedOverAlbum(store);
     v.galOpts = ReadRecord<TGalOptsRec>(store, Hive::CurrentUser, kSaverKey, "GalOpts");
     v.anClOpts = ReadRecord<TAnClOptsRec>(store, Hive::CurrentUser, kSaverKey, "AnClOpts");
     if (!v.reset) {
-        v.bkgPattern = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "BkgPFile", paths.fileFound);
+        v.bkgPattern = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "BkgPFile", TImgCtx::FileFound);
         v.cfg = ReadRecord<TTavSSCfgRec>(store, Hive::CurrentUser, kSaverKey, "TavSSCfg");
         v.avCfg = ReadRecord<TTavAVCfgRec>(store, Hive::CurrentUser, kSaverKey, "TavAVCfg");
-        v.playDir = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "AudPlayDir", paths.dirFound);
+        v.playDir = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "AudPlayDir", TImgCtx::DirFound);
     }
-    const QString help = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "HlpFile", paths.fileFound);
+    const QString help = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "HlpFile", TImgCtx::FileFound);
     if (!help.isEmpty()) v.helpPath = help;
     return v;
 }
@@ -60,8 +62,7 @@ TSaverSettings::TSaverSettings(QWidget* owner, TCoreEnv env)
 TSaverSettings::~TSaverSettings() = default;
 
 void TSaverSettings::Load() {
-    const PathTests paths = ImgCtxPathTests(*Core->ImgCtx);
-    const SaverKeyValues v = ReadSaverKey(Core->Config(), paths);
+    const SaverKeyValues v = ReadSaverKey(Core->Config());
     if (!v.albumPath.isEmpty()) AlbumPath = v.albumPath;
     if (!v.bkgPattern.isEmpty()) BkgPatternFile = v.bkgPattern;
     if (v.cfg) Cfg = *v.cfg;
@@ -76,7 +77,7 @@ void TSaverSettings::Load() {
         Core->AnClOpts = *v.anClOpts;
         Core->ColorState.LoadFrom(Core->AnClOpts);
     }
-    Core->HlpFile = !v.helpPath.isEmpty() && paths.fileFound(v.helpPath) ? v.helpPath
+    Core->HlpFile = !v.helpPath.isEmpty() && TImgCtx::FileFound(v.helpPath) ? v.helpPath
                                                                           : QStringLiteral("TavroSS.chm");
     if (AlbumPath.isEmpty()) AlbumPath = Core->AutoAlbum;
 
@@ -109,7 +110,7 @@ void TSaverSettings::Load() {
     if (PlayDir.isEmpty()) {
         for (const QByteArray* dir : {&Album->PlayDir, &Album->AudioDir}) {
             const QString path = Album->LocalPath(*dir);
-            if (!path.isEmpty() && paths.dirFound(path)) {
+            if (!path.isEmpty() && TImgCtx::DirFound(path)) {
                 PlayDir = path;
                 break;
             }

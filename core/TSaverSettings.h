@@ -28,7 +28,7 @@ struct SaverKeyValues {
     std::optional<TTavAVCfgRec> avCfg;
     QString playDir;
 };
-SaverKeyValues ReadSaverKey(platform::ConfigStore& store, const PathTests& paths);
+SaverKeyValues ReadSaverKey(platform::ConfigStore& store);
 
 class TSaverSettings {
 public:

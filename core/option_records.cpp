@@ -1,11 +1,14 @@
 #include "core/option_records.h"
 
+#include "imglib/TImgCtx.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
+using OrbImgUt::TImgCtx;
 using platform::Hive;
 
 namespace {
@@ -216,26 +219,25 @@ std::optional<QString> ReadText(const platform::ConfigStore& store, Hive hive,
 }
 
 QString ReadExistingPath(const platform::ConfigStore& store, Hive hive,
-                         const QString& key, const QString& name,
-                         const std::function<bool(const QString&)>& exists) {
+                         const QString& key, const QString& name, bool (*exists)(const QString&)) {
     const std::optional<QString> path = ReadText(store, hive, key, name);
     return path && !path->isEmpty() && exists(*path) ? *path : QString();
 }
 
-ProductKeyValues ReadProductKey(const platform::ConfigStore& store, const PathTests& paths) {
+ProductKeyValues ReadProductKey(const platform::ConfigStore& store) {
     ProductKeyValues v;
-    v.autoAlbum = ReadExistingPath(store, Hive::LocalMachine, kProductKey, "AutoAlbum", paths.fileFound);
+    v.autoAlbum = ReadExistingPath(store, Hive::LocalMachine, kProductKey, "AutoAlbum", TImgCtx::FileFound);
     if (!store.KeyExists(Hive::CurrentUser, kProductKey)) return v;
 
     const QString userAlbum =
-        ReadExistingPath(store, Hive::CurrentUser, kProductKey, "AutoAlbum", paths.fileFound);
+        ReadExistingPath(store, Hive::CurrentUser, kProductKey, "AutoAlbum", TImgCtx::FileFound);
     if (!userAlbum.isEmpty()) v.autoAlbum = userAlbum;
     v.tvrOpts = ReadRecord<TTvrOptsRec>(store, Hive::CurrentUser, kProductKey, "TvrOpts");
     v.defAppr = ReadRecord<TDefApprRec>(store, Hive::CurrentUser, kProductKey, "DefAppr");
-    v.defBkgFl = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "DefBkgFl", paths.fileFound);
+    v.defBkgFl = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "DefBkgFl", TImgCtx::FileFound);
     v.defFont = ReadText(store, Hive::CurrentUser, kProductKey, "DefFont").value_or(QString());
     v.galOpts = ReadRecord<TGalOptsRec>(store, Hive::CurrentUser, kProductKey, "GalOpts");
     v.anClOpts = ReadRecord<TAnClOptsRec>(store, Hive::CurrentUser, kProductKey, "AnClOpts");
-    v.vidDir = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "VidDir", paths.dirFound);
+    v.vidDir = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "VidDir", TImgCtx::DirFound);
     return v;
 }

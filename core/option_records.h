@@ -5,15 +5,10 @@
 #include <QString>
 #include <bit>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "platform/byte_record.h"
 #include "platform/config_store.h"
-
-namespace OrbImgUt {
-class TImgCtx;
-}
 
 namespace detail {
 template <size_t N>
@@ -200,21 +195,13 @@ struct TTavAVCfgRec : detail::OptionRecord<16> {
 // The desktop's work area (the primary screen's available geometry); nothing without a screen.
 std::optional<QSize> DesktopWorkArea();
 
-// Whether a path names an existing entry (any kind) or an existing folder.
-struct PathTests {
-    std::function<bool(const QString&)> fileFound;
-    std::function<bool(const QString&)> dirFound;
-};
-// The image context's own file tests.
-PathTests ImgCtxPathTests(const OrbImgUt::TImgCtx& ctx);
-
 // A text value of the store, with a terminating NUL dropped; nothing when it cannot be read.
 std::optional<QString> ReadText(const platform::ConfigStore& store, platform::Hive hive,
                                 const QString& key, const QString& name);
-// A text value kept only when `exists` confirms it; empty otherwise.
+// A text value kept only when `exists` confirms it (TImgCtx::FileFound or DirFound); empty
+// otherwise.
 QString ReadExistingPath(const platform::ConfigStore& store, platform::Hive hive,
-                         const QString& key, const QString& name,
-                         const std::function<bool(const QString&)>& exists);
+                         const QString& key, const QString& name, bool (*exists)(const QString&));
 
 // A record taken only when the stored value has exactly the record's size.
 template <class Rec>
@@ -239,4 +226,4 @@ struct ProductKeyValues {
     std::optional<TGalOptsRec> galOpts;
     std::optional<TAnClOptsRec> anClOpts;
 };
-ProductKeyValues ReadProductKey(const platform::ConfigStore& store, const PathTests& paths);
+ProductKeyValues ReadProductKey(const platform::ConfigStore& store);

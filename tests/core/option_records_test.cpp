@@ -37,10 +37,6 @@ struct TempStore {
         EXPECT_TRUE(QDir(dir.path()).mkpath(name));
         return dir.filePath(name);
     }
-    static PathTests Paths() {
-        return {[](const QString& p) { return QFileInfo::exists(p); },
-                [](const QString& p) { return QFileInfo(p).isDir(); }};
-    }
 };
 
 TEST(OptionRecordDefaults, BytesAsStored) {
@@ -262,7 +258,7 @@ TEST(ProductKey, GalOptsAcceptedOnlyAtExactSize) {
             bytes.replace(0, 80, stored.ToBytes());
         }
         ASSERT_TRUE(t.store.SetBinary(kProductKey, "GalOpts", bytes));
-        const ProductKeyValues v = ReadProductKey(t.store, TempStore::Paths());
+        const ProductKeyValues v = ReadProductKey(t.store);
         const TGalOptsRec r = TGalOptsRec::FromProductKey(v.galOpts, 440);
         EXPECT_EQ(v.galOpts.has_value(), size == 80);
         EXPECT_EQ(r.Version(), size == 80 ? 440 : 0);
@@ -293,7 +289,7 @@ TEST(ProductKey, AutoAlbumPrefersAnExistingUserValue) {
         if (c.machineSet) ASSERT_TRUE(t.machine.SetString(kProductKey, "AutoAlbum", machinePath));
         if (c.userSet) ASSERT_TRUE(t.store.SetString(kProductKey, "AutoAlbum", userPath));
         else ASSERT_TRUE(t.store.CreateKey(kProductKey));
-        const ProductKeyValues v = ReadProductKey(t.store, TempStore::Paths());
+        const ProductKeyValues v = ReadProductKey(t.store);
         EXPECT_EQ(QFileInfo(v.autoAlbum).fileName(), QString(c.want));
     }
 }
@@ -305,14 +301,14 @@ TEST(ProductKey, TextAndPathValues) {
     ASSERT_TRUE(t.store.SetString(kProductKey, "DefBkgFl", pattern));
     ASSERT_TRUE(t.store.SetString(kProductKey, "VidDir", pattern));  // a file, not a folder
     ASSERT_TRUE(t.store.SetString(kProductKey, "DefFont", QStringLiteral("Liberation Serif") + QChar(0)));
-    ProductKeyValues v = ReadProductKey(t.store, TempStore::Paths());
+    ProductKeyValues v = ReadProductKey(t.store);
     EXPECT_EQ(v.defBkgFl, pattern);
     EXPECT_EQ(v.vidDir, QString());
     EXPECT_EQ(v.defFont, "Liberation Serif");
 
     ASSERT_TRUE(t.store.SetString(kProductKey, "VidDir", videos));
     ASSERT_TRUE(t.store.SetString(kProductKey, "DefFont", "Serif"));  // no terminator: nothing cut
-    v = ReadProductKey(t.store, TempStore::Paths());
+    v = ReadProductKey(t.store);
     EXPECT_EQ(v.vidDir, videos);
     EXPECT_EQ(v.defFont, "Serif");
 }

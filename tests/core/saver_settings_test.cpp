@@ -27,10 +27,6 @@ struct TempStore {
         EXPECT_TRUE(QDir(dir.path()).mkpath(name));
         return dir.filePath(name);
     }
-    static PathTests Paths() {
-        return {[](const QString& p) { return QFileInfo::exists(p); },
-                [](const QString& p) { return QFileInfo(p).isDir(); }};
-    }
     std::optional<QString> UserText(const char* name) const {
         return store.QueryString(Hive::CurrentUser, kSaverKey, name);
     }
@@ -39,7 +35,7 @@ struct TempStore {
 TEST(SaverKey, ReadingCreatesTheUserKey) {
     TempStore t;
     ASSERT_FALSE(t.store.KeyExists(Hive::CurrentUser, kSaverKey));
-    const SaverKeyValues v = ReadSaverKey(t.store, TempStore::Paths());
+    const SaverKeyValues v = ReadSaverKey(t.store);
     EXPECT_TRUE(t.store.KeyExists(Hive::CurrentUser, kSaverKey));
     EXPECT_TRUE(v.albumPath.isEmpty());
     EXPECT_FALSE(v.reset);
@@ -68,7 +64,7 @@ TEST(SaverKey, UserPathsWinOnlyWhenTheyExist) {
         }
         ASSERT_TRUE(t.store.SetString(kSaverKey, "TavrFile", userAlbum));
         ASSERT_TRUE(t.store.SetString(kSaverKey, "HlpFile", userHelp));
-        const SaverKeyValues v = ReadSaverKey(t.store, TempStore::Paths());
+        const SaverKeyValues v = ReadSaverKey(t.store);
         EXPECT_EQ(QFileInfo(v.albumPath).fileName(), QString(c.wantAlbum));
         EXPECT_EQ(QFileInfo(v.helpPath).fileName(), QString(c.wantHelp));
     }
@@ -82,14 +78,14 @@ TEST(SaverKey, HandOverOfAnExistingAlbum) {
     ASSERT_TRUE(t.store.SetString(kSaverKey, "TavrFile", current));
     ASSERT_TRUE(t.store.SetString(kSaverKey, "TavrKFil", handed));
 
-    const SaverKeyValues first = ReadSaverKey(t.store, TempStore::Paths());
+    const SaverKeyValues first = ReadSaverKey(t.store);
     EXPECT_EQ(first.albumPath, current);
     EXPECT_FALSE(first.reset);
     EXPECT_EQ(t.UserText("TavrFile"), handed);
     EXPECT_EQ(t.store.QueryBinary(Hive::CurrentUser, kSaverKey, "SSCfgReset", 1), QByteArray(1, '\1'));
     EXPECT_FALSE(t.store.Query(Hive::CurrentUser, kSaverKey, "TavrKFil"));
 
-    const SaverKeyValues next = ReadSaverKey(t.store, TempStore::Paths());
+    const SaverKeyValues next = ReadSaverKey(t.store);
     EXPECT_EQ(next.albumPath, handed);
     EXPECT_TRUE(next.reset);
 }
@@ -100,7 +96,7 @@ TEST(SaverKey, HandOverOfAMissingAlbumOnlyDropsIt) {
     ASSERT_TRUE(t.store.SetString(kSaverKey, "TavrFile", current));
     ASSERT_TRUE(t.store.SetString(kSaverKey, "TavrKFil", t.dir.filePath("gone.tvb")));
 
-    const SaverKeyValues v = ReadSaverKey(t.store, TempStore::Paths());
+    const SaverKeyValues v = ReadSaverKey(t.store);
     EXPECT_EQ(v.albumPath, current);
     EXPECT_EQ(t.UserText("TavrFile"), current);
     EXPECT_FALSE(t.store.Query(Hive::CurrentUser, kSaverKey, "SSCfgReset"));
@@ -123,7 +119,7 @@ TEST(SaverKey, ResetFlagSkipsTheOwnSettings) {
         ASSERT_TRUE(t.store.SetBinary(kSaverKey, "GalOpts", TGalOptsRec::Defaults().ToBytes()));
         ASSERT_TRUE(t.store.SetBinary(kSaverKey, "AnClOpts", TAnClOptsRec::Defaults().ToBytes()));
 
-        const SaverKeyValues v = ReadSaverKey(t.store, TempStore::Paths());
+        const SaverKeyValues v = ReadSaverKey(t.store);
         EXPECT_EQ(v.reset, reset);
         EXPECT_EQ(v.bkgPattern, reset ? QString() : pattern);
         EXPECT_EQ(v.cfg.has_value(), !reset);
@@ -139,7 +135,7 @@ TEST(SaverKey, RecordsAndPathsMustFit) {
     ASSERT_TRUE(t.store.SetBinary(kSaverKey, "TavAVCfg", QByteArray(15, '\1')));
     ASSERT_TRUE(t.store.SetString(kSaverKey, "AudPlayDir", t.MakeFile("not-a-folder")));
     ASSERT_TRUE(t.store.SetString(kSaverKey, "BkgPFile", t.dir.filePath("missing.png")));
-    const SaverKeyValues v = ReadSaverKey(t.store, TempStore::Paths());
+    const SaverKeyValues v = ReadSaverKey(t.store);
     EXPECT_FALSE(v.cfg || v.avCfg);
     EXPECT_TRUE(v.playDir.isEmpty());
     EXPECT_TRUE(v.bkgPattern.isEmpty());
