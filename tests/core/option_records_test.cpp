@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/test_core.h"
+
 #include <cmath>
 #include <limits>
 
@@ -311,6 +313,36 @@ TEST(ProductKey, TextAndPathValues) {
     v = ReadProductKey(t.store);
     EXPECT_EQ(v.vidDir, videos);
     EXPECT_EQ(v.defFont, "Serif");
+}
+
+// The core's reading of the product key, with the fallbacks for what is not stored.
+TEST(LoadRegistry, FallbacksThenStoredValues) {
+    TestCore t;
+    const TAppCore& plain = t.Make();
+    EXPECT_EQ(plain.DefFont, "Arial");
+    EXPECT_EQ(plain.VidDir, plain.CommonDir + "Video");
+    EXPECT_EQ(plain.HlpFile, t.folders.programDir + "TavroSS.chm");
+    EXPECT_EQ(plain.ColorPeriod, 100);
+    EXPECT_EQ(plain.ColorState.Steps, 256);
+    EXPECT_EQ(plain.ColorState.CurStep, 1);
+    EXPECT_EQ(Hex(plain.GalOpts), Hex(TGalOptsRec::Defaults()));
+    EXPECT_EQ(Hex(plain.DefAppr), Hex(TDefApprRec::Defaults()));
+    EXPECT_FLOAT_EQ(plain.FrameScale, 0.11f);
+
+    TAnClOptsRec colours = TAnClOptsRec::Defaults();
+    colours.SetShiftRate(1);
+    colours.SetShift(0, 17);
+    ASSERT_TRUE(t.config.SetBinary(kProductKey, "AnClOpts", colours.ToBytes()));
+    ASSERT_TRUE(t.config.SetString(kProductKey, "DefFont", "Serif"));
+    const QString videos = t.dir.filePath("videos");
+    ASSERT_TRUE(QDir().mkpath(videos));
+    ASSERT_TRUE(t.config.SetString(kProductKey, "VidDir", videos));
+    const TAppCore& stored = t.Make();
+    EXPECT_EQ(stored.ColorPeriod, 290);
+    EXPECT_EQ(stored.ColorState.Shifts[0], 17);
+    EXPECT_EQ(Hex(stored.AnClOpts), Hex(colours));
+    EXPECT_EQ(stored.DefFont, "Serif");
+    EXPECT_EQ(stored.VidDir, videos);
 }
 
 }  // namespace
