@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextBrowser>  // test_core.h needs it complete
 #include <gtest/gtest.h>
 
 #include "tests/support/test_core.h"

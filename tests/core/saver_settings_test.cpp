@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBrowser>  // test_core.h needs it complete
 #include <gtest/gtest.h>
 
 #include "core/TAlbum.h"
