@@ -29,25 +29,31 @@ void TakeHandedOverAlbum(platform::ConfigStore& store) {
 }  // namespace
 
 SaverKeyValues ReadSaverKey(platform::ConfigStore& store) {
+    const auto existing = [&](Hive hive, const char* name, bool (*exists)(const QString&)) {
+        return ReadExistingPath(store, hive, kSaverKey, name, exists);
+    };
+    const auto record = [&]<class Rec>(const char* name, std::optional<Rec>& out) {
+        out = ReadRecord<Rec>(store, Hive::CurrentUser, kSaverKey, name);
+    };
     SaverKeyValues v;
-    v.albumPath = ReadExistingPath(store, Hive::LocalMachine, kSaverKey, "TavrFile", TImgCtx::FileFound);
-    v.helpPath = ReadExistingPath(store, Hive::LocalMachine, kSaverKey, "HlpFile", TImgCtx::FileFound);
+    v.albumPath = existing(Hive::LocalMachine, "TavrFile", TImgCtx::FileFound);
+    v.helpPath = existing(Hive::LocalMachine, "HlpFile", TImgCtx::FileFound);
     if (!store.CreateKey(kSaverKey)) return v;
 
     const std::optional<QByteArray> reset = store.QueryBinary(Hive::CurrentUser, kSaverKey, "SSCfgReset", 1);
     v.reset = reset && reset->at(0) != 0;
-    const QString album = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "TavrFile", TImgCtx::FileFound);
+    const QString album = existing(Hive::CurrentUser, "TavrFile", TImgCtx::FileFound);
     if (!album.isEmpty()) v.albumPath = album;
     TakeHandedOverAlbum(store);
-    v.galOpts = ReadRecord<TGalOptsRec>(store, Hive::CurrentUser, kSaverKey, "GalOpts");
-    v.anClOpts = ReadRecord<TAnClOptsRec>(store, Hive::CurrentUser, kSaverKey, "AnClOpts");
+    record("GalOpts", v.galOpts);
+    record("AnClOpts", v.anClOpts);
     if (!v.reset) {
-        v.bkgPattern = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "BkgPFile", TImgCtx::FileFound);
-        v.cfg = ReadRecord<TTavSSCfgRec>(store, Hive::CurrentUser, kSaverKey, "TavSSCfg");
-        v.avCfg = ReadRecord<TTavAVCfgRec>(store, Hive::CurrentUser, kSaverKey, "TavAVCfg");
-        v.playDir = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "AudPlayDir", TImgCtx::DirFound);
+        v.bkgPattern = existing(Hive::CurrentUser, "BkgPFile", TImgCtx::FileFound);
+        record("TavSSCfg", v.cfg);
+        record("TavAVCfg", v.avCfg);
+        v.playDir = existing(Hive::CurrentUser, "AudPlayDir", TImgCtx::DirFound);
     }
-    const QString help = ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "HlpFile", TImgCtx::FileFound);
+    const QString help = existing(Hive::CurrentUser, "HlpFile", TImgCtx::FileFound);
     if (!help.isEmpty()) v.helpPath = help;
     return v;
 }
@@ -77,8 +83,7 @@ void TSaverSettings::Load() {
         Core->AnClOpts = *v.anClOpts;
         Core->ColorState.LoadFrom(Core->AnClOpts);
     }
-    Core->HlpFile = !v.helpPath.isEmpty() && TImgCtx::FileFound(v.helpPath) ? v.helpPath
-                                                                          : QStringLiteral("TavroSS.chm");
+    Core->HlpFile = v.helpPath.isEmpty() ? QStringLiteral("TavroSS.chm") : v.helpPath;
     if (AlbumPath.isEmpty()) AlbumPath = Core->AutoAlbum;
 
     Album.reset();

@@ -17,7 +17,9 @@ namespace {
 constexpr int kLookLetterVersion = 440;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
-bool OneOf(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
+bool OneOf(int v, std::initializer_list<int> set) {
+    return std::find(set.begin(), set.end(), v) != set.end();
+}
 bool FiniteIn(float v, float lo, float hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 // Photo counts of a gallery: even, within what the generation's tables are laid out for.
@@ -225,19 +227,24 @@ QString ReadExistingPath(const platform::ConfigStore& store, Hive hive,
 }
 
 ProductKeyValues ReadProductKey(const platform::ConfigStore& store) {
+    const auto existing = [&](Hive hive, const char* name, bool (*exists)(const QString&)) {
+        return ReadExistingPath(store, hive, kProductKey, name, exists);
+    };
+    const auto record = [&]<class Rec>(const char* name, std::optional<Rec>& out) {
+        out = ReadRecord<Rec>(store, Hive::CurrentUser, kProductKey, name);
+    };
     ProductKeyValues v;
-    v.autoAlbum = ReadExistingPath(store, Hive::LocalMachine, kProductKey, "AutoAlbum", TImgCtx::FileFound);
+    v.autoAlbum = existing(Hive::LocalMachine, "AutoAlbum", TImgCtx::FileFound);
     if (!store.KeyExists(Hive::CurrentUser, kProductKey)) return v;
 
-    const QString userAlbum =
-        ReadExistingPath(store, Hive::CurrentUser, kProductKey, "AutoAlbum", TImgCtx::FileFound);
+    const QString userAlbum = existing(Hive::CurrentUser, "AutoAlbum", TImgCtx::FileFound);
     if (!userAlbum.isEmpty()) v.autoAlbum = userAlbum;
-    v.tvrOpts = ReadRecord<TTvrOptsRec>(store, Hive::CurrentUser, kProductKey, "TvrOpts");
-    v.defAppr = ReadRecord<TDefApprRec>(store, Hive::CurrentUser, kProductKey, "DefAppr");
-    v.defBkgFl = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "DefBkgFl", TImgCtx::FileFound);
+    record("TvrOpts", v.tvrOpts);
+    record("DefAppr", v.defAppr);
+    v.defBkgFl = existing(Hive::CurrentUser, "DefBkgFl", TImgCtx::FileFound);
     v.defFont = ReadText(store, Hive::CurrentUser, kProductKey, "DefFont").value_or(QString());
-    v.galOpts = ReadRecord<TGalOptsRec>(store, Hive::CurrentUser, kProductKey, "GalOpts");
-    v.anClOpts = ReadRecord<TAnClOptsRec>(store, Hive::CurrentUser, kProductKey, "AnClOpts");
-    v.vidDir = ReadExistingPath(store, Hive::CurrentUser, kProductKey, "VidDir", TImgCtx::DirFound);
+    record("GalOpts", v.galOpts);
+    record("AnClOpts", v.anClOpts);
+    v.vidDir = existing(Hive::CurrentUser, "VidDir", TImgCtx::DirFound);
     return v;
 }

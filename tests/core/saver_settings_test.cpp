@@ -147,7 +147,9 @@ TEST_F(SaverTest, SaveThenLoadIsByteExact) {
     TTavSSCfgRec expected = first->Cfg;
     EXPECT_EQ(expected.I32(24), 0);
     EXPECT_EQ(expected.Version(), 440);
-    EXPECT_EQ(Hex(*t.config.QueryBinary(Hive::CurrentUser, kSaverKey, "TavSSCfg", 28)), Hex(expected.ToBytes()));
+    const auto storedCfg = t.config.QueryBinary(Hive::CurrentUser, kSaverKey, "TavSSCfg", 28);
+    ASSERT_TRUE(storedCfg);
+    EXPECT_EQ(Hex(*storedCfg), Hex(expected.ToBytes()));
     EXPECT_EQ(t.config.QueryBinary(Hive::CurrentUser, kSaverKey, "SSCfgReset", 1), QByteArray(1, '\0'));
     EXPECT_FALSE(t.config.Query(Hive::CurrentUser, kSaverKey, "TavrKFil"));
 
