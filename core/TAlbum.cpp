@@ -1,0 +1,268 @@
+#include "core/TAlbum.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QScreen>
+
+#include "core/TAppCore.h"
+#include "core/album_text.h"
+#include "platform/prompt.h"
+#include "platform/win_path.h"
+
+namespace {
+
+QString WithSlash(const QString& folder) {
+    if (folder.isEmpty() || platform::IsPathSeparator(folder.back())) return folder;
+    return folder + '/';
+}
+
+QString ProgramDir() {
+    return QCoreApplication::instance() ? WithSlash(QCoreApplication::applicationDirPath()) : QString();
+}
+
+bool ExistsAs(const QString& path, platform::EntryKind kind) {
+    return !platform::ResolveExisting(path, kind).isEmpty();
+}
+
+// Temporary file in the same folder, renamed over the target only once it is complete.
+bool SaveAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+TAlbum::TAlbum(TAppCore* core, int /*mode*/) : Core(core), ImgCtx(core->ImgCtx.get()) {
+    Version = core->VerNo;
+    Reset();
+}
+
+TAlbum::~TAlbum() = default;
+
+char TAlbum::PageSizeForWorkArea() const {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen) return 'n';
+    const QRect work = screen->availableGeometry();
+    return work.width() > 920 && work.height() - 60 > 660 ? 'l' : 'n';
+}
+
+void TAlbum::Reset() {
+    const int version = Version;
+    ResetAlbumHead(*this, PageSizeForWorkArea());
+    Version = version;
+}
+
+bool TAlbum::OutsideUserDir(const QString& path) const {
+    return !Core->UserDir.isEmpty() && !path.contains(Core->UserDir, Qt::CaseInsensitive);
+}
+
+QString TAlbum::AlbumDir() const {
+    for (qsizetype i = Path.size() - 1; i >= 0; --i)
+        if (platform::IsPathSeparator(Path[i]) || Path[i] == ':') return Path.left(i + 1);
+    return {};
+}
+
+QString TAlbum::Text(const QByteArray& raw) const { return AlbumDisplayText(raw, Opts.CaptionCharset()); }
+
+QString TAlbum::LocalPath(const QByteArray& raw) const { return AlbumPathText(raw, Opts.CaptionCharset()); }
+
+std::unique_ptr<QFile> TAlbum::OpenAlbumFile(QString& path) {
+    QString chosen = platform::ResolveExisting(path, platform::EntryKind::File);
+    if (chosen.isEmpty()) return nullptr;
+    if (OutsideUserDir(chosen)) {
+        const QString copy =
+            platform::ResolveExisting(Core->UserDir + platform::LastComponent(chosen), platform::EntryKind::File);
+        if (!copy.isEmpty() && QFileInfo(copy).lastModified() >= QFileInfo(chosen).lastModified()) chosen = copy;
+    }
+    auto file = std::make_unique<QFile>(chosen);
+    if (!file->open(QIODevice::ReadOnly)) return nullptr;
+    path = chosen;
+    return file;
+}
+
+bool TAlbum::Open(const QString& path) {
+    Reset();
+    Version = 0;
+    File.reset();
+
+    QString opened = path;
+    File = OpenAlbumFile(opened);
+    if (!File) {
+        Core->Prompts().Info(path + " could not be opened!");
+        return false;
+    }
+    Path = opened;
+    const QString albumDir = AlbumDir();
+
+    AlbumReader in(*File, Core->IntSize);
+    int lastItem = 0;
+    const HeadRead result = ReadAlbumHead(in, *this, lastItem);
+    if (result == HeadRead::BadHeader) {
+        Core->Prompts().Info(Path + " is not a valid Album!");
+        File.reset();
+        return false;
+    }
+    Modified = false;
+
+    // Fields not read yet are empty, and an empty path is left alone, so the repairs can follow
+    // the read in the file's order whether or not it completed.
+    RepairPath(PicDir, albumDir, true, PicDir);
+    RepairPath(AudioDir, albumDir, true, PicDir);
+    RepairPath(VideoDir, albumDir, true, PicDir);
+    RepairPlayDir(PlayDir, albumDir, AudioDir);
+    RepairPath(BkgPattern, albumDir, false, PicDir);
+    for (QByteArray& p : SurfPatterns) RepairPath(p, albumDir, false, PicDir);
+
+    if (result == HeadRead::StringFailed) ReportStringFailure(in.Failure());
+    if (result != HeadRead::Complete) return false;
+
+    ReadCompanion();
+    return true;
+}
+
+QString TAlbum::CompanionPath() const {
+    if (!Path.endsWith(QStringLiteral(".tvb"), Qt::CaseInsensitive)) return {};
+    QString companion = Path;
+    QChar& last = companion[companion.size() - 1];
+    last = last == 'B' ? QChar('V') : QChar('v');
+    return companion;
+}
+
+bool TAlbum::ReadCompanion() {
+    const QString beside = CompanionPath();
+    if (beside.isEmpty()) return true;
+    QString chosen = platform::ResolveExisting(beside, platform::EntryKind::File);
+    if (OutsideUserDir(Path)) {
+        const QString candidate =
+            platform::ResolveExisting(Core->UserDir + platform::LastComponent(beside), platform::EntryKind::File);
+        if (!candidate.isEmpty() &&
+            (chosen.isEmpty() || QFileInfo(candidate).lastModified() >= QFileInfo(chosen).lastModified()))
+            chosen = candidate;
+    }
+    if (chosen.isEmpty()) return true;
+    if (QFileInfo(chosen).lastModified() < QFileInfo(Path).lastModified()) return true;
+
+    QFile file(chosen);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    AlbumReader in(file, Core->IntSize);
+    TCompanionData data;
+    const CompanionRead result = ReadCompanionData(in, data);
+    if (result == CompanionRead::StringFailed) ReportStringFailure(in.Failure());
+    if (result != CompanionRead::Complete) return false;
+
+    const QString albumDir = AlbumDir();
+    RepairPath(data.PicDir, albumDir, true, data.PicDir);
+    RepairPath(data.AudioDir, albumDir, true, data.PicDir);
+    RepairPath(data.VideoDir, albumDir, true, data.PicDir);
+    RepairPlayDir(data.PlayDir, albumDir, data.AudioDir);
+    RepairPath(data.BkgPattern, albumDir, false, data.PicDir);
+    for (QByteArray& p : data.SurfPatterns) RepairPath(p, albumDir, false, data.PicDir);
+
+    PicDir = data.PicDir;
+    AudioDir = data.AudioDir;
+    VideoDir = data.VideoDir;
+    Opts = data.Opts;
+    FontFace = data.FontFace;
+    AV = data.AV;
+    PlayDir = data.PlayDir;
+    BkgPattern = data.BkgPattern;
+    if (data.HasSurfPatterns) SurfPatterns = data.SurfPatterns;
+    return true;
+}
+
+bool TAlbum::WriteCompanion() {
+    const QString beside = CompanionPath();
+    if (beside.isEmpty()) return false;
+
+    TCompanionData data;
+    data.PicDir = PicDir;
+    data.AudioDir = AudioDir;
+    data.VideoDir = VideoDir;
+    data.Opts = Opts;
+    data.FontFace = FontFace;
+    data.AV = AV;
+    data.PlayDir = PlayDir;
+    data.BkgPattern = BkgPattern;
+    data.SurfPatterns = SurfPatterns;
+    const QByteArray bytes = CompanionBytes(Core->VerTag, data, Core->IntSize);
+
+    // Replace a companion that differs from ours only in case rather than adding a second one.
+    const QString existing = platform::ResolveExisting(beside, platform::EntryKind::File);
+    bool written = SaveAtomically(existing.isEmpty() ? beside : existing, bytes);
+    if (!written && OutsideUserDir(Path)) {
+        if (QDir().mkpath(Core->UserDir)) {
+            const QString target = Core->UserDir + platform::LastComponent(beside);
+            const QString other = platform::ResolveExisting(target, platform::EntryKind::File);
+            written = SaveAtomically(other.isEmpty() ? target : other, bytes);
+        }
+    }
+    if (written) Modified = false;
+    return written;
+}
+
+bool TAlbum::ReadString(AlbumReader& in, QByteArray& out) {
+    if (in.Str(out)) return true;
+    ReportStringFailure(in.Failure());
+    return false;
+}
+
+bool TAlbum::WriteString(QIODevice& out, const QByteArray& text) {
+    return WriteAlbumString(out, text, Core->IntSize);
+}
+
+void TAlbum::ReportStringFailure(const StrFailure& failure) {
+    Core->Prompts().Info("String Read failure! len=" + QString::number(failure.len) + " str=" + Text(failure.text));
+}
+
+bool TAlbum::FixPath(QByteArray& path, const QString& albumDir, bool isFolder) {
+    return RepairPath(path, albumDir, isFolder, PicDir);
+}
+
+bool TAlbum::FindByTail(QByteArray& path, const QString& base, bool isFolder) {
+    QString text = LocalPath(path);
+    if (!platform::FindByTail(text, base, isFolder)) return false;
+    path = AlbumPathBytes(text);
+    return true;
+}
+
+bool TAlbum::RepairPath(QByteArray& path, const QString& albumDir, bool isFolder, const QByteArray& picDir) {
+    if (path.isEmpty()) return false;
+    const QString text = LocalPath(path);
+    const QString found =
+        platform::ResolveExisting(text, isFolder ? platform::EntryKind::Folder : platform::EntryKind::Any);
+    if (!found.isEmpty()) {
+        if (QFileInfo::exists(text)) return false;
+        // It exists under another case or with "\" as separator: store the name it has here.
+        const bool slash = isFolder && platform::IsPathSeparator(text.back());
+        path = AlbumPathBytes(slash ? WithSlash(found) : found);
+        return true;
+    }
+
+    QStringList bases = {Core->CommonDir, albumDir};
+    if (!isFolder) {
+        bases << Core->CommonDir + "Patterns/" << albumDir + "Patterns/";
+        if (!picDir.isEmpty()) {
+            const QString pics = WithSlash(LocalPath(picDir));
+            bases << pics << pics + "Patterns/";
+        }
+    }
+    bases << ProgramDir();
+    for (const QString& base : bases)
+        if (!base.isEmpty() && FindByTail(path, base, isFolder)) return true;
+    return false;
+}
+
+void TAlbum::RepairPlayDir(QByteArray& playDir, const QString& albumDir, const QByteArray& audioDir) {
+    RepairPath(playDir, albumDir, true, {});
+    if (!playDir.isEmpty() && !ExistsAs(LocalPath(playDir), platform::EntryKind::Folder)) playDir = audioDir;
+}

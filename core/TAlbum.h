@@ -1,0 +1,75 @@
+#pragma once
+// An open album: the head of a .tvb file (texts, photo names, option block, audio and video
+// settings, where the pages start), the companion .tvv file read over it, and the album file kept
+// open for the page reads. The album file is only ever read; the companion is the one file
+// written, and only through WriteCompanion.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <memory>
+
+#include "core/album_format.h"
+
+class TAppCore;
+namespace OrbImgUt {
+class TImgCtx;
+}
+
+class TAlbum : public TAlbumHead {
+public:
+    // mode: every caller passes 0.
+    explicit TAlbum(TAppCore* core, int mode = 0);
+    ~TAlbum();
+    TAlbum(const TAlbum&) = delete;
+    TAlbum& operator=(const TAlbum&) = delete;
+
+    // The defaults of an empty album.
+    void Reset();
+    // Reads the album at path and then its companion. On false a message was shown where there
+    // is one, and the album holds what was read before the failure.
+    bool Open(const QString& path);
+    // Reads the companion over the album; true also when there is none or it is older than the
+    // album. A companion that cannot be read whole changes nothing.
+    bool ReadCompanion();
+    // Writes the companion atomically beside the album, or in the per-user folder when that
+    // fails. Modified is cleared only when the write succeeded.
+    bool WriteCompanion();
+
+    // The str encoding; a failed read shows "String Read failure! len=..." and returns false.
+    bool ReadString(AlbumReader& in, QByteArray& out);
+    bool WriteString(QIODevice& out, const QByteArray& text);
+
+    // Opens path for reading, or the per-user copy of the album when that is at least as new;
+    // path becomes the file opened. Null when there is no such file or it cannot be opened.
+    std::unique_ptr<QFile> OpenAlbumFile(QString& path);
+    // Repairs a stored path that does not name an existing entry here (true when path was
+    // replaced): another case or separator, else the path's tail under the album's known folders.
+    bool FixPath(QByteArray& path, const QString& albumDir, bool isFolder);
+    // path := base + the shortest tail of path that exists there (true when found).
+    bool FindByTail(QByteArray& path, const QString& base, bool isFolder);
+
+    // The companion's path beside the album: its ".tvb" extension (in any case) becomes ".tvv"
+    // in the same case. Empty when the album has no such extension: the companion would
+    // otherwise be the album itself.
+    QString CompanionPath() const;
+    // The folder of Path, ending in a separator.
+    QString AlbumDir() const;
+    // An album text decoded for display, and a stored path as a path here.
+    QString Text(const QByteArray& raw) const;
+    QString LocalPath(const QByteArray& raw) const;
+
+    TAppCore* Core = nullptr;
+    OrbImgUt::TImgCtx* ImgCtx = nullptr;
+    bool Modified = false;
+    QString Path;
+    std::unique_ptr<QFile> File;
+    int OptsSize = TAlbumOpts::kSize;
+    int AVSize = TTavAVCfgRec::kSize;
+
+private:
+    void ReportStringFailure(const StrFailure& failure);
+    bool RepairPath(QByteArray& path, const QString& albumDir, bool isFolder, const QByteArray& picDir);
+    void RepairPlayDir(QByteArray& playDir, const QString& albumDir, const QByteArray& audioDir);
+    bool OutsideUserDir(const QString& path) const;
+    char PageSizeForWorkArea() const;
+};
