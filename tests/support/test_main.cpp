@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_DIRS", (root + "/share").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // One media-plugin registry for all test programs: building it takes seconds under the
+    // sanitizers, and every program has a fresh home.
+    QDir().mkpath(QStringLiteral(TAVROSS_TEST_CACHE));
+    setenv("GST_REGISTRY", TAVROSS_TEST_CACHE "/gst-registry.bin", 0);
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
