@@ -1,10 +1,48 @@
-// Every test program runs inside one offscreen QApplication, so widgets, fonts and
-// QPainter work without a display.
+// Every test program runs inside one offscreen QApplication, so widgets, fonts and QPainter
+// work without a display, and with a home and XDG folders of its own, so no test reads or
+// writes the user's real settings.
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+// Leaks inside system libraries are not ours to fix; the project's own code stays checked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n"
+           "leak:libQt6\n"
+           "leak:libglib-2.0\n"
+           "leak:libgobject-2.0\n"
+           "leak:libgstreamer-1.0\n"
+           "leak:libgst\n"
+           "leak:libEGL\n"
+           "leak:libGLX\n"
+           "leak:libGL\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libdbus\n"
+           "leak:libX11\n"
+           "leak:libxcb\n"
+           "leak:libfreetype\n"
+           "leak:libharfbuzz\n";
+}
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavross-test-XXXXXX"));
+    if (!home.isValid()) return 2;
+    const QByteArray root = QFile::encodeName(home.path());
+    for (const char* sub : {"config", "etc-xdg", "data", "share", "runtime"}) QDir(home.path()).mkpath(sub);
+    QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("HOME", root.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
+    setenv("XDG_CONFIG_DIRS", (root + "/etc-xdg").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
+    setenv("XDG_DATA_DIRS", (root + "/share").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,278 @@
+#include "platform/config_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr const char* kFolder = "Orbanel";
+constexpr const char* kFileName = "registry.json";
+constexpr int kLockWaitMs = 10000;
+
+// Keys are stored with the spelling they were created with; lookups ignore case, as the
+// registry's do. Repeated or outer backslashes are not part of a key's name.
+QString NormalKey(const QString& key) {
+    const QStringList parts = key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return parts.join(QLatin1Char('\\'));
+}
+
+QString FindName(const QJsonObject& obj, const QString& name) {
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.key();
+    return {};
+}
+
+// An advisory lock on a file beside the settings. The kernel drops it when its holder dies, so a
+// writer killed half-way never leaves the others locked out.
+class WriterLock {
+public:
+    explicit WriterLock(const QString& path) {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) return;
+        for (int waited = 0; waited <= kLockWaitMs; waited += 10) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            QThread::msleep(10);
+        }
+    }
+    ~WriterLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    bool Locked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+struct FileData {
+    QJsonObject keys;
+    bool ok = true;  // false: the file exists but cannot be read or parsed
+};
+
+FileData ReadFile(const QString& path) {
+    FileData out;
+    QFile f(path);
+    if (!f.exists()) return out;
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.ok = false;
+        return out;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        out.ok = false;
+        return out;
+    }
+    out.keys = doc.object().value(QStringLiteral("keys")).toObject();
+    return out;
+}
+
+std::optional<ConfigValue> DecodeValue(const QJsonObject& v) {
+    const QString type = v.value(QStringLiteral("type")).toString();
+    const QJsonValue data = v.value(QStringLiteral("value"));
+    ConfigValue out;
+    if (type == QLatin1String("string")) {
+        out.type = ValueType::String;
+        out.data = data.toString().toUtf8();
+    } else if (type == QLatin1String("dword")) {
+        const double d = data.toDouble(-1);
+        if (d < 0 || d > 4294967295.0) return std::nullopt;
+        const uint32_t n = uint32_t(d);
+        out.type = ValueType::Dword;
+        out.data.resize(4);
+        for (int i = 0; i < 4; ++i) out.data[i] = char(n >> (8 * i));
+    } else if (type == QLatin1String("binary")) {
+        const QByteArray hex = data.toString().toLatin1();
+        out.type = ValueType::Binary;
+        out.data = QByteArray::fromHex(hex);
+        if (out.data.size() * 2 != hex.size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    return out;
+}
+
+QJsonObject EncodeValue(const ConfigValue& v) {
+    QJsonObject o;
+    switch (v.type) {
+    case ValueType::String:
+        o[QStringLiteral("type")] = QStringLiteral("string");
+        o[QStringLiteral("value")] = QString::fromUtf8(v.data);
+        break;
+    case ValueType::Dword: {
+        uint32_t n = 0;
+        for (int i = 0; i < 4 && i < v.data.size(); ++i) n |= uint32_t(uint8_t(v.data[i])) << (8 * i);
+        o[QStringLiteral("type")] = QStringLiteral("dword");
+        o[QStringLiteral("value")] = double(n);
+        break;
+    }
+    case ValueType::Binary:
+        o[QStringLiteral("type")] = QStringLiteral("binary");
+        o[QStringLiteral("value")] = QString::fromLatin1(v.data.toHex());
+        break;
+    case ValueType::None:
+        break;
+    }
+    return o;
+}
+
+}  // namespace
+
+ConfigPaths ConfigPaths::Default() {
+    ConfigPaths p;
+    const QString rel = QStringLiteral("%1/%2").arg(QLatin1String(kFolder), QLatin1String(kFileName));
+    p.userFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + '/' + rel;
+    QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    if (!dirs.isEmpty()) dirs.removeFirst();  // the first is the user's own folder
+    for (const QString& d : dirs) {
+        const QString candidate = d + '/' + rel;
+        if (p.machineFile.isEmpty() || QFileInfo::exists(candidate)) p.machineFile = candidate;
+        if (QFileInfo::exists(candidate)) break;
+    }
+    if (p.machineFile.isEmpty()) p.machineFile = QStringLiteral("/etc/xdg/") + rel;
+    return p;
+}
+
+ConfigPaths ConfigPaths::InFolder(const QString& folder) {
+    return {folder + QStringLiteral("/user-registry.json"), folder + QStringLiteral("/machine-registry.json")};
+}
+
+ConfigStore::ConfigStore(ConfigPaths paths) : m_paths(std::move(paths)) {}
+
+QString ConfigStore::FileOf(Hive hive) const {
+    return hive == Hive::CurrentUser ? m_paths.userFile : m_paths.machineFile;
+}
+
+bool ConfigStore::KeyExists(Hive hive, const QString& key) const {
+    const QString want = NormalKey(key);
+    const FileData file = ReadFile(FileOf(hive));
+    for (auto it = file.keys.begin(); it != file.keys.end(); ++it) {
+        if (it.key().compare(want, Qt::CaseInsensitive) == 0) return true;
+        if (it.key().startsWith(want + '\\', Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+std::optional<ConfigValue> ConfigStore::Query(Hive hive, const QString& key, const QString& name) const {
+    const FileData file = ReadFile(FileOf(hive));
+    const QString keyName = FindName(file.keys, NormalKey(key));
+    if (keyName.isEmpty()) return std::nullopt;
+    const QJsonObject values = file.keys.value(keyName).toObject();
+    const QString valueName = FindName(values, name);
+    if (valueName.isEmpty()) return std::nullopt;
+    return DecodeValue(values.value(valueName).toObject());
+}
+
+std::optional<QString> ConfigStore::QueryString(Hive hive, const QString& key, const QString& name) const {
+    const auto v = Query(hive, key, name);
+    if (!v || v->type != ValueType::String) return std::nullopt;
+    return QString::fromUtf8(v->data);
+}
+
+std::optional<uint32_t> ConfigStore::QueryDword(Hive hive, const QString& key, const QString& name) const {
+    const auto v = Query(hive, key, name);
+    if (!v || v->type != ValueType::Dword || v->data.size() != 4) return std::nullopt;
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(v->data[i])) << (8 * i);
+    return n;
+}
+
+std::optional<QByteArray> ConfigStore::QueryBinary(Hive hive, const QString& key, const QString& name,
+                                                   int size) const {
+    const auto v = Query(hive, key, name);
+    if (!v || v->type != ValueType::Binary || v->data.size() != size) return std::nullopt;
+    return v->data;
+}
+
+bool ConfigStore::CreateKey(const QString& key) { return Write(key, QString(), nullptr); }
+
+bool ConfigStore::SetString(const QString& key, const QString& name, const QString& value) {
+    const ConfigValue v{ValueType::String, value.toUtf8()};
+    return Write(key, name, &v);
+}
+
+bool ConfigStore::SetDword(const QString& key, const QString& name, uint32_t value) {
+    ConfigValue v{ValueType::Dword, QByteArray(4, '\0')};
+    for (int i = 0; i < 4; ++i) v.data[i] = char(value >> (8 * i));
+    return Write(key, name, &v);
+}
+
+bool ConfigStore::SetBinary(const QString& key, const QString& name, const QByteArray& value) {
+    const ConfigValue v{ValueType::Binary, value};
+    return Write(key, name, &v);
+}
+
+bool ConfigStore::DeleteValue(const QString& key, const QString& name) {
+    if (!Query(Hive::CurrentUser, key, name)) return true;
+    const ConfigValue none{};
+    return Write(key, name, &none);
+}
+
+// Read-modify-write under the lock, so a value another process saved in the meantime stays.
+// An empty name only makes sure the key exists; a None value deletes the name.
+bool ConfigStore::Write(const QString& key, const QString& name, const ConfigValue* value) {
+    const QString path = m_paths.userFile;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        m_lastError = QStringLiteral("cannot create the settings folder %1").arg(folder);
+        return false;
+    }
+    WriterLock lock(path + QStringLiteral(".lock"));
+    if (!lock.Locked()) {
+        m_lastError = QStringLiteral("settings file %1 is locked by another process").arg(path);
+        return false;
+    }
+    FileData file = ReadFile(path);
+    if (!file.ok) {
+        // Never overwrite a file we cannot understand: the user's settings would be lost.
+        m_lastError = QStringLiteral("settings file %1 cannot be read").arg(path);
+        return false;
+    }
+    const QString normal = NormalKey(key);
+    QString keyName = FindName(file.keys, normal);
+    if (keyName.isEmpty()) keyName = normal;
+    QJsonObject values = file.keys.value(keyName).toObject();
+    if (!name.isEmpty() && value) {
+        const QString existing = FindName(values, name);
+        if (value->type == ValueType::None) {
+            if (!existing.isEmpty()) values.remove(existing);
+        } else {
+            if (!existing.isEmpty() && existing != name) values.remove(existing);
+            values[existing.isEmpty() ? name : existing] = EncodeValue(*value);
+        }
+    }
+    file.keys[keyName] = values;
+
+    QJsonObject root;
+    root[QStringLiteral("keys")] = file.keys;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        m_lastError = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        m_lastError = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
+
+}  // namespace platform

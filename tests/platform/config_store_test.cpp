@@ -1,0 +1,172 @@
+#include "platform/config_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <chrono>
+#include <thread>
+
+using platform::ConfigPaths;
+using platform::ConfigStore;
+using platform::Hive;
+using platform::ValueType;
+
+namespace {
+
+const QString kKey = QStringLiteral("software\\Orbanel\\TavroSS");
+
+class ConfigStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ConfigPaths paths = ConfigPaths::InFolder(dir.path());
+    ConfigStore store{paths};
+
+    // Writes the machine-wide file directly, as an administrator would.
+    void WriteMachineFile(const QByteArray& json) {
+        QFile f(paths.machineFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    }
+};
+
+TEST_F(ConfigStoreTest, TypedValuesRoundTripWithExactSize) {
+    const QByteArray rec(28, '\x07');
+    ASSERT_TRUE(store.SetBinary(kKey, "TavSSCfg", rec));
+    ASSERT_TRUE(store.SetDword(kKey, "SSCfgReset", 0xFFFFFFFFu));
+    ASSERT_TRUE(store.SetString(kKey, "TavrFile", QString::fromUtf8("/home/ü/album.tvb")));
+
+    const auto bin = store.Query(Hive::CurrentUser, kKey, "TavSSCfg");
+    ASSERT_TRUE(bin);
+    EXPECT_EQ(bin->type, ValueType::Binary);
+    EXPECT_EQ(bin->data, rec);
+    EXPECT_TRUE(store.QueryBinary(Hive::CurrentUser, kKey, "TavSSCfg", 28));
+    EXPECT_FALSE(store.QueryBinary(Hive::CurrentUser, kKey, "TavSSCfg", 27)) << "size must match exactly";
+    EXPECT_FALSE(store.QueryBinary(Hive::CurrentUser, kKey, "SSCfgReset", 4)) << "type must match";
+    EXPECT_EQ(store.QueryDword(Hive::CurrentUser, kKey, "SSCfgReset"), 0xFFFFFFFFu);
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, kKey, "TavrFile"), QString::fromUtf8("/home/ü/album.tvb"));
+    EXPECT_EQ(store.Query(Hive::CurrentUser, kKey, "TavrFile")->type, ValueType::String);
+    EXPECT_FALSE(store.QueryString(Hive::CurrentUser, kKey, "Missing"));
+}
+
+TEST_F(ConfigStoreTest, KeysAndNamesIgnoreCase) {
+    ASSERT_TRUE(store.SetString(kKey, "HlpFile", "a"));
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, "SOFTWARE\\orbanel\\tavross", "hlpfile"), "a");
+    ASSERT_TRUE(store.SetString("Software\\Orbanel\\TavroSS\\", "HLPFILE", "b"));
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, kKey, "HlpFile"), "b");
+    EXPECT_TRUE(store.KeyExists(Hive::CurrentUser, "software\\orbanel"));
+    EXPECT_FALSE(store.KeyExists(Hive::CurrentUser, "software\\Other"));
+}
+
+TEST_F(ConfigStoreTest, DeleteValueAndCreateKey) {
+    EXPECT_FALSE(store.KeyExists(Hive::CurrentUser, kKey));
+    ASSERT_TRUE(store.CreateKey(kKey));
+    EXPECT_TRUE(store.KeyExists(Hive::CurrentUser, kKey));
+    ASSERT_TRUE(store.SetDword(kKey, "SSCfgReset", 1));
+    ASSERT_TRUE(store.SetDword(kKey, "Other", 2));
+    ASSERT_TRUE(store.DeleteValue(kKey, "sscfgreset"));
+    EXPECT_FALSE(store.Query(Hive::CurrentUser, kKey, "SSCfgReset"));
+    EXPECT_EQ(store.QueryDword(Hive::CurrentUser, kKey, "Other"), 2u);
+    EXPECT_TRUE(store.DeleteValue(kKey, "NeverThere"));
+}
+
+TEST_F(ConfigStoreTest, MachineHiveIsReadSeparatelyFromUserHive) {
+    WriteMachineFile(R"({"keys":{"software\\Orbanel\\TavroSS":{"HlpFile":{"type":"string","value":"/usr/share/help"}}}})");
+    ASSERT_TRUE(store.SetString(kKey, "HlpFile", "/home/me/help"));
+    EXPECT_EQ(store.QueryString(Hive::LocalMachine, kKey, "HlpFile"), "/usr/share/help");
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, kKey, "HlpFile"), "/home/me/help");
+    // Writes never reach the machine file.
+    ASSERT_TRUE(store.SetString(kKey, "TavrFile", "x"));
+    EXPECT_FALSE(store.Query(Hive::LocalMachine, kKey, "TavrFile"));
+}
+
+TEST_F(ConfigStoreTest, UnreadableFileIsNeverOverwritten) {
+    {
+        QFile f(paths.userFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+    }
+    EXPECT_FALSE(store.SetString(kKey, "TavrFile", "x"));
+    EXPECT_FALSE(store.LastError().isEmpty());
+    QFile f(paths.userFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "{ not json");
+}
+
+TEST_F(ConfigStoreTest, MalformedValuesReadAsMissing) {
+    WriteMachineFile(R"({"keys":{"k":{"a":{"type":"dword","value":-1},"b":{"type":"binary","value":"abc"},
+                      "c":{"type":"blob","value":"00"},"d":"plain"}}})");
+    for (const char* name : {"a", "b", "c", "d"})
+        EXPECT_FALSE(store.Query(Hive::LocalMachine, "k", name)) << name;
+}
+
+// Runs `body` in a child process and returns its exit status.
+template <typename F>
+int InChild(F body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_F(ConfigStoreTest, ValueWrittenByOneProcessIsReadByAnother) {
+    const int status = InChild([&] { ConfigStore(paths).SetString(kKey, "AudPlayDir", "/music"); });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, kKey, "AudPlayDir"), "/music");
+}
+
+TEST_F(ConfigStoreTest, ConcurrentWritersLoseNothing) {
+    constexpr int kPerWriter = 25;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < 2; ++w) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ConfigStore mine(paths);
+            for (int i = 0; i < kPerWriter; ++i)
+                if (!mine.SetDword(kKey, QStringLiteral("w%1_%2").arg(w).arg(i), uint32_t(i))) _exit(1);
+            _exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < kPerWriter; ++i)
+            EXPECT_EQ(store.QueryDword(Hive::CurrentUser, kKey, QStringLiteral("w%1_%2").arg(w).arg(i)), uint32_t(i));
+}
+
+TEST_F(ConfigStoreTest, SaveKilledHalfWayLeavesPreviousFileWhole) {
+    constexpr int kBytes = 1 << 20;
+    ASSERT_TRUE(store.SetBinary(kKey, "Big", QByteArray(kBytes, 'a')));
+    // Kill a writer of large values at many points of its work; whatever instant the kill
+    // lands on, the file must hold one complete value.
+    for (int round = 0; round < 12; ++round) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ConfigStore mine(paths);
+            for (char c = 'b';; c = c == 'z' ? 'b' : char(c + 1)) mine.SetBinary(kKey, "Big", QByteArray(kBytes, c));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        const auto v = store.QueryBinary(Hive::CurrentUser, kKey, "Big", kBytes);
+        ASSERT_TRUE(v) << "round " << round;
+        EXPECT_EQ(v->count(v->at(0)), kBytes) << "round " << round;
+    }
+    // The lock a killed writer leaves behind must not block the next one.
+    EXPECT_TRUE(store.SetString(kKey, "After", "ok")) << store.LastError().toStdString();
+}
+
+}  // namespace
