@@ -101,6 +101,49 @@ TEST_F(ResourcesTest, EveryTextureResourceLoads) {
         }
 }
 
+// Mean difference between two columns (vertical: rows) of a picture, over all channels.
+double LineDifference(const TDibImg& img, bool columns, int a, int b) {
+    double sum = 0;
+    const int n = columns ? img.Height() : img.Width();
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const uint8_t* pa = columns ? img.Row(i) + 3 * a : img.Row(a) + 3 * i;
+            const uint8_t* pb = columns ? img.Row(i) + 3 * b : img.Row(b) + 3 * i;
+            sum += std::abs(int(pa[k]) - int(pb[k]));
+        }
+    return sum / (3.0 * n);
+}
+
+// The gallery repeats doors up the door and borders and frame sides along their length: where a
+// texture meets its next copy, the step must look like any step between neighbouring pixels inside.
+TEST_F(ResourcesTest, RepeatingTexturesJoinWithoutASeam) {
+    const struct {
+        const char* stem;
+        int count;
+        bool columns;
+    } kinds[] = {{"DOOR", 12, false}, {"BORD", 9, true}, {"FRAM", 13, true}};
+    for (const auto& kind : kinds)
+        for (int n = 1; n <= kind.count; ++n) {
+            const QString name = QString("%1%2").arg(kind.stem).arg(n, 2, 10, QChar('0'));
+            std::unique_ptr<TDibImg> img;
+            ASSERT_TRUE(core.LoadResourceImage(img, name, false));
+            // Frames repeat only their side piece, which starts one height in.
+            const int first = QString(kind.stem) == "FRAM" ? img->Height() : 0;
+            const int last = (kind.columns ? img->Width() : img->Height()) - 1;
+            const double seam = LineDifference(*img, kind.columns, last, first);
+            double inside = 0;
+            for (int i = first + 1; i < last; i += 16)
+                inside += LineDifference(*img, kind.columns, i, i + 1);
+            inside /= double((last - first - 1 + 15) / 16);
+            // Ornaments repeat an even number of times, so the middle meets the pattern in the same
+            // phase as the seam does; an ornament's own edge there is no seam.
+            const int middle = (first + last + 1) / 2;
+            const double same = LineDifference(*img, kind.columns, middle - 1, middle);
+            EXPECT_LT(seam, 2.5 * std::max(inside, same) + 3)
+                << name.toStdString() << " seam " << seam << " inside " << inside << " middle " << same;
+        }
+}
+
 struct AlphaCase {
     uint8_t alpha;
     Bgr expected;
