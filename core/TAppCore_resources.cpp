@@ -135,8 +135,7 @@ bool TAppCore::LoadPattern(std::unique_ptr<TDibImg>& slot, const QString& path, 
     if (dc.GetStretchMode() != OrbImgUt::StretchMode::Halftone)
         dc.SetStretchMode(OrbImgUt::StretchMode::Halftone);
     dc.StretchBlt(0, 0, kPatternSide, kPatternSide, *slot, 0, 0, slot->Width(), slot->Height());
-    slot->CopyFrom(&square);
-    return true;
+    return slot->CopyFrom(&square);
 }
 
 void TAppCore::LoadBorderImage(uint8_t number, bool makeCurrent) {

@@ -74,6 +74,18 @@ TEST_F(ResourcesTest, ResourceImagesDecodeWithTheirAlpha) {
     EXPECT_GT(opaque, 0);
     EXPECT_GT(partial, 0) << "soft edges and shadow blend into the door";
     EXPECT_EQ(slot->Dc.brush, std::optional<OrbImgUt::COLORREF>(0));
+    // Rows bottom-up, blue first, the alpha plane in the same row order.
+    const QImage picture(":/textures/ARRBKTOP.png");
+    ASSERT_EQ(slot->Width(), picture.width());
+    ASSERT_EQ(slot->Height(), picture.height());
+    for (int y = 0; y < picture.height(); y += 7)
+        for (int x = 0; x < picture.width(); x += 5) {
+            const QRgb p = picture.pixel(x, y);
+            const int r = picture.height() - 1 - y;
+            ASSERT_EQ(slot->Alpha[size_t(r) * slot->Width() + x], qAlpha(p)) << x << "," << y;
+            if (qAlpha(p) == 255)
+                ASSERT_EQ(At(*slot, x, r), (Bgr{uint8_t(qBlue(p)), uint8_t(qGreen(p)), uint8_t(qRed(p))})) << x << "," << y;
+        }
 
     ASSERT_TRUE(core.LoadResourceImage(slot, "TSSABT", false));
     EXPECT_FALSE(slot->HasAlpha());
