@@ -39,7 +39,7 @@ Rgb Marble(const Noise& n, const MarbleStyle& s, float x, float y, int periodX, 
     const float vein = std::pow(1 - std::fabs(std::sin(phase)), 14.0f);
     const float turb2 = n.Turbulence(u * 2 + 9, v * 2, 4, lx.cells * 2, ly.cells * 2);
     const float fine = std::pow(1 - std::fabs(std::sin(phase * 1.7f + 11.0f * turb2)), 40.0f);
-    const float cloud = n.Fbm(u * 0.7f + 20, v * 0.7f, 3, lx.cells, ly.cells) * 0.5f + 0.5f;
+    const float cloud = n.Fbm(u + 20, v, 3, lx.cells, ly.cells) * 0.5f + 0.5f;
     Rgb c = Mix(s.base, s.cloud, SmoothStep(0.35f, 0.8f, cloud) * 0.7f);
     c = Mix(c, s.vein, vein * 0.75f);
     return Mix(c, s.vein, fine * 0.45f);
