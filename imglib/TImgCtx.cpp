@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "imglib/TDibImg.h"
+#include "imglib/draw_img.h"
 #include "platform/config_store.h"
 #include "platform/folders.h"
 
@@ -221,6 +222,11 @@ std::optional<ImgType> TImgCtx::TypeOf(const QString& path) const {
     const qsizetype i = ImgExts.indexOf(ext);
     if (i < 0) return std::nullopt;
     return ImgTypes[size_t(i)];
+}
+
+void TImgCtx::DrawImg(DeviceContext& target, const TDibImg* picture, TRect* rect, bool centre, int16_t mode,
+                      bool stretch, bool fillMargins, char mirror) {
+    OrbImgUt::DrawImg(target, picture, rect, centre, mode, stretch, fillMargins, mirror);
 }
 
 LoadJob TImgCtx::MakeJob(const QString& path, ImgType type, int32_t maxW, int32_t maxH) const {

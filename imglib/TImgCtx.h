@@ -18,7 +18,9 @@ class ConfigStore;
 
 namespace OrbImgUt {
 
+class DeviceContext;
 class TDibImg;
+struct TRect;
 
 // "ImgOpts": the image options, 36 bytes as stored.
 struct TImgOptsRec : platform::ByteRecord<36> {
@@ -89,6 +91,10 @@ public:
                  bool infoOnly, std::string& why);
     bool LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
                  bool infoOnly = false);
+
+    // Draws a picture into a box of the target (actual size, fit or fill); see draw_img.h.
+    static void DrawImg(DeviceContext& target, const TDibImg* picture, TRect* rect, bool centre, int16_t mode,
+                        bool stretch, bool fillMargins, char mirror);
 
     // The job a load of this path runs with: the context's flags at this moment.
     LoadJob MakeJob(const QString& path, ImgType type, int32_t maxW, int32_t maxH) const;
