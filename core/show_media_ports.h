@@ -1,0 +1,93 @@
+#pragma once
+// What the show needs of the music player, the video player and the gallery renderer. Those
+// live in the players and gallery libraries, above the core; they implement these interfaces
+// and hand the show their factories. A factory that is not given means that part is not
+// available here: the show runs without it and says so once.
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class TAlbum;
+class TAppCore;
+
+// The one music player and its panel window.
+class ShowMusicPlayer {
+public:
+    virtual ~ShowMusicPlayer() = default;
+
+    // Reads the play state from the device; PlayState() then tells it.
+    virtual void QueryState() = 0;
+    virtual char PlayState() const = 0;  // 'r' running, 'p' stopped or paused, 'x' nothing open
+    virtual char PlayMode() const = 0;   // 'F' file, 'L' play list, 'P' play directory, 'C' CD
+    virtual void SetPlayMode(char mode) = 0;
+    virtual QString CurFile() const = 0;
+    virtual bool ResumeWanted() const = 0;
+    virtual bool LoopOn() const = 0;
+    virtual bool RandomOn() const = 0;
+    virtual QString PlayDir() const = 0;
+    virtual bool DirScanned() const = 0;
+    virtual void SetPlayOnOpen(bool on) = 0;
+    virtual void SetQuiet(bool on) = 0;
+
+    virtual void TogglePlay() = 0;
+    virtual void Stop() = 0;
+    virtual void NextTrack() = 0;
+    virtual void PrevTrack() = 0;
+    virtual void ToggleLoop() = 0;
+    virtual void ToggleRandom() = 0;
+    virtual void SetPlayDir(bool includeSubDirs, const QString& folder, bool random) = 0;
+    virtual void PlayDirectory() = 0;
+    virtual void PlayCD() = 0;
+    virtual void ClearPlayList() = 0;
+    // File names as the album stores them; the player resolves them against the album.
+    virtual void AddToPlayList(TAlbum* album, const QByteArray& file) = 0;
+    virtual void PlayList() = 0;
+    virtual void PlayFile(TAlbum* album, const QByteArray& file, bool playNow) = 0;
+
+    // The panel window.
+    virtual bool IsOpen() const = 0;
+    virtual bool IsVisible() const = 0;
+    virtual QRect Rect() const = 0;  // in the owner's coordinates
+    virtual void Open(QWidget* owner, const QRect& rect) = 0;
+    virtual void Close() = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void SetRect(const QRect& rect) = 0;
+};
+
+// One run of the video player, modal, as the show asks for it.
+struct ShowVideoRequest {
+    TAlbum* album = nullptr;
+    QByteArray file;  // as the album stores it; empty lets the player offer a choice
+    bool autoPlay = false;
+    bool closeAtEnd = false;
+    bool showControls = false;
+};
+
+// The gallery renderer of the show's gallery mode.
+class ShowGalleryRenderer {
+public:
+    virtual ~ShowGalleryRenderer() = default;
+    virtual bool Init(bool generate) = 0;
+    // After a size change; false means the renderer is lost.
+    virtual bool Reset() = 0;
+    virtual void SetWindow(WId window) = 0;
+    virtual void SetShowTitles(bool on) = 0;
+    virtual void GoToPhoto(int page, int slot) = 0;
+    virtual void Command(int code) = 0;
+    // Renders the next frame into the core's GalleryImg; advance moves the tour on.
+    virtual void RenderFrame(bool advance) = 0;
+};
+
+struct ShowMediaFactories {
+    std::function<std::unique_ptr<ShowMusicPlayer>(TAppCore& core, TAlbum* album)> makePlayer;
+    std::function<void(TAppCore& core, const ShowVideoRequest& request)> runVideo;
+    // engine: '9' or 'O', the gallery options' 3D engine.
+    std::function<std::unique_ptr<ShowGalleryRenderer>(char engine, WId window, TAppCore& core,
+                                                       TAlbum* album)>
+        makeRenderer;
+    // Where "not available" is said; empty writes to the program's log.
+    std::function<void(const QString& text)> notice;
+};
