@@ -46,3 +46,6 @@ public:
     // The album object itself for the players and renderers; null for an album without one.
     virtual TAlbum* Album() const = 0;
 };
+
+// The show's view of an open album; the album must outlive it.
+std::unique_ptr<ShowAlbum> MakeShowAlbum(TAlbum& album);

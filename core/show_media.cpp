@@ -4,6 +4,7 @@
 
 #include "core/TAppCore.h"
 #include "core/show_album.h"
+#include "imglib/TDibImg.h"
 
 namespace {
 
