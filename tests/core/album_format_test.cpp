@@ -21,16 +21,14 @@ struct Bytes {
     Bytes& Str(const QByteArray& s) { return I32(s.size()).Raw(s); }
 };
 
-HeadRead ReadHead(const QByteArray& bytes, TAlbumHead& head, StrFailure* failure = nullptr, int* last = nullptr) {
+HeadRead ReadHead(const QByteArray& bytes, TAlbumHead& head, StrFailure* failure = nullptr) {
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
     AlbumReader in(buf);
     ResetAlbumHead(head, 'n');
-    int lastItem = 0;
-    const HeadRead r = ReadAlbumHead(in, head, lastItem);
+    const HeadRead r = ReadAlbumHead(in, head);
     if (failure) *failure = in.Failure();
-    if (last) *last = lastItem;
     return r;
 }
 
@@ -328,7 +326,7 @@ TEST(AlbumHead, EveryPrefix) {
     }
 }
 
-TEST(Companion, ReadsWhatWasWrittenAndItsVersion) {
+TEST(CompanionFormat, ReadsWhatWasWrittenAndItsVersion) {
     albumfile::CompanionDesc d;
     d.version = 330;
     d.picDir = "P";
