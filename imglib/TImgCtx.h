@@ -1,0 +1,134 @@
+#pragma once
+// The image library's context: the extension and video tables with the dialogs' filter strings, the
+// library's own options on the config store, the flags that steer loading, and loading itself.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imglib/load_img.h"
+#include "platform/byte_record.h"
+
+namespace platform {
+class ConfigStore;
+}
+
+namespace OrbImgUt {
+
+class DeviceContext;
+class TDibImg;
+struct TRect;
+
+// "ImgOpts": the image options, 36 bytes as stored.
+struct TImgOptsRec : platform::ByteRecord<36> {
+    static constexpr size_t kSaveFormat = 0;      // 0 the loaded image's format, 1 the one at kSaveExt
+    static constexpr size_t kSaveExt = 1;         // 6 bytes, no dot, NUL-padded
+    static constexpr size_t kSaveExtLen = 6;
+    static constexpr size_t kVersion = 7;
+    static constexpr size_t kJpegQuality = 8;     // int32, 1..100
+    static constexpr size_t kJ2kLossless = 12;
+    static constexpr size_t kTiffCompression = 16;  // uint32, libtiff's numbering
+    static constexpr size_t kSaveOptFlag = 24;
+    static constexpr size_t kSaveOptChoice = 25;
+    static constexpr size_t kShowPreview = 28;
+    static constexpr size_t kWriteExif = 32;
+
+    void SetDefaults();
+    // The save extension: kSaveExt's bytes up to their first NUL.
+    QString SaveExt() const;
+    bool ShowPreview() const { return U8(kShowPreview) != 0; }
+    void SetShowPreview(bool on) { SetU8(kShowPreview, on ? 1 : 0); }
+};
+
+// "ColOpts": an int32 at 0 and 56 bytes carried as they are.
+struct TColOptsRec : platform::ByteRecord<60> {
+    void SetDefaults();
+};
+
+class TImgCtx {
+public:
+    // Reads the options under "software\" + key of the current user (an empty key becomes
+    // "Orbanel\Brindelo"). The pictures folder, when given, stands in for the user's pictures folder
+    // as the default save folder (tests); otherwise the system's is asked.
+    TImgCtx(platform::ConfigStore& store, const QString& key,
+            std::optional<QString> picturesFolder = std::nullopt);
+    // Writes what is dirty.
+    ~TImgCtx();
+    TImgCtx(const TImgCtx&) = delete;
+    TImgCtx& operator=(const TImgCtx&) = delete;
+
+    void LoadOpts();
+    // Writes the values the dirty flags ask for; a flag is cleared only when its values were written.
+    // False when the store refused a write.
+    bool SaveOpts();
+
+    // The registry path of the options: "software\" + key.
+    QString RegPath() const { return "software\\" + Key; }
+
+    // True when the path names an existing directory.
+    static bool DirFound(const QString& path);
+    // True when the path names an existing file or directory; "*" and "?" in its last component
+    // match as a file search would.
+    static bool FileFound(const QString& path);
+    // Bounded copies into fixed buffers: the source and its NUL must fit the target (size in
+    // elements), else the target becomes empty (when it has room for the NUL) and the result is false.
+    static bool CopyStr(const char* source, char* target, size_t targetSize);
+    static bool CopyWStr(const char16_t* source, char16_t* target, size_t targetSize);
+
+    // The ImgType of a path by the extension of its file name (from its last "."), lower-cased;
+    // none for a name without one or with an extension outside the table.
+    std::optional<ImgType> TypeOf(const QString& path) const;
+
+    // Loads a picture file, reduced to at most maxW x maxH as the format's rule says (0: no limit),
+    // into a new image in the slot; whatever the slot held is deleted first. The loader is picked by
+    // the file's extension; any other file is taken as a video and its poster frame is grabbed.
+    // False when the file does not exist (slot empty) or cannot be read (slot holds the new image in
+    // an unspecified state); `why` says what failed.
+    bool LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
+                 bool infoOnly, std::string& why);
+    bool LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
+                 bool infoOnly = false);
+
+    // Draws a picture into a box of the target (actual size, fit or fill); see draw_img.h.
+    static void DrawImg(DeviceContext& target, const TDibImg* picture, TRect* rect, bool centre, int16_t mode,
+                        bool stretch, bool fillMargins, char mirror);
+
+    // The job a load of this path runs with: the context's flags at this moment.
+    LoadJob MakeJob(const QString& path, ImgType type, int32_t maxW, int32_t maxH) const;
+
+    const uint8_t OptsVersion = 36;
+    QString Key;
+    QStringList ImgExts;            // with their dot, lower case
+    std::vector<ImgType> ImgTypes;  // same index as ImgExts
+    QString SaveExt;
+    QString ImgFilterDesc, ImgFilterPat;
+    QStringList VidExts;
+    QString VidFilterDesc, VidFilterPat;
+    QString AllFilterDesc, AllFilterPat;
+    bool InfoOnly = false;
+    bool ImgOptsDirty = false;
+    bool ColOptsDirty = false;
+    bool SkipMeta = false;
+    bool KeepImgRes = false;
+    bool KeepXmp = false;
+    bool KeepExif = false;
+    bool KeepComment = false;
+    TDibImg* CurImg = nullptr;  // the image the running load fills; not owned
+    TImgOptsRec ImgOpts;
+    QString SaveDir;
+    QString SavePrfx;
+    QString ScrptDir;
+    TColOptsRec ColOpts;
+    QString SelProf;
+
+private:
+    bool LoadVideoFrame(const QString& path, TDibImg& img, std::string& why);
+
+    platform::ConfigStore& m_store;
+    std::optional<QString> m_pictures;
+};
+
+}  // namespace OrbImgUt

@@ -1,0 +1,109 @@
+#include "imglib/byte_reader.h"
+
+#include <QFile>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace OrbImgUt {
+
+bool ByteReader::OpenFile(const QString& path, std::string& why) {
+    m_file.reset();
+    m_mem = {};
+    m_size = m_pos = m_filePos = 0;
+    m_short = false;
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking open, so that a FIFO or device named like an image cannot stall the caller.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot open file";
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        why = "cannot open file";
+        return false;
+    }
+    m_file.reset(f);
+    m_size = uint64_t(st.st_size);
+    return true;
+}
+
+bool ByteReader::Seek(uint64_t pos) {
+    if (pos > m_size) {
+        m_pos = m_size;
+        m_short = true;
+        return false;
+    }
+    m_pos = pos;
+    return true;
+}
+
+bool ByteReader::Skip(uint64_t n) { return Seek(n > Left() ? m_size + 1 : m_pos + n); }
+
+size_t ByteReader::Read(void* dst, size_t n) {
+    auto* out = static_cast<uint8_t*>(dst);
+    size_t got = 0;
+    const size_t want = size_t(std::min<uint64_t>(n, Left()));
+    if (want > 0) {
+        if (m_file) {
+            if (m_filePos != m_pos && fseeko(m_file.get(), off_t(m_pos), SEEK_SET) != 0) {
+                m_filePos = ~uint64_t{0};
+            } else {
+                got = std::fread(out, 1, want, m_file.get());
+                m_filePos = m_pos + got;
+            }
+        } else {
+            std::memcpy(out, m_mem.data() + m_pos, want);
+            got = want;
+        }
+    }
+    m_pos += got;
+    if (got < n) {
+        std::memset(out + got, 0, n - got);
+        m_short = true;
+    }
+    return got;
+}
+
+uint8_t ByteReader::U8() {
+    if (!m_file && m_pos < m_size) return m_mem[m_pos++];
+    uint8_t b = 0;
+    Read(&b, 1);
+    return b;
+}
+
+uint16_t ByteReader::U16LE() {
+    uint8_t b[2];
+    Read(b, 2);
+    return uint16_t(b[0] | b[1] << 8);
+}
+
+uint16_t ByteReader::U16BE() {
+    uint8_t b[2];
+    Read(b, 2);
+    return uint16_t(b[0] << 8 | b[1]);
+}
+
+uint32_t ByteReader::U32LE() {
+    uint8_t b[4];
+    Read(b, 4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+uint32_t ByteReader::U32BE() {
+    uint8_t b[4];
+    Read(b, 4);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+}
+
+}  // namespace OrbImgUt

@@ -1,0 +1,59 @@
+#pragma once
+// One reader for every image parser: over a file or over bytes in memory. Reads never step past the
+// end: what is missing comes back as zeros and Short() remembers that the input ran out, so a
+// truncated file decodes to zeros or trips a later check instead of reading out of bounds.
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace OrbImgUt {
+
+class ByteReader {
+public:
+    // An empty source.
+    ByteReader() = default;
+    // Reads the given bytes, which must outlive the reader.
+    explicit ByteReader(std::span<const uint8_t> bytes) : m_mem(bytes), m_size(bytes.size()) {}
+
+    // Opens a file for reading, replacing the current source. False with a reason when it cannot be
+    // opened or is not a regular file.
+    bool OpenFile(const QString& path, std::string& why);
+
+    uint64_t Size() const { return m_size; }
+    uint64_t Tell() const { return m_pos; }
+    uint64_t Left() const { return m_pos < m_size ? m_size - m_pos : 0; }
+    bool AtEnd() const { return m_pos >= m_size; }
+    // True once any read or seek asked for bytes past the end.
+    bool Short() const { return m_short; }
+
+    // Positions at pos; past the end it stops at the end, sets Short() and returns false.
+    bool Seek(uint64_t pos);
+    bool Skip(uint64_t n);
+
+    // Copies up to n bytes into dst and returns how many there were; the rest of dst is zeroed and
+    // Short() set when fewer than n arrived.
+    size_t Read(void* dst, size_t n);
+
+    uint8_t U8();
+    uint16_t U16LE();
+    uint16_t U16BE();
+    uint32_t U32LE();
+    uint32_t U32BE();
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::span<const uint8_t> m_mem;
+    uint64_t m_size = 0;
+    uint64_t m_pos = 0;
+    uint64_t m_filePos = 0;  // where the file's own position is, to avoid needless seeks
+    bool m_short = false;
+};
+
+}  // namespace OrbImgUt

@@ -1,0 +1,45 @@
+#pragma once
+// Size caps and checked arithmetic shared by every reader and by TDibImg: the one place where numbers
+// from outside become a buffer size.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace OrbImgUt {
+
+constexpr int64_t kMaxSide = 30000;
+constexpr size_t kMaxDibBytes = size_t{kMaxSide} * kMaxSide * 3;
+// Largest metadata block (ICC, image resources, XMP, EXIF, comment) an image keeps.
+constexpr size_t kMaxMetaBytes = size_t{64} << 20;
+
+inline bool MulOk(size_t a, size_t b, size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
+inline bool AddOk(size_t a, size_t b, size_t& out) { return !__builtin_add_overflow(a, b, &out); }
+
+// Bytes per row of a DIB: bits rounded up to whole 32-bit words.
+constexpr size_t DibStride(size_t width, size_t bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
+
+struct DibGeometry {
+    size_t rowBytes = 0;
+    size_t total = 0;
+};
+
+// Accepts a picture of w x h pixels at bpp bits only when both sides are 1..kMaxSide and the pixel
+// memory stays within kMaxDibBytes; otherwise says why.
+inline bool CheckDibSize(int64_t w, int64_t h, int bpp, DibGeometry& g, std::string& why) {
+    if (w <= 0 || h <= 0) {
+        why = "image has no pixels";
+        return false;
+    }
+    if (w > kMaxSide || h > kMaxSide || bpp <= 0 || bpp > 64) {
+        why = "image too large";
+        return false;
+    }
+    g.rowBytes = DibStride(size_t(w), size_t(bpp));
+    if (!MulOk(g.rowBytes, size_t(h), g.total) || g.total > kMaxDibBytes) {
+        why = "image too large";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace OrbImgUt

@@ -1,0 +1,167 @@
+#include "imglib/load_img.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+#include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
+#include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
+#include "imglib/jpeg_reader.h"
+#include "platform/video_poster.h"
+
+namespace OrbImgUt {
+
+namespace {
+
+// One row per format; a type without a row has no loader here yet and fails with a reason.
+constexpr LoaderRow kLoaders[] = {
+    {ImgType::Jpeg, LoadJpeg},
+};
+
+}  // namespace
+
+LoaderFn LoaderFor(ImgType type) {
+    for (const LoaderRow& row : kLoaders)
+        if (row.type == type) return row.load;
+    return nullptr;
+}
+
+ReducedSize ReduceToFit(int64_t w, int64_t h, int32_t maxW, int32_t maxH) {
+    ReducedSize r{int32_t(std::clamp<int64_t>(w, 0, INT32_MAX)), int32_t(std::clamp<int64_t>(h, 0, INT32_MAX)), false};
+    if (maxW <= 0 || maxH <= 0 || w <= maxW || h <= maxH) return r;
+    const float a = float(w) / float(h);
+    const float b = float(maxW) / float(maxH);
+    if (a >= b) {
+        r.w = maxW;
+        r.h = int32_t(float(maxW) / a + 0.5f);
+    } else {
+        r.w = int32_t(float(maxH) * a + 0.5f);
+        r.h = maxH;
+    }
+    // A very long, thin picture would otherwise round its short side to 0.
+    r.w = std::max(r.w, 1);
+    r.h = std::max(r.h, 1);
+    r.reduced = true;
+    return r;
+}
+
+int BytesPerPixel(PixelFormat f) {
+    switch (f) {
+        case PixelFormat::Bgr24:
+        case PixelFormat::Rgb24: return 3;
+        case PixelFormat::Bgrx32:
+        case PixelFormat::Bgra32:
+        case PixelFormat::Rgba32: return 4;
+        case PixelFormat::Gray8: return 1;
+        case PixelFormat::GrayAlpha16: return 2;
+    }
+    return 1;
+}
+
+ReduceSampler::ReduceSampler(int32_t srcW, int32_t srcH, int32_t outW, int32_t outH)
+    : m_srcW(std::max(srcW, 1)),
+      m_srcH(std::max(srcH, 1)),
+      m_outW(std::clamp(outW, 1, m_srcW)),
+      m_outH(std::clamp(outH, 1, m_srcH)) {
+    m_cols.resize(size_t(m_outW));
+    for (int32_t j = 0; j < m_outW; ++j) m_cols[size_t(j)] = SourceCol(j);
+}
+
+int32_t ReduceSampler::OutRowOf(int32_t r) const {
+    if (r < 0 || r >= m_srcH) return -1;
+    const int32_t guess = int32_t(int64_t(r) * m_outH / m_srcH);
+    for (int32_t k = std::max(guess - 1, 0); k <= std::min(guess + 1, m_outH - 1); ++k)
+        if (SourceRow(k) == r) return k;
+    return -1;
+}
+
+void ReduceSampler::PutRow(TDibImg& img, int32_t k, RowOrder order, const uint8_t* src, PixelFormat fmt) const {
+    if (k < 0 || k >= m_outH || img.Width() != m_outW || img.Height() != m_outH || !img.HasPixels()) return;
+    const int32_t dibRow = DibRow(k, order);
+    uint8_t* out = img.Row(dibRow);
+    uint8_t* alpha = img.HasAlpha() ? img.Alpha.data() + size_t(dibRow) * size_t(m_outW) : nullptr;
+    const int bpp = BytesPerPixel(fmt);
+    if (fmt == PixelFormat::Bgr24 && !Reduced()) {
+        std::memcpy(out, src, size_t(m_outW) * 3);
+        return;
+    }
+    for (int32_t j = 0; j < m_outW; ++j, out += 3) {
+        const uint8_t* p = src + size_t(m_cols[size_t(j)]) * size_t(bpp);
+        uint8_t a = 255;
+        switch (fmt) {
+            case PixelFormat::Bgr24:
+            case PixelFormat::Bgrx32: out[0] = p[0], out[1] = p[1], out[2] = p[2]; break;
+            case PixelFormat::Bgra32: out[0] = p[0], out[1] = p[1], out[2] = p[2], a = p[3]; break;
+            case PixelFormat::Rgb24: out[0] = p[2], out[1] = p[1], out[2] = p[0]; break;
+            case PixelFormat::Rgba32: out[0] = p[2], out[1] = p[1], out[2] = p[0], a = p[3]; break;
+            case PixelFormat::Gray8: out[0] = out[1] = out[2] = p[0]; break;
+            case PixelFormat::GrayAlpha16: out[0] = out[1] = out[2] = p[0], a = p[1]; break;
+        }
+        if (alpha) alpha[j] = a;
+    }
+}
+
+bool StartPicture(const LoadJob& job, int64_t w, int64_t h, int32_t xDpi, int32_t yDpi, TDibImg& img,
+                  ReduceSampler& sampler, std::string& why) {
+    DibGeometry geom;
+    // The source side is capped too: loaders size their one-row buffers from it.
+    if (!CheckDibSize(w, h, 24, geom, why)) return false;
+    const ReducedSize size = ReduceToFit(w, h, job.maxW, job.maxH);
+    if (!img.CreateDib(size.w, size.h, xDpi, yDpi)) {
+        why = "out of memory";
+        return false;
+    }
+    img.FileWidth = int32_t(w);
+    img.FileHeight = int32_t(h);
+    sampler = ReduceSampler(int32_t(w), int32_t(h), size.w, size.h);
+    return true;
+}
+
+bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
+                      bool infoOnly) {
+    std::string why;
+    return LoadImg(slot, path, maxW, maxH, infoOnly, why);
+}
+
+bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
+                      bool infoOnly, std::string& why) {
+    slot.reset();
+    CurImg = nullptr;
+    InfoOnly = infoOnly;
+    if (!FileFound(path)) {
+        why = "file not found";
+        return false;
+    }
+    slot = std::make_unique<TDibImg>();
+    TDibImg& img = *slot;
+    CurImg = &img;
+    const std::optional<ImgType> type = TypeOf(path);
+    bool ok = false;
+    if (!type) {
+        ok = LoadVideoFrame(path, img, why);
+    } else if (const LoaderFn load = LoaderFor(*type)) {
+        ByteReader in;
+        ok = in.OpenFile(path, why) && load(in, MakeJob(path, *type, maxW, maxH), img, why);
+    } else {
+        why = "no loader for this image format";
+    }
+    CurImg = nullptr;
+    return ok;
+}
+
+bool TImgCtx::LoadVideoFrame(const QString& path, TDibImg& img, std::string& why) {
+    platform::VideoFrame frame;
+    if (!platform::GrabPosterFrame(path, frame, why)) return false;
+    if (!img.CreateDib(frame.width, frame.height, 0, 0)) {
+        why = "out of memory";
+        return false;
+    }
+    const size_t rowBytes = size_t(frame.width) * 3;
+    for (int32_t y = 0; y < frame.height; ++y)
+        std::memcpy(img.TopRow(y), frame.bgr.data() + size_t(y) * rowBytes, rowBytes);
+    return true;
+}
+
+}  // namespace OrbImgUt

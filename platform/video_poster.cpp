@@ -1,0 +1,235 @@
+#include "platform/video_poster.h"
+
+#include <QFile>
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "platform/media_init.h"
+
+namespace platform {
+
+namespace {
+
+template <class T, void (*Free)(T*)>
+struct GFree {
+    void operator()(T* p) const {
+        if (p) Free(p);
+    }
+};
+void UnrefElement(GstElement* e) { gst_object_unref(e); }
+void UnrefBus(GstBus* b) { gst_object_unref(b); }
+void UnrefPad(GstPad* p) { gst_object_unref(p); }
+void FreeChars(gchar* s) { g_free(s); }
+using ElementPtr = std::unique_ptr<GstElement, GFree<GstElement, UnrefElement>>;
+using BusPtr = std::unique_ptr<GstBus, GFree<GstBus, UnrefBus>>;
+using PadPtr = std::unique_ptr<GstPad, GFree<GstPad, UnrefPad>>;
+using MessagePtr = std::unique_ptr<GstMessage, GFree<GstMessage, gst_message_unref>>;
+using SamplePtr = std::unique_ptr<GstSample, GFree<GstSample, gst_sample_unref>>;
+using CapsPtr = std::unique_ptr<GstCaps, GFree<GstCaps, gst_caps_unref>>;
+using CharsPtr = std::unique_ptr<gchar, GFree<gchar, FreeChars>>;
+
+constexpr const char* kNoVideo = "tavross-no-video";
+
+// Shared with the decoder's streaming thread while the pipeline runs.
+struct Graph {
+    GstElement* pipeline = nullptr;
+    GstElement* convert = nullptr;
+    std::atomic<bool> videoLinked{false};
+};
+
+bool IsVideoPad(GstPad* pad) {
+    CapsPtr caps(gst_pad_get_current_caps(pad));
+    if (!caps) caps.reset(gst_pad_query_caps(pad, nullptr));
+    if (!caps || gst_caps_is_empty(caps.get())) return false;
+    const gchar* name = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+    return name && g_str_has_prefix(name, "video/");
+}
+
+// The first video stream goes to the converter; every other stream is drained so that it cannot
+// stall the pipeline.
+void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    auto* g = static_cast<Graph*>(data);
+    if (IsVideoPad(pad) && !g->videoLinked.load()) {
+        PadPtr sinkPad(gst_element_get_static_pad(g->convert, "sink"));
+        if (gst_pad_link(pad, sinkPad.get()) == GST_PAD_LINK_OK) {
+            g->videoLinked = true;
+            return;
+        }
+    }
+    GstElement* drain = gst_element_factory_make("fakesink", nullptr);
+    if (!drain) return;
+    g_object_set(drain, "async", FALSE, "sync", FALSE, nullptr);
+    gst_bin_add(GST_BIN(g->pipeline), drain);
+    gst_element_sync_state_with_parent(drain);
+    PadPtr drainPad(gst_element_get_static_pad(drain, "sink"));
+    gst_pad_link(pad, drainPad.get());
+}
+
+void OnNoMorePads(GstElement* src, gpointer data) {
+    auto* g = static_cast<Graph*>(data);
+    if (g->videoLinked.load()) return;
+    gst_element_post_message(src, gst_message_new_application(GST_OBJECT(src), gst_structure_new_empty(kNoVideo)));
+}
+
+using Clock = std::chrono::steady_clock;
+
+GstClockTime Remaining(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+    return left > 0 ? GstClockTime(left) : 0;
+}
+
+// Waits for the pipeline to finish its pending state change (preroll or seek). False with a reason on
+// an error, a missing video stream, the end of the stream, or when the deadline passes.
+bool WaitAsyncDone(GstBus* bus, Clock::time_point deadline, std::string& why) {
+    const auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_APPLICATION |
+                                      GST_MESSAGE_EOS);
+    for (;;) {
+        const GstClockTime left = Remaining(deadline);
+        if (left == 0) {
+            why = "video did not decode in time";
+            return false;
+        }
+        MessagePtr msg(gst_bus_timed_pop_filtered(bus, left, types));
+        if (!msg) continue;
+        switch (GST_MESSAGE_TYPE(msg.get())) {
+            case GST_MESSAGE_ASYNC_DONE: return true;
+            case GST_MESSAGE_EOS: why = "video has no frames"; return false;
+            case GST_MESSAGE_APPLICATION:
+                if (gst_message_has_name(msg.get(), kNoVideo)) {
+                    why = "file has no video stream";
+                    return false;
+                }
+                break;
+            case GST_MESSAGE_ERROR: {
+                GError* err = nullptr;
+                gst_message_parse_error(msg.get(), &err, nullptr);
+                why = err && err->message ? err->message : "video cannot be decoded";
+                if (err) g_error_free(err);
+                return false;
+            }
+            default: break;
+        }
+    }
+}
+
+bool CopyFrame(GstSample* sample, VideoFrame& frame, std::string& why) {
+    GstVideoInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) ||
+        GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGR) {
+        why = "video frame in an unexpected format";
+        return false;
+    }
+    const int64_t w = GST_VIDEO_INFO_WIDTH(&info);
+    const int64_t h = GST_VIDEO_INFO_HEIGHT(&info);
+    const int64_t stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+    const int64_t offset = int64_t(GST_VIDEO_INFO_PLANE_OFFSET(&info, 0));
+    if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide) {
+        why = "video frame has an unusable size";
+        return false;
+    }
+    if (stride < w * 3) {
+        why = "video frame has a short row";
+        return false;
+    }
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        why = "video frame cannot be read";
+        return false;
+    }
+    const int64_t needed = offset + stride * (h - 1) + w * 3;
+    bool ok = int64_t(map.size) >= needed;
+    if (ok) {
+        frame.width = int32_t(w);
+        frame.height = int32_t(h);
+        frame.bgr.resize(size_t(w * 3 * h));
+        for (int64_t y = 0; y < h; ++y)
+            std::memcpy(frame.bgr.data() + y * w * 3, map.data + offset + y * stride, size_t(w * 3));
+    } else {
+        why = "video frame is smaller than its size says";
+    }
+    gst_buffer_unmap(buffer, &map);
+    return ok;
+}
+
+}  // namespace
+
+bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, std::chrono::milliseconds limit) {
+    frame = VideoFrame{};
+    if (!InitMedia()) {
+        why = "media library did not start";
+        return false;
+    }
+    const auto deadline = Clock::now() + limit;
+
+    GError* err = nullptr;
+    CharsPtr uri(gst_filename_to_uri(QFile::encodeName(path).constData(), &err));
+    if (err) g_error_free(err);
+    if (!uri) {
+        why = "cannot name the video file";
+        return false;
+    }
+
+    ElementPtr pipeline(gst_pipeline_new(nullptr));
+    GstElement* source = gst_element_factory_make("uridecodebin", nullptr);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (!pipeline || !source || !convert || !sink) {
+        for (GstElement* e : {source, convert, sink})
+            if (e) gst_object_unref(gst_object_ref_sink(e));
+        why = "media library lacks the video decoding elements";
+        return false;
+    }
+    gst_bin_add_many(GST_BIN(pipeline.get()), source, convert, sink, nullptr);
+    CapsPtr bgr(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr));
+    g_object_set(sink, "caps", bgr.get(), "sync", FALSE, "max-buffers", 1u, nullptr);
+    g_object_set(source, "uri", uri.get(), nullptr);
+    if (!gst_element_link(convert, sink)) {
+        why = "media library cannot convert video frames";
+        return false;
+    }
+    Graph graph;
+    graph.pipeline = pipeline.get();
+    graph.convert = convert;
+    g_signal_connect(source, "pad-added", G_CALLBACK(OnPadAdded), &graph);
+    g_signal_connect(source, "no-more-pads", G_CALLBACK(OnNoMorePads), &graph);
+
+    BusPtr bus(gst_element_get_bus(pipeline.get()));
+    bool ok = false;
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        // The bus says why.
+        WaitAsyncDone(bus.get(), std::min(deadline, Clock::now() + std::chrono::milliseconds(200)), why);
+        if (why.empty()) why = "video cannot be opened";
+    } else if (WaitAsyncDone(bus.get(), deadline, why)) {
+        auto* appsink = GST_APP_SINK(sink);
+        SamplePtr sample(gst_app_sink_try_pull_preroll(appsink, Remaining(deadline)));
+        if (!sample) {
+            why = "video did not deliver a frame";
+        } else {
+            // Frames further in when the video is long enough; otherwise the first one stands.
+            gint64 duration = -1;
+            const bool known = gst_element_query_duration(pipeline.get(), GST_FORMAT_TIME, &duration);
+            if (!known || duration > kPosterSeekNs) {
+                const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+                std::string seekWhy;
+                if (gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, flags, kPosterSeekNs) &&
+                    WaitAsyncDone(bus.get(), deadline, seekWhy)) {
+                    if (SamplePtr later{gst_app_sink_try_pull_preroll(appsink, Remaining(deadline))})
+                        sample = std::move(later);
+                }
+            }
+            ok = CopyFrame(sample.get(), frame, why);
+        }
+    }
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    if (!ok) frame = VideoFrame{};
+    return ok;
+}
+
+}  // namespace platform

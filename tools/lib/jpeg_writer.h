@@ -1,0 +1,38 @@
+#pragma once
+// Writes JPEG files with libjpeg-turbo for fixtures, seeds and benchmarks: any size, colour kind,
+// JFIF density, progressive or baseline, with extra markers in a chosen order.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace jpegwrite {
+
+enum class Colour { Rgb, Gray, Cmyk };
+
+struct Marker {
+    int code;  // e.g. 0xE2 for APP2, 0xFE for COM
+    std::vector<uint8_t> data;
+};
+
+struct Spec {
+    int width = 8;
+    int height = 8;
+    Colour colour = Colour::Rgb;
+    int densityUnit = 1;  // 0 none, 1 per inch, 2 per centimetre
+    int xDensity = 72;
+    int yDensity = 72;
+    bool progressive = false;
+    // Progressive with a scan for every single AC coefficient and bit, several hundred scans (Gray).
+    bool scanPerCoefficient = false;
+    int quality = 90;
+    std::vector<Marker> markers;  // written after the JFIF header, in this order
+    // Fills one pixel's samples (3 for Rgb, 1 for Gray, 4 for Cmyk); none: mid grey.
+    std::function<void(int x, int y, uint8_t* samples)> pixel;
+};
+
+std::vector<uint8_t> Write(const Spec& spec);
+
+// An ICC_PROFILE APP2 chunk: the 12-byte signature, sequence number, chunk count, then the data.
+Marker IccChunk(uint8_t seq, uint8_t count, const std::vector<uint8_t>& data);
+
+}  // namespace jpegwrite
