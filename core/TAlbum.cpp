@@ -14,7 +14,8 @@
 
 namespace {
 
-QString WithSlash(const QString& folder) {
+// A folder with a separator at its end; either separator counts, as albums store both.
+QString EndWithSeparator(const QString& folder) {
     if (folder.isEmpty() || platform::IsPathSeparator(folder.back())) return folder;
     return folder + '/';
 }
@@ -26,13 +27,8 @@ bool ExistsAs(const QString& path, platform::EntryKind kind) {
 // Temporary file in the same folder, renamed over the target only once it is complete.
 bool SaveAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    // Without a commit the temporary file is removed and the old file stays.
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 }  // namespace
@@ -210,7 +206,7 @@ bool TAlbum::RepairPath(QByteArray& path, const QString& albumDir, bool isFolder
         if (QFileInfo::exists(text)) return false;
         // It exists under another case or with "\" as separator: store the name it has here.
         const bool slash = isFolder && platform::IsPathSeparator(text.back());
-        path = AlbumPathBytes(slash ? WithSlash(found) : found);
+        path = AlbumPathBytes(slash ? EndWithSeparator(found) : found);
         return true;
     }
 
@@ -218,11 +214,11 @@ bool TAlbum::RepairPath(QByteArray& path, const QString& albumDir, bool isFolder
     if (!isFolder) {
         bases << Core->CommonDir + "Patterns/" << albumDir + "Patterns/";
         if (!picDir.isEmpty()) {
-            const QString pics = WithSlash(LocalPath(picDir));
+            const QString pics = EndWithSeparator(LocalPath(picDir));
             bases << pics << pics + "Patterns/";
         }
     }
-    bases << WithSlash(Core->Folders().programDir);
+    bases << EndWithSeparator(Core->Folders().programDir);
     for (const QString& base : bases)
         if (!base.isEmpty() && FindByTail(path, base, isFolder)) return true;
     return false;
