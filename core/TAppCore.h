@@ -30,6 +30,8 @@ struct TCoreEnv {
     platform::Prompt& prompt;
     platform::HelpWindow& help;
     platform::SystemFolders folders;
+    // Added with the option records: the desktop's work area; empty asks the primary screen.
+    std::function<std::optional<QSize>()> workArea;
 };
 
 class TAppCore {
@@ -102,6 +104,10 @@ public:
     int ColorPeriod = 0;
     int ColorAccum = 0;
     TAnClOptsRec AnClOpts;
+    // Added with the option records: the live colour-animation state, set from AnClOpts, and
+    // the desktop's work area as the environment gives it.
+    TColorAnimState ColorState;
+    std::optional<QSize> WorkArea() const;
     QString VidDir;
     QString CurVideo;
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
@@ -98,26 +101,64 @@ bool Near(const uint8_t* px, int b, int g, int r, int tol = 6) {
     return std::abs(px[0] - b) <= tol && std::abs(px[1] - g) <= tol && std::abs(px[2] - r) <= tol;
 }
 
-TEST(JpegLoad, PixelsAreBlueGreenRedBottomUp) {
-    // Top half red, bottom half blue, on block boundaries so the colours stay clean.
-    jpegwrite::Spec spec{.width = 32, .height = 32, .quality = 100};
-    spec.pixel = [](int, int y, uint8_t* s) {
-        s[0] = y < 16 ? 255 : 0;
-        s[1] = 0;
-        s[2] = y < 16 ? 0 : 255;
-    };
-    const Loaded l = Load(jpegwrite::Write(spec));
-    ASSERT_TRUE(l.ok) << l.why;
-    EXPECT_EQ(l.img->Stride(), 96);
-    EXPECT_TRUE(Near(l.img->TopRow(0) + 3, 0, 0, 255));
-    EXPECT_TRUE(Near(l.img->Row(l.img->Height() - 1), 0, 0, 255));  // memory's last row is the top
-    EXPECT_TRUE(Near(l.img->Row(0) + 30 * 3, 255, 0, 0));
+// libjpeg-turbo's own RGB decode of the same bytes at the same scale, top row first.
+std::vector<uint8_t> BareDecode(const std::vector<uint8_t>& bytes, int scaleNum, int& w, int& h) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = unsigned(scaleNum);
+    cinfo.scale_denom = 8;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    w = int(cinfo.output_width);
+    h = int(cinfo.output_height);
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgb.data() + size_t(cinfo.output_scanline) * size_t(w) * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return rgb;
+}
 
-    spec.colour = jpegwrite::Colour::Gray;
-    spec.pixel = [](int, int, uint8_t* s) { s[0] = 200; };
-    const Loaded gray = Load(jpegwrite::Write(spec));
-    ASSERT_TRUE(gray.ok) << gray.why;
-    EXPECT_TRUE(Near(gray.img->Row(5) + 9, 200, 200, 200, 1));
+TEST(JpegLoad, MatchesABareDecodePixelForPixel) {
+    // An odd width, so every row carries padding the decoder must not disturb.
+    jpegwrite::Spec spec{.width = 149, .height = 91, .quality = 80};
+    spec.pixel = [&spec](int x, int y, uint8_t* s) {
+        s[0] = uint8_t(x * 3 + y);
+        if (spec.colour == jpegwrite::Colour::Gray) return;
+        s[1] = uint8_t(x * y);
+        s[2] = uint8_t(255 - y * 2);
+    };
+    const std::pair<jpegwrite::Colour, bool> kinds[] = {
+        {jpegwrite::Colour::Rgb, false}, {jpegwrite::Colour::Rgb, true}, {jpegwrite::Colour::Gray, false}};
+    for (const auto& [colour, progressive] : kinds) {
+        spec.colour = colour;
+        spec.progressive = progressive;
+        const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+        for (const auto& box : {std::pair{0, 0}, std::pair{40, 20}, std::pair{18, 11}}) {
+            SCOPED_TRACE(testing::Message() << "colour " << int(colour) << " progressive " << progressive
+                                            << " box " << box.first);
+            const Loaded l = Load(bytes, Box(box.first, box.second));
+            ASSERT_TRUE(l.ok) << l.why;
+            int w = 0, h = 0;
+            const std::vector<uint8_t> rgb = BareDecode(bytes, JpegScaleNum(149, 91, box.first, box.second), w, h);
+            ASSERT_EQ(l.img->Width(), w);
+            ASSERT_EQ(l.img->Height(), h);
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* got = l.img->TopRow(y);
+                const uint8_t* want = rgb.data() + size_t(y) * size_t(w) * 3;
+                for (int x = 0; x < w; ++x)
+                    ASSERT_TRUE(got[x * 3] == want[x * 3 + 2] && got[x * 3 + 1] == want[x * 3 + 1] &&
+                                got[x * 3 + 2] == want[x * 3])
+                        << "pixel " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(JpegLoad, RefusesWithReasons) {
@@ -132,6 +173,7 @@ TEST(JpegLoad, RefusesWithReasons) {
         {"text", Bytes("this is not a picture at all"), nullptr},
         {"png_signature", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, nullptr},
         {"header_cut", std::vector<uint8_t>(valid.begin(), valid.begin() + 40), nullptr},
+        {"side_over_cap", jpegwrite::Write({.width = 30001, .height = 8}), "image too large"},
         {"too_many_scans", jpegwrite::Write({.colour = jpegwrite::Colour::Gray, .scanPerCoefficient = true}),
          "JPEG has too many scans"},
     };

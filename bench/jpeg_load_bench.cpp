@@ -1,0 +1,122 @@
+// LoadImg of a 24-megapixel JPEG into a 1920 x 1080 box, against a bare libjpeg-turbo decode of the
+// same file at the same DCT scale. "Ratio" alternates the two and reports ours / bare.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
+#include "imglib/jpeg_reader.h"
+#include "platform/config_store.h"
+#include "tools/lib/jpeg_writer.h"
+
+namespace {
+
+constexpr int kW = 6000, kH = 4000, kBoxW = 1920, kBoxH = 1080;
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<platform::ConfigStore> store;
+    std::unique_ptr<OrbImgUt::TImgCtx> ctx;
+
+    Fixture() {
+        path = dir.path() + "/photo.jpg";
+        // Photo-like content: smooth light falls with fine texture, so the entropy decoder has real work.
+        jpegwrite::Spec spec{.width = kW, .height = kH, .quality = 90};
+        uint32_t seed = 12345;
+        spec.pixel = [&seed](int x, int y, uint8_t* s) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            s[0] = uint8_t(std::clamp(x / 30 + (y / 50) % 40 + noise, 0, 255));
+            s[1] = uint8_t(std::clamp(y / 20 + (x ^ y) % 23 + noise, 0, 255));
+            s[2] = uint8_t(std::clamp(255 - x / 25 + noise, 0, 255));
+        };
+        const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        store = std::make_unique<platform::ConfigStore>(platform::ConfigPaths::InFolder(dir.path()));
+        ctx = std::make_unique<OrbImgUt::TImgCtx>(*store, "Orbanel\\Tavro", QString());
+    }
+};
+
+Fixture& Shared() {
+    static Fixture f;
+    return f;
+}
+
+int Ours(Fixture& f) {
+    std::unique_ptr<OrbImgUt::TDibImg> img;
+    if (!f.ctx->LoadImg(img, f.path, kBoxW, kBoxH)) return 0;
+    return img->Width();
+}
+
+// What a program that only wants the pixels would do: one reused row, RGB out.
+int Bare(Fixture& f) {
+    std::FILE* file = std::fopen(QFile::encodeName(f.path).constData(), "rb");
+    if (!file) return 0;
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = unsigned(OrbImgUt::JpegScaleNum(int(cinfo.image_width), int(cinfo.image_height), kBoxW, kBoxH));
+    cinfo.scale_denom = 8;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    std::vector<JSAMPLE> row(size_t(cinfo.output_width) * 3);
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+    const int w = int(cinfo.output_width);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return w;
+}
+
+void BM_LoadImg(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) benchmark::DoNotOptimize(Ours(f));
+}
+
+void BM_BareDecode(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) benchmark::DoNotOptimize(Bare(f));
+}
+
+void BM_Ratio(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (Ours(f) != Bare(f) || Ours(f) == 0) {
+        state.SkipWithError("the two decodes differ in size");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, bare{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(Ours(f));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(Bare(f));
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        bare += t2 - t1;
+    }
+    state.counters["ratio"] = double(ours.count()) / double(bare.count());
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadImg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_MAIN();

@@ -1,0 +1,161 @@
+#include "core/TSaverSettings.h"
+
+#include "core/TAlbum.h"
+#include "core/album_text.h"
+#include "core/widgets/ObLook.h"
+#include "imglib/TImgCtx.h"
+#include "platform/config_store.h"
+
+using OrbImgUt::TImgCtx;
+using platform::Hive;
+
+namespace {
+
+const QByteArray kResetOn(1, '\1');
+const QByteArray kResetOff(1, '\0');
+
+// Another program names an album in "TavrKFil"; it becomes "TavrFile" for the next start,
+// with the reset flag so that the new album's own settings apply then.
+void TakeHandedOverAlbum(platform::ConfigStore& store) {
+    if (!store.Query(Hive::CurrentUser, kSaverKey, "TavrKFil")) return;
+    const QString album =
+        ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "TavrKFil", TImgCtx::FileFound);
+    const bool moved = album.isEmpty() || (store.SetString(kSaverKey, "TavrFile", album) &&
+                                           store.SetBinary(kSaverKey, "SSCfgReset", kResetOn));
+    // A hand-over that could not be recorded stays for the next start to try again.
+    if (moved) store.DeleteValue(kSaverKey, "TavrKFil");
+}
+
+}  // namespace
+
+SaverKeyValues ReadSaverKey(platform::ConfigStore& store) {
+    const auto existing = [&](Hive hive, const char* name, bool (*exists)(const QString&)) {
+        return ReadExistingPath(store, hive, kSaverKey, name, exists);
+    };
+    const auto record = [&]<class Rec>(const char* name, std::optional<Rec>& out) {
+        out = ReadRecord<Rec>(store, Hive::CurrentUser, kSaverKey, name);
+    };
+    SaverKeyValues v;
+    v.albumPath = existing(Hive::LocalMachine, "TavrFile", TImgCtx::FileFound);
+    v.helpPath = existing(Hive::LocalMachine, "HlpFile", TImgCtx::FileFound);
+    if (!store.CreateKey(kSaverKey)) return v;
+
+    const std::optional<QByteArray> reset = store.QueryBinary(Hive::CurrentUser, kSaverKey, "SSCfgReset", 1);
+    v.reset = reset && reset->at(0) != 0;
+    const QString album = existing(Hive::CurrentUser, "TavrFile", TImgCtx::FileFound);
+    if (!album.isEmpty()) v.albumPath = album;
+    TakeHandedOverAlbum(store);
+    record("GalOpts", v.galOpts);
+    record("AnClOpts", v.anClOpts);
+    if (!v.reset) {
+        v.bkgPattern = existing(Hive::CurrentUser, "BkgPFile", TImgCtx::FileFound);
+        record("TavSSCfg", v.cfg);
+        record("TavAVCfg", v.avCfg);
+        v.playDir = existing(Hive::CurrentUser, "AudPlayDir", TImgCtx::DirFound);
+    }
+    const QString help = existing(Hive::CurrentUser, "HlpFile", TImgCtx::FileFound);
+    if (!help.isEmpty()) v.helpPath = help;
+    return v;
+}
+
+TSaverSettings::TSaverSettings(QWidget* owner, TCoreEnv env)
+    : Core(std::make_unique<TAppCore>(owner, QStringLiteral("TavroSS"), std::move(env))),
+      Cfg(TTavSSCfgRec::Defaults(Core->VerNo)),
+      AVCfg(TTavAVCfgRec::Defaults()) {
+    Load();
+}
+
+TSaverSettings::~TSaverSettings() = default;
+
+void TSaverSettings::Load() {
+    const SaverKeyValues v = ReadSaverKey(Core->Config());
+    if (!v.albumPath.isEmpty()) AlbumPath = v.albumPath;
+    if (!v.bkgPattern.isEmpty()) BkgPatternFile = v.bkgPattern;
+    if (v.cfg) Cfg = *v.cfg;
+    if (v.avCfg) AVCfg = *v.avCfg;
+    if (!v.playDir.isEmpty()) PlayDir = v.playDir;
+
+    if (v.galOpts) {
+        Core->GalOpts = *v.galOpts;
+        Core->GalOpts.Validate();
+    }
+    if (v.anClOpts) {
+        Core->AnClOpts = *v.anClOpts;
+        Core->ColorState.LoadFrom(Core->AnClOpts);
+    }
+    Core->HlpFile = v.helpPath.isEmpty() ? QStringLiteral("TavroSS.chm") : v.helpPath;
+    if (AlbumPath.isEmpty()) AlbumPath = Core->AutoAlbum;
+
+    Album.reset();
+    if (!AlbumPath.isEmpty()) {
+        auto album = std::make_unique<TAlbum>(Core.get(), 0);
+        if (album->Open(AlbumPath)) Album = std::move(album);
+    }
+    if (!Album) {
+        Album = std::make_unique<TAlbum>(Core.get(), 0);
+        Album->Reset();
+    }
+    const TAlbumOpts& opts = Album->Opts;
+    Core->AlbumOpts = opts;
+
+    if (!v.cfg) {
+        BkgPatternFile = Album->LocalPath(Album->BkgPattern);
+        Cfg.SetShowType(opts.ShowType());
+        Cfg.SetSequence(opts.Sequence());
+        Cfg.SetShowSecs(opts.ShowSecs());
+        Cfg.SetShowTitles(opts.ShowTitles());
+        Cfg.SetAnimImage(opts.AnimPhotos());
+        Cfg.SetAnimBkg(opts.AnimBkg());
+        Cfg.SetBkgColor(opts.BkgColor());
+        Cfg.SetColorSecs(opts.ColorSecs());
+        Cfg.SetOwnBkg(false);
+    }
+    if (Cfg.ColorSecs() < 1 || Cfg.ColorSecs() > 360) Cfg.SetColorSecs(16);
+    if (!v.avCfg) AVCfg = Album->AV;
+    if (PlayDir.isEmpty()) {
+        for (const QByteArray* dir : {&Album->PlayDir, &Album->AudioDir}) {
+            const QString path = Album->LocalPath(*dir);
+            if (!path.isEmpty() && TImgCtx::DirFound(path)) {
+                PlayDir = path;
+                break;
+            }
+        }
+    }
+    ObSetLook(opts.LookLetter(), Core->TvrOpts.SizeClass(), opts.ButtonImage(), opts.DialogFrame(),
+              ColorFromRef(opts.LookColor(0)), ColorFromRef(opts.LookColor(1)),
+              ColorFromRef(opts.LookColor(2)));
+    Core->AlbumAV = Album->AV;
+}
+
+bool TSaverSettings::Save() {
+    Cfg.SetVersion(Core->VerNo);
+    Cfg.ClearReserved();
+    platform::ConfigStore& store = Core->Config();
+    return store.CreateKey(kSaverKey) &&
+           store.SetString(kSaverKey, "TavrFile", AlbumPath) &&
+           store.DeleteValue(kSaverKey, "TavrKFil") &&
+           store.SetBinary(kSaverKey, "SSCfgReset", kResetOff) &&
+           store.SetString(kSaverKey, "BkgPFile", BkgPatternFile) &&
+           store.SetBinary(kSaverKey, "TavSSCfg", Cfg.ToBytes()) &&
+           store.SetBinary(kSaverKey, "TavAVCfg", AVCfg.ToBytes()) &&
+           store.SetString(kSaverKey, "AudPlayDir", PlayDir);
+}
+
+void TSaverSettings::ApplyToAlbum() {
+    if (!Album) return;
+    TAlbumOpts& opts = Album->Opts;
+    opts.SetShowType(Cfg.ShowType());
+    opts.SetSequence(Cfg.Sequence());
+    opts.SetShowSecs(Cfg.ShowSecs());
+    opts.SetShowTitles(Cfg.ShowTitles());
+    opts.SetAnimPhotos(Cfg.AnimImage());
+    opts.SetAnimBkg(Cfg.AnimBkg());
+    opts.SetColorSecs(int16_t(Cfg.ColorSecs()));
+    Album->ColorMs = Cfg.ColorSecs() * 1000;
+    if (Cfg.OwnBkg()) {
+        opts.SetBkgColor(Cfg.BkgColor());
+        Album->BkgPattern = AlbumPathBytes(BkgPatternFile);
+    }
+    Album->AV = AVCfg;
+    Album->PlayDir = AlbumPathBytes(PlayDir);
+}
