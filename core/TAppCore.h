@@ -46,6 +46,21 @@ public:
     // Opens the named help topic in the one help window, replacing the previous one.
     void ShowHelp(const QString& topic);
 
+    // Resource images, patterns and the gallery's texture caches (core/TAppCore_resources.cpp).
+    // Loads the program's image resource `name` (PNG when png, else JPEG) into the slot; on any
+    // failure the slot is left empty and false returned.
+    bool LoadResourceImage(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& name, bool png);
+    // Loads a pattern or background file; with reduce, a picture wider or taller than 256 pixels
+    // becomes exactly 256 x 256 (unless the path begins with "Brinde"). False when the load failed.
+    bool LoadPattern(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& path, bool reduce);
+    // Texture numbers are 1-based; one outside the range (0 included) picks at random. With
+    // makeCurrent the pick becomes the current texture (and the door is composed again).
+    void LoadDoorImage(uint8_t number, bool makeCurrent);
+    void LoadBorderImage(uint8_t number, bool makeCurrent);
+    void LoadFrameImage(uint8_t number, bool makeCurrent);
+    // DoorImg and DoorImgMirror from CurDoor with DoorOverlay blended onto its bottom rows.
+    void ComposeDoorImage();
+
     platform::ConfigStore& Config() const { return m_env.config; }
     platform::RandomSource& Rng() const { return m_env.random; }
     platform::Prompt& Prompts() const { return m_env.prompt; }

@@ -1,1 +1,25 @@
-int main() { return 0; }
+#include <QApplication>
+
+#include "core/screensaver_app.h"
+#include "platform/config_store.h"
+#include "platform/help_window.h"
+#include "platform/prompt.h"
+#include "platform/random_source.h"
+#include "platform/x11_window.h"
+
+int main(int argc, char** argv) {
+    // Read the switch before Qt takes its own options out of argv.
+    const QString args = JoinArguments(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TavroSS"));
+
+    platform::ConfigStore config(platform::ConfigPaths::Default());
+    platform::SystemRandom random;
+    platform::QtPrompt prompt;
+    platform::QtHelpWindow help;
+    TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
+                platform::X11WindowExists};
+    RunScreenSaver(args, env);
+    return 0;
+}

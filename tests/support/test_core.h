@@ -25,7 +25,7 @@ public:
     TAppCore& Make() {
         core.reset();
         core = std::make_unique<TAppCore>(nullptr, QStringLiteral("TavroSS"),
-                                          TCoreEnv{config, random, prompt, help, folders});
+                                          TCoreEnv{config, random, prompt, help, folders, {}});
         return *core;
     }
 

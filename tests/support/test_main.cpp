@@ -27,6 +27,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libfreetype\n"
            "leak:libharfbuzz\n";
 }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 int main(int argc, char** argv) {
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_DIRS", (root + "/share").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // One media-plugin registry for all test programs: building it takes seconds under the
+    // sanitizers, and every program has a fresh home.
+    QDir().mkpath(QStringLiteral(TAVROSS_TEST_CACHE));
+    setenv("GST_REGISTRY", TAVROSS_TEST_CACHE "/gst-registry.bin", 0);
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

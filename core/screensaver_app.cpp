@@ -1,0 +1,36 @@
+#include "core/screensaver_app.h"
+
+#include <cfenv>
+
+namespace {
+
+// The show's arithmetic relies on division by zero giving infinities rather than traps.
+void MaskFloatingPointTraps() {
+#if defined(__GLIBC__)
+    fedisableexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+}  // namespace
+
+TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
+    const TCommandLine cmd = ParseCommandLine(args);
+    const TCommandLine::Action action = cmd.Decide();
+    switch (action) {
+    case TCommandLine::Action::End:
+        return action;
+    case TCommandLine::Action::Preview:
+        if (!env.windowExists || !env.windowExists(cmd.Handle)) return TCommandLine::Action::End;
+        [[fallthrough]];
+    case TCommandLine::Action::Show: {
+        MaskFloatingPointTraps();
+        TAppCore core(nullptr, QStringLiteral("TavroSS"), env.core);
+        return action;
+    }
+    case TCommandLine::Action::Config: {
+        TAppCore core(nullptr, QStringLiteral("TavroSS"), env.core);
+        return action;
+    }
+    }
+    return action;
+}

@@ -1,0 +1,32 @@
+// Writes the program's texture images into a folder (by default resources/textures of the source
+// tree), so they can be looked at and committed: makeart [folder] [name-prefix]
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "tools/lib/art_catalog.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString folder = args.size() > 1 ? args[1] : QStringLiteral("resources/textures");
+    const QString only = args.size() > 2 ? args[2] : QString();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "makeart: cannot create %s\n", qPrintable(folder));
+        return 1;
+    }
+    int failures = 0;
+    for (const art::ArtPiece& piece : art::Catalog()) {
+        if (!only.isEmpty() && !piece.name.startsWith(only))
+            continue;
+        const QString path = QDir(folder).filePath(piece.FileName());
+        const QImage image = piece.make();
+        if (image.isNull() || !image.save(path, piece.png ? "PNG" : "JPG", piece.png ? -1 : 92)) {
+            std::fprintf(stderr, "makeart: cannot write %s\n", qPrintable(path));
+            ++failures;
+            continue;
+        }
+        std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
+    }
+    return failures == 0 ? 0 : 1;
+}
