@@ -1,11 +1,8 @@
 #include "core/TAlbum.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSaveFile>
-#include <QScreen>
 
 #include "core/TAppCore.h"
 #include "core/album_text.h"
@@ -41,11 +38,8 @@ TAlbum::TAlbum(TAppCore* core, int /*mode*/) : Core(core), ImgCtx(core->ImgCtx.g
 TAlbum::~TAlbum() = default;
 
 char TAlbum::PageSizeForWorkArea() const {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
-    if (!screen) return 'n';
-    const QRect work = screen->availableGeometry();
-    return work.width() > 920 && work.height() - 60 > 660 ? 'l' : 'n';
+    const std::optional<QSize> work = Core->WorkArea();
+    return work && work->width() > 920 && work->height() - 60 > 660 ? 'l' : 'n';
 }
 
 void TAlbum::Reset() {

@@ -124,13 +124,13 @@ void ResetAlbumOpts(TAlbumOpts& o, char pageSize) {
 
 void ResetAlbumAV(TTavAVCfgRec& av) {
     av = TTavAVCfgRec();
-    av.SetU8(0, 1);      // Play Audio
-    av.SetU8(1, 1);      // Loop
-    av.SetU8(3, 1);      // Play Album Videos
-    av.SetU8(4, 1);      // Include Sub-Directories
-    av.SetChar(5, 'P');  // source: play directory
-    av.SetChar(6, 'C');  // timing: continuously
-    av.SetU8(8, 1);      // Random
+    av.SetPlayAudio(true);
+    av.SetLoop(true);
+    av.SetPlayVideos(true);
+    av.SetIncludeSubDirs(true);
+    av.SetAudioSource('P');
+    av.SetAudioTiming('C');
+    av.SetRandomSeq(true);
 }
 
 void ResetAlbumHead(TAlbumHead& h, char pageSize) {

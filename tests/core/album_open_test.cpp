@@ -171,3 +171,26 @@ TEST_F(AlbumOpen, ExistingPathsAreKeptByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AlbumReset, PageSizeLetterFromTheWorkArea) {
+    struct Row {
+        std::optional<QSize> area;
+        char letter;
+    };
+    for (const Row& r : {Row{QSize(1024, 768), 'l'}, Row{QSize(920, 900), 'n'}, Row{QSize(1000, 720), 'n'},
+                         Row{QSize(921, 721), 'l'}, Row{std::nullopt, 'n'}}) {
+        TestCore t;
+        TAppCore core(nullptr, QStringLiteral("TavroSS"),
+                      TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, [&] { return r.area; }});
+        TAlbum album(&core);
+        EXPECT_EQ(album.Opts.PageSize(), r.letter) << (r.area ? r.area->width() : 0);
+        EXPECT_EQ(album.Opts.ColorSecs(), 16);
+        EXPECT_EQ(album.AV.AudioSource(), 'P');
+        EXPECT_EQ(album.FontFace, "Arial");
+        EXPECT_EQ(album.Version, 440);
+    }
+}
+
+}  // namespace
