@@ -59,13 +59,22 @@ void LayoutPage(TAlbumPage& page, int W, int H, int& K, int gap, int pad);
 // A page's layout input as the layout counts it.
 TLayoutInput LayoutInputOf(const TAlbumPage& page);
 
-// Where FramePicture puts a framed photo and its frame, computed before anything is drawn.
+// Where FramePicture puts a framed photo of l x m into cell with a frame of `percent` percent,
+// computed before anything is drawn: the cell left for the photo (pulled in so the frame fits
+// inside the given cell), the photo's size there before drawing (fitW x fitH) and the frame's
+// thickness d in pixels. An empty cell: nothing fits.
 struct TFrameGeometry {
-    OrbImgUt::TRect cell;   // the rectangle left for the photo (pulled in when the frame would not fit)
-    int thickness = 0;      // d: the frame's thickness in pixels
-    int tilesAcross = 1;    // cx: side tiles along the top and bottom
-    int tilesDown = 1;      // cy: side tiles along the left and right
+    OrbImgUt::TRect cell;
+    int fitW = 0, fitH = 0;
+    int thickness = 0;
 };
+TFrameGeometry FrameGeometry(int l, int m, const OrbImgUt::TRect& cell, int percent);
+// How many side tiles a texture frame has along the top and bottom (across) and along the left
+// and right (down) of a photo drawn I x J: about 100 / percent along the longer side.
+struct TFrameTiles {
+    int across = 1, down = 1;
+};
+TFrameTiles FrameTiles(int I, int J, int percent);
 
 // Draws the photo into rect and frames it. rect: in the box, out the rectangle the photo was drawn
 // in. frame: a frame choice byte (14 and up pick a texture at random here). frameWidth: in the
