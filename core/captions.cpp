@@ -67,7 +67,8 @@ TTitleContent TitleContentOf(const TAlbum& album, int logPixelsY) {
 }
 
 TTitlePanel::TTitlePanel() : m_panel(std::make_unique<ObPanel>()) {
-    // Drawn into the screen bitmap by the composition, never shown as a window of its own.
+    // Drawn into the screen bitmap by the composition, never shown as a window of its own; it is
+    // "shown" off screen only so that its children lay themselves out as a shown widget does.
     m_panel->setAttribute(Qt::WA_DontShowOnScreen);
     m_panel->SetBaseRect(0, 0, 222, 444);
     m_titleText = new ObText(m_panel.get());
@@ -84,6 +85,7 @@ TTitlePanel::TTitlePanel() : m_panel(std::make_unique<ObPanel>()) {
     m_notesBox->clear();
     m_notesBox->setReadOnly(true);
     if (ObLook().ObSizeCh != 'n') m_panel->ScaleLayout(true);
+    m_panel->show();
 }
 
 TTitlePanel::~TTitlePanel() = default;
