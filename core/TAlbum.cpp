@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "core/album_text.h"
 #include "platform/prompt.h"
@@ -46,6 +47,7 @@ void TAlbum::Reset() {
     const int version = Version;
     ResetAlbumHead(*this, PageSizeForWorkArea());
     Version = version;
+    if (!CurPage) CurPage = std::make_unique<TAlbumPage>(Core, 'M');
 }
 
 bool TAlbum::OutsideUserDir(const QString& path) const {
@@ -92,6 +94,9 @@ bool TAlbum::Open(const QString& path) {
 
     AlbumReader in(*File, Core->IntSize);
     const HeadRead result = ReadAlbumHead(in, *this);
+    // A page of the album opened before must not stay on show as this album's.
+    CurPage->DefLayout = Opts.DefLayout();
+    CurPage->Clear();
     if (result == HeadRead::BadHeader) {
         Core->Prompts().Info(Path + " is not a valid Album!");
         File.reset();

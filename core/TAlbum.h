@@ -9,9 +9,12 @@
 #include <memory>
 
 #include "core/album_format.h"
+#include "platform/removable_media.h"
 
+class TAlbumPage;
 class TAppCore;
 namespace OrbImgUt {
+class TDibImg;
 class TImgCtx;
 }
 
@@ -57,6 +60,31 @@ public:
     // An album text decoded for display, and a stored path as a path here.
     QString Text(const QByteArray& raw) const;
     QString LocalPath(const QByteArray& raw) const;
+
+    // Pages and their photos (core/album_page_load.cpp).
+    // Reads page n (1-based) into page, following the chain of page offsets only as far as n.
+    // False, with page unchanged, when the album has no such page or it cannot be read whole (a
+    // cut text is reported); a chain that loops or leaves the file ends there.
+    bool LoadPage(TAlbumPage* page, int n);
+    // Loads the slot's photo at most maxW x maxH (0: no limit), turned as the slot says, unless
+    // its bitmap is already the file's full size or reaches the size asked for. Nothing for a
+    // missing page, a slot outside 0..8 or a slot without a photo. May prompt (see LoadPhoto).
+    void LoadSlotPhoto(TAlbumPage* page, int slot, int maxW, int maxH);
+    // Loads a photo named as the album names it (under PicDir, or a full path with either
+    // separator, a drive letter, names in another case) into slot, turned by the rotation letter;
+    // for 'r' and 'l' it is read within maxH x maxW before the turn. A photo that is missing on a
+    // removable or optical drive asks once per album object for the CD. False when the photo is
+    // not found or cannot be read: the slot is then empty, or keeps its bitmap when the file was
+    // not found. Meant for a tick or a queued call: inside a widget's paint the CD is not asked
+    // for, and the next load outside it asks.
+    bool LoadPhoto(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QByteArray& file, int maxW, int maxH,
+                   char rotation);
+
+    std::unique_ptr<TAlbumPage> CurPage;
+    // The CD prompt was shown; never cleared.
+    bool CdAsked = false;
+    // Tells which drives are removable or optical; tests put their own.
+    const platform::RemovableMedia* Media = &platform::RemovableMedia::System();
 
     TAppCore* Core = nullptr;
     OrbImgUt::TImgCtx* ImgCtx = nullptr;

@@ -1,6 +1,7 @@
 // albuminspect ALBUM.tvb
-// Prints what the album reader makes of an album (and its companion) as JSON and exits 0; when
-// the album cannot be read, prints the reason to standard error and exits 1.
+// Prints what the album reader makes of an album (and its companion) as JSON, with every page it
+// reaches, and exits 0; when the album cannot be read, prints the reason to standard error and
+// exits 1. A page that cannot be read ends the pages and is named on standard error.
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include "platform/help_window.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
+#include "tools/lib/page_inspect.h"
 
 namespace {
 
@@ -91,7 +93,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(prompt.messages.join('\n')));
         return 1;
     }
+    QJsonObject description = Describe(album);
+    QString stop;
+    description["pages"] = DescribePages(album, stop);
+    if (!stop.isEmpty()) prompt.messages << stop;
     for (const QString& m : prompt.messages) std::fprintf(stderr, "%s\n", qPrintable(m));
-    std::fputs(QJsonDocument(Describe(album)).toJson(QJsonDocument::Indented).constData(), stdout);
+    std::fputs(QJsonDocument(description).toJson(QJsonDocument::Indented).constData(), stdout);
     return 0;
 }

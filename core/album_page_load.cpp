@@ -1,0 +1,112 @@
+// TAlbum's page reads and photo loads.
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+
+#include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
+#include "core/TAppCore.h"
+#include "core/album_page_photo.h"
+#include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
+#include "platform/prompt.h"
+#include "platform/win_path.h"
+
+bool TAlbum::LoadPage(TAlbumPage* page, int n) {
+    if (!page || !File || !File->isOpen() || n < 1 || n > PageCount) return false;
+    WalkPageChain(*File, Core->IntSize, FirstPageOff, size_t(n), PageOffs);
+    if (PageOffs.size() < size_t(n)) return false;
+
+    const int at = PageOffs[size_t(n) - 1];
+    if (at < 0 || !File->seek(at) || File->pos() != at) return false;
+    // Read beside the page so that a page that fails leaves the one on show as it was.
+    TAlbumPage read(page->Core, page->DefLayout);
+    AlbumReader in(*File, Core->IntSize);
+    const PageRead result = read.Read(in, Version);
+    if (result == PageRead::StringFailed) ReportStringFailure(in.Failure());
+    if (result != PageRead::Complete) return false;
+    page->SwapContents(read);
+
+    // The next page is then known without a walk; an offset seen before would be a loop.
+    const int next = page->Hdr.Next();
+    if (next != 0 && PageOffs.size() == size_t(n) && n < PageCount &&
+        std::find(PageOffs.begin(), PageOffs.end(), next) == PageOffs.end())
+        PageOffs.push_back(next);
+    if (page == CurPage.get()) CurPageNo = n;
+    return true;
+}
+
+void TAlbum::LoadSlotPhoto(TAlbumPage* page, int slot, int maxW, int maxH) {
+    if (!page || slot < 0 || slot >= kPageSlots || page->Attr[slot][kAttrPhoto].isEmpty()) return;
+    std::unique_ptr<OrbImgUt::TDibImg>& img = page->Imgs[slot];
+    if (img && KeepLoadedPhoto(*img, maxW, maxH)) return;
+    LoadPhoto(img, page->Attr[slot][kAttrPhoto], maxW, maxH, page->Slots[slot].Rotation());
+}
+
+namespace {
+
+// The photo's path as the album states it; a name without a folder of its own is taken beside
+// the album rather than in the working folder.
+QString StatedPhotoPath(const TAlbum& album, const QByteArray& file) {
+    const QString full = PhotoFullPath(album.LocalPath(album.PicDir), album.LocalPath(file));
+    if (full.isEmpty() || platform::IsPathSeparator(full[0]) || platform::HasDriveLetter(full)) return full;
+    return album.AlbumDir() + full;
+}
+
+// The existing file that the stated path stands for, or empty.
+QString FindPhoto(const TAlbum& album, const QString& full) {
+    if (full.isEmpty()) return {};
+    const QString found = platform::ResolveExisting(full, platform::EntryKind::File);
+    if (!found.isEmpty()) return found;
+
+    // Moved photos, and drive letters of the machine the album was made on: the path's tail
+    // under the photo folder, the album's folder and the media mounted now.
+    QStringList bases;
+    if (!album.PicDir.isEmpty()) bases << album.LocalPath(album.PicDir);
+    bases << album.AlbumDir();
+    bases << album.Media->MountedMedia();
+    for (QString base : bases) {
+        if (base.isEmpty()) continue;
+        if (!platform::IsPathSeparator(base.back())) base += '/';
+        QString path = full;
+        if (platform::FindByTail(path, base, false)) return path;
+    }
+    return {};
+}
+
+// A prompt would run a nested event loop in the middle of a widget's paint.
+bool SomeWidgetPainting() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    const QWidgetList widgets = QApplication::allWidgets();
+    return std::any_of(widgets.begin(), widgets.end(),
+                       [](const QWidget* w) { return w->testAttribute(Qt::WA_WState_InPaintEvent); });
+}
+
+}  // namespace
+
+bool TAlbum::LoadPhoto(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QByteArray& file, int maxW, int maxH,
+                       char rotation) {
+    const QString full = StatedPhotoPath(*this, file);
+    QString path = FindPhoto(*this, full);
+    if (path.isEmpty()) {
+        if (CdAsked) return false;
+        const platform::DriveOfPath drive = Media->DriveOf(full);
+        if (drive.type != platform::DriveType::Optical && drive.type != platform::DriveType::Removable) return false;
+        // The next load outside the paint asks instead.
+        if (SomeWidgetPainting()) return false;
+        CdAsked = true;
+        if (!Core->Prompts().OkCancel("Please load the CD with album image files on Drive " + drive.drive +
+                                      " - Press OK when ready"))
+            return false;
+        path = FindPhoto(*this, full);
+        if (path.isEmpty()) return false;
+    }
+
+    const bool quarter = rotation == 'r' || rotation == 'l';
+    if (!ImgCtx->LoadImg(slot, path, quarter ? maxH : maxW, quarter ? maxW : maxH)) {
+        slot.reset();
+        return false;
+    }
+    RotateDib(slot, rotation);
+    return true;
+}
