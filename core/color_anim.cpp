@@ -1,0 +1,189 @@
+#include "core/color_anim.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "core/TAppCore.h"
+#include "core/album_format.h"
+#include "imglib/dib_draw.h"
+
+using OrbImgUt::TDibImg;
+using OrbImgUt::TRect;
+
+namespace {
+
+// A colour map is two linear pieces, split at 128: out = add + sign x v, low 8 bits.
+struct Pieces {
+    int16_t loAdd, loSign, hiAdd, hiSign;
+};
+constexpr Pieces kMaps[5] = {
+    {0, 1, 0, 1},        // Garish
+    {0, 1, 255, -1},     // Iridescent
+    {34, 1, 289, -1},    // Neonic
+    {196, -1, -59, 1},   // Opalescent
+    {142, -1, 270, -1},  // Contusive
+};
+const Pieces& MapOf(int method) { return kMaps[method >= 0 && method < 5 ? method : 0]; }
+
+inline uint8_t MapValue(int v, const Pieces& p) {
+    return uint8_t(v < 128 ? p.loAdd + p.loSign * v : p.hiAdd + p.hiSign * v);
+}
+
+// One byte b of a channel with offset o: v wraps once at 255.
+inline uint8_t MapByte(int16_t b, int16_t o, const Pieces& p) {
+    int16_t v = int16_t(b + o);
+    if (v > 255) v = int16_t(v - 255);
+    return MapValue(v, p);
+}
+
+// An offset brought into 16 bits without changing any mapped byte: beyond -256 every v takes the
+// lower piece and beyond 510 the upper one after the wrap, so only the offset's low 8 bits count.
+int16_t KernelOffset(int32_t o) {
+    if (o < -256) return int16_t(-256 - (int64_t(-256) - o) % 256);
+    if (o > 510) return int16_t(384 + (int64_t(o) - 384) % 256);
+    return int16_t(o);
+}
+
+// 16 pixels: the channel offsets repeat every 48 bytes, so the inner loop has a fixed length
+// and no modulo, which lets the compiler run it on vector registers.
+constexpr size_t kBlock = 48;
+
+void MapRow(const uint8_t* src, uint8_t* dst, size_t n, const int16_t (&offs)[kBlock], const Pieces& p) {
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (size_t j = 0; j < kBlock; ++j) dst[i + j] = MapByte(src[i + j], offs[j], p);
+    for (size_t j = 0; i < n; ++i, ++j) dst[i] = MapByte(src[i], offs[j], p);
+}
+
+// The origin and extent of the region along one axis; false when it does not fit.
+bool FitSpan(int& pos, int& len, int size) {
+    if (pos < 0) return false;  // would reach before the first pixel
+    if (pos == 0 || pos >= size) pos = 0;
+    if (len == 0) len = size;
+    return len > 0 && int64_t(pos) + len <= size;
+}
+
+// Forward/Reverse: an offset below 0 is folded up into 1..255.
+int32_t FoldNegative(int32_t o) { return o < 0 ? o % 255 + 255 : o; }
+
+}  // namespace
+
+void StepColorState(TColorAnimState& s, int16_t code) {
+    if (code == ColorCode::Restart) {
+        s.CurStep = 1;
+        std::fill(std::begin(s.Offsets), std::end(s.Offsets), 0);
+        return;
+    }
+    if (code == ColorCode::Draw || code == ColorCode::DrawMore) return;
+
+    s.Steps = TColorAnimState::CycleSteps(s.Steps);
+    const int steps = s.Steps;
+    int step = s.CurStep;
+    if (code < ColorCode::Recompute) step += code;
+
+    int32_t o[3];
+    if (s.CycleType != 0) {
+        const int len = 2 * steps;
+        if (step > len) step = 1;
+        else if (step < 1) step = len;
+        const int k = step > steps ? len - step + 1 : step - 1;
+        for (int j = 0; j < 3; ++j) o[j] = step < 2 ? 0 : FoldNegative(k * s.Shifts[j]);
+    } else {
+        const int len = 3 * steps;
+        if (step > len) step = 1;
+        else if (step < 1) step = len;
+        const int t = (step - 1) / steps;
+        const int k = step - steps * t - 1;
+        for (int j = 0; j < 3; ++j) o[j] = k * s.Shifts[(t + j) % 3];
+    }
+    for (int j = 0; j < 3; ++j) s.Offsets[j] = o[j] > 255 ? o[j] % 255 : o[j];
+    s.CurStep = int16_t(step);
+}
+
+uint8_t ColorMap(int method, int v) { return MapValue(v, MapOf(method)); }
+
+bool ColorTransform(TColorAnimState& state, TDibImg* dst, const TDibImg* src, int16_t code, int x,
+                    int y, int w, int h) {
+    if (!dst || !src) return false;
+    if (!FitSpan(x, w, dst->Width()) || !FitSpan(y, h, dst->Height())) return false;
+    if (!dst->HasPixels() || !src->HasPixels() || src->Width() != dst->Width() ||
+        src->Height() != dst->Height())
+        return false;
+
+    StepColorState(state, code);
+
+    const size_t bytes = size_t(w) * 3;
+    if (state.CurStep == 1) {
+        for (int r = y; r < y + h; ++r)
+            std::memmove(dst->TopRow(r) + size_t(x) * 3, src->TopRow(r) + size_t(x) * 3, bytes);
+        return true;
+    }
+    int16_t offs[kBlock];
+    for (size_t j = 0; j < kBlock; ++j) offs[j] = KernelOffset(state.Offsets[j % 3]);
+    const Pieces& p = MapOf(state.Method);
+    for (int r = y; r < y + h; ++r)
+        MapRow(src->TopRow(r) + size_t(x) * 3, dst->TopRow(r) + size_t(x) * 3, bytes, offs, p);
+    return true;
+}
+
+bool ColorTransform(TAppCore& core, TDibImg* dst, const TDibImg* src, int16_t code, int x, int y,
+                    int w, int h) {
+    return ColorTransform(core.ColorState, dst, src, code, x, y, w, h);
+}
+
+bool ShowColorStep(TAppCore& core, const TDibImg* screen, std::unique_ptr<TDibImg>& anim,
+                   std::span<const TRect> photoRects, int16_t code) {
+    if (!screen) return false;
+    if (!anim) {
+        anim = std::make_unique<TDibImg>();
+        if (!anim->CopyFrom(screen)) {
+            anim.reset();
+            return false;
+        }
+    }
+    if (core.AnimBkg) {
+        ColorTransform(core, anim.get(), screen, code, 0, 0, 0, 0);
+        if (!core.AnimImage) {
+            OrbImgUt::DeviceContext dc(*anim);
+            for (const TRect& r : photoRects)
+                if (r.right > 0) dc.BitBlt(r.left, r.top, r.Width(), r.Height(), *screen, r.left, r.top);
+        }
+        return true;
+    }
+    // All photos share one step: only the first rectangle moves the state.
+    for (const TRect& r : photoRects) {
+        if (r.right <= 0) continue;
+        ColorTransform(core, anim.get(), screen, code, r.left, r.top, r.Width(), r.Height());
+        code = ColorCode::DrawMore;
+    }
+    return true;
+}
+
+int PlainShowTimeMs(const TAlbumHead& album) {
+    const int64_t ms = int64_t(album.Opts.ShowSecs()) * 1000;
+    if (ms == 0) return 4000;
+    return int(std::clamp<int64_t>(ms, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<TColorToggle> ToggleColorAnimation(TAppCore& core, const TAlbumHead* album,
+                                                 bool hasRenderer) {
+    if (!album) return std::nullopt;
+    core.ColorAnim = !core.ColorAnim;
+    TColorToggle t;
+    t.on = core.ColorAnim;
+    if (t.on) {
+        core.AnimImage = album->Opts.AnimPhotos();
+        core.AnimBkg = album->Opts.AnimBkg();
+        if (!core.AnimImage && !core.AnimBkg) core.AnimImage = true;
+        core.ColorPeriod = core.AnClOpts.ColorPeriodMs();
+        core.ColorAccum = 0;
+        core.TickMs = std::min(core.TickMs, 100);
+        t.showTimeMs = album->ColorMs;
+        t.timer = TColorToggle::Timer::Start;
+    } else {
+        if (!core.ShowRunning && !(hasRenderer && core.AutoWalk)) t.timer = TColorToggle::Timer::Stop;
+        t.showTimeMs = PlainShowTimeMs(*album);
+    }
+    return t;
+}
