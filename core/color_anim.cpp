@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/TAppCore.h"
 #include "core/album_format.h"
@@ -30,11 +31,34 @@ inline uint8_t MapValue(int v, const Pieces& p) {
     return uint8_t(v < 128 ? p.loAdd + p.loSign * v : p.hiAdd + p.hiSign * v);
 }
 
-// One byte b of a channel with offset o: v wraps once at 255.
-inline uint8_t MapByte(int16_t b, int16_t o, const Pieces& p) {
-    int16_t v = int16_t(b + o);
-    if (v > 255) v = int16_t(v - 255);
-    return MapValue(v, p);
+// Rows are mapped with the channel offsets laid out once for a whole row, so the loops below
+// are plain element-wise loops that the compiler runs on vector registers.
+
+// Offsets in 0..255 (every cycle gives these unless a stored shift is negative): all in 8 bits,
+// with masks instead of branches. b + o wraps past 255 exactly when the 8-bit sum s is below b,
+// and then v = s + 1. A second copy for AVX2 processors is chosen at load time.
+__attribute__((target_clones("avx2", "default")))
+void MapRow8(const uint8_t* src, uint8_t* dst, const uint8_t* offs, size_t n, const Pieces& p) {
+    const uint8_t loAdd = uint8_t(p.loAdd), hiAdd = uint8_t(p.hiAdd);
+    const uint8_t loNeg = p.loSign < 0 ? 0xFF : 0, hiNeg = p.hiSign < 0 ? 0xFF : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = src[i];
+        const uint8_t s = uint8_t(b + offs[i]);
+        const uint8_t v = uint8_t(s + (s < b));
+        const uint8_t hi = uint8_t(int8_t(v) >> 7);  // 0xFF from 128 up
+        const uint8_t add = uint8_t(loAdd ^ ((loAdd ^ hiAdd) & hi));
+        const uint8_t neg = uint8_t(loNeg ^ ((loNeg ^ hiNeg) & hi));  // -v as (v ^ 0xFF) - 0xFF
+        dst[i] = uint8_t(add + uint8_t((v ^ neg) - neg));
+    }
+}
+
+// Any other offsets, in 16 bits.
+void MapRow16(const uint8_t* src, uint8_t* dst, const int16_t* offs, size_t n, const Pieces& p) {
+    for (size_t i = 0; i < n; ++i) {
+        int16_t v = int16_t(src[i] + offs[i]);
+        if (v > 255) v = int16_t(v - 255);
+        dst[i] = MapValue(v, p);
+    }
 }
 
 // An offset brought into 16 bits without changing any mapped byte: beyond -256 every v takes the
@@ -45,15 +69,12 @@ int16_t KernelOffset(int32_t o) {
     return int16_t(o);
 }
 
-// 16 pixels: the channel offsets repeat every 48 bytes, so the inner loop has a fixed length
-// and no modulo, which lets the compiler run it on vector registers.
-constexpr size_t kBlock = 48;
-
-void MapRow(const uint8_t* src, uint8_t* dst, size_t n, const int16_t (&offs)[kBlock], const Pieces& p) {
-    size_t i = 0;
-    for (; i + kBlock <= n; i += kBlock)
-        for (size_t j = 0; j < kBlock; ++j) dst[i + j] = MapByte(src[i + j], offs[j], p);
-    for (size_t j = 0; i < n; ++i, ++j) dst[i] = MapByte(src[i], offs[j], p);
+// The three channel offsets repeated along a row of n bytes.
+template <class T>
+std::vector<T> RowPattern(const int32_t (&offsets)[3], size_t n, T (*conv)(int32_t)) {
+    std::vector<T> row(n);
+    for (size_t i = 0; i < n; ++i) row[i] = conv(offsets[i % 3]);
+    return row;
 }
 
 // The origin and extent of the region along one axis; false when it does not fit.
@@ -113,17 +134,24 @@ bool ColorTransform(TColorAnimState& state, TDibImg* dst, const TDibImg* src, in
 
     StepColorState(state, code);
 
-    const size_t bytes = size_t(w) * 3;
+    // Rows go bottom to top, the order they lie in memory, which the prefetcher keeps up with.
+    const size_t left = size_t(x) * 3, bytes = size_t(w) * 3;
     if (state.CurStep == 1) {
-        for (int r = y; r < y + h; ++r)
-            std::memmove(dst->TopRow(r) + size_t(x) * 3, src->TopRow(r) + size_t(x) * 3, bytes);
+        for (int r = y + h - 1; r >= y; --r) std::memmove(dst->TopRow(r) + left, src->TopRow(r) + left, bytes);
         return true;
     }
-    int16_t offs[kBlock];
-    for (size_t j = 0; j < kBlock; ++j) offs[j] = KernelOffset(state.Offsets[j % 3]);
     const Pieces& p = MapOf(state.Method);
-    for (int r = y; r < y + h; ++r)
-        MapRow(src->TopRow(r) + size_t(x) * 3, dst->TopRow(r) + size_t(x) * 3, bytes, offs, p);
+    const bool small = std::all_of(std::begin(state.Offsets), std::end(state.Offsets),
+                                   [](int32_t o) { return o >= 0 && o <= 255; });
+    if (small) {
+        const auto offs = RowPattern<uint8_t>(state.Offsets, bytes, [](int32_t o) { return uint8_t(o); });
+        for (int r = y + h - 1; r >= y; --r)
+            MapRow8(src->TopRow(r) + left, dst->TopRow(r) + left, offs.data(), bytes, p);
+    } else {
+        const auto offs = RowPattern<int16_t>(state.Offsets, bytes, KernelOffset);
+        for (int r = y + h - 1; r >= y; --r)
+            MapRow16(src->TopRow(r) + left, dst->TopRow(r) + left, offs.data(), bytes, p);
+    }
     return true;
 }
 
