@@ -66,9 +66,9 @@ void Step(benchmark::State& state, bool photos) {
     core.AnimBkg = true;
     core.AnimImage = photos;
     std::unique_ptr<TDibImg> anim;
-    ShowColorStep(core, &f.screen, anim, f.photos, ColorCode::Recompute);
+    ShowColorStep(core, &f.screen, anim, f.photos, {}, ColorCode::Recompute);
     for (auto _ : state) {
-        ShowColorStep(core, &f.screen, anim, f.photos, ColorCode::Advance);
+        ShowColorStep(core, &f.screen, anim, f.photos, {}, ColorCode::Advance);
         benchmark::DoNotOptimize(anim->Pixels());
     }
 }

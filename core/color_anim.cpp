@@ -161,7 +161,7 @@ bool ColorTransform(TAppCore& core, TDibImg* dst, const TDibImg* src, int16_t co
 }
 
 bool ShowColorStep(TAppCore& core, const TDibImg* screen, std::unique_ptr<TDibImg>& anim,
-                   std::span<const TRect> photoRects, int16_t code) {
+                   std::span<const TRect> photoRects, std::span<const TRect> keepRects, int16_t code) {
     if (!screen) return false;
     if (!anim) {
         anim = std::make_unique<TDibImg>();
@@ -172,11 +172,12 @@ bool ShowColorStep(TAppCore& core, const TDibImg* screen, std::unique_ptr<TDibIm
     }
     if (core.AnimBkg) {
         ColorTransform(core, anim.get(), screen, code, 0, 0, 0, 0);
-        if (!core.AnimImage) {
-            OrbImgUt::DeviceContext dc(*anim);
+        OrbImgUt::DeviceContext dc(*anim);
+        const auto restore = [&](const TRect& r) { dc.BitBlt(r.left, r.top, r.Width(), r.Height(), *screen, r.left, r.top); };
+        if (!core.AnimImage)
             for (const TRect& r : photoRects)
-                if (r.right > 0) dc.BitBlt(r.left, r.top, r.Width(), r.Height(), *screen, r.left, r.top);
-        }
+                if (r.right > 0) restore(r);
+        for (const TRect& r : keepRects) restore(r);
         return true;
     }
     // All photos share one step: only the first rectangle moves the state.
@@ -190,9 +191,11 @@ bool ShowColorStep(TAppCore& core, const TDibImg* screen, std::unique_ptr<TDibIm
 
 int PlainShowTimeMs(const TAlbumHead& album) {
     const int64_t ms = int64_t(album.Opts.ShowSecs()) * 1000;
-    if (ms == 0) return 4000;
-    return int(std::clamp<int64_t>(ms, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    // A time of 0 or below would advance at every tick.
+    return ms > 0 ? int(std::min<int64_t>(ms, std::numeric_limits<int>::max())) : 4000;
 }
+
+int ColorShowTimeMs(const TAlbumHead& album) { return album.ColorMs > 0 ? album.ColorMs : 16000; }
 
 std::optional<TColorToggle> ToggleColorAnimation(TAppCore& core, const TAlbumHead* album,
                                                  bool hasRenderer) {
@@ -207,7 +210,7 @@ std::optional<TColorToggle> ToggleColorAnimation(TAppCore& core, const TAlbumHea
         core.ColorPeriod = core.AnClOpts.ColorPeriodMs();
         core.ColorAccum = 0;
         core.TickMs = std::min(core.TickMs, 100);
-        t.showTimeMs = album->ColorMs;
+        t.showTimeMs = ColorShowTimeMs(*album);
         t.timer = TColorToggle::Timer::Start;
     } else {
         if (!core.ShowRunning && !(hasRenderer && core.AutoWalk)) t.timer = TColorToggle::Timer::Stop;

@@ -44,11 +44,14 @@ bool ColorTransform(TAppCore& core, OrbImgUt::TDibImg* dst, const OrbImgUt::TDib
 // One colour step of the show window's picture. anim (the animated copy) is made from screen
 // when it does not exist; then the background, the photos or both are transformed, as the
 // core's AnimBkg and AnimImage say. photoRects are the current page's slot rectangles; those
-// whose right edge is not above 0 are skipped. False when there is nothing to show (no screen
-// bitmap, or the copy could not be made and anim stays null); true asks for a repaint.
+// whose right edge is not above 0 are skipped. keepRects are areas drawn over the background that
+// never change colour (the title panel); they are copied back whenever the background animates.
+// False when there is nothing to show (no screen bitmap, or the copy could not be made and anim
+// stays null); true asks for a repaint.
 bool ShowColorStep(TAppCore& core, const OrbImgUt::TDibImg* screen,
                    std::unique_ptr<OrbImgUt::TDibImg>& anim,
-                   std::span<const OrbImgUt::TRect> photoRects, int16_t code);
+                   std::span<const OrbImgUt::TRect> photoRects,
+                   std::span<const OrbImgUt::TRect> keepRects, int16_t code);
 
 // What switching the colour animation asks of the show window.
 struct TColorToggle {
@@ -64,5 +67,7 @@ struct TColorToggle {
 std::optional<TColorToggle> ToggleColorAnimation(TAppCore& core, const TAlbumHead* album,
                                                  bool hasRenderer);
 
-// The show time without colour animation: Show Secs x 1000, 4000 when that is 0.
+// The show time without colour animation: Show Secs x 1000, 4000 when that is not positive.
 int PlainShowTimeMs(const TAlbumHead& album);
+// The show time with colour animation: Color Secs x 1000, 16000 when the album has none.
+int ColorShowTimeMs(const TAlbumHead& album);

@@ -275,59 +275,65 @@ TEST(ColourRegions, MismatchedOrMissingBitmapsChangeNothing) {
     EXPECT_EQ(s.CurStep, 3);
 }
 
-// The show's colour step over a composed picture with two photos.
+// The show's colour step over a composed picture with two photos and a title panel.
 struct ShowStep : ::testing::Test {
+    enum class Area { Photos, Title, Rest };
     TestCore env;
     TAppCore* core = nullptr;
     TDibImg screen;
     std::unique_ptr<TDibImg> anim;
     // Slot order; the empty slot (right edge 0) is skipped.
     std::vector<TRect> rects{{4, 3, 14, 11}, {0, 0, 0, 0}, {20, 2, 31, 9}};
+    std::vector<TRect> title{{33, 10, 39, 15}};
 
     void SetUp() override {
         core = &env.Make();
         FillRamp(screen, 40, 16);
         core->ColorState = State(kSwitch, 4, {5, 1, 3}, 1, 1);
     }
-    bool InsideAPhoto(int x, int y) const {
-        for (const TRect& r : rects)
+    bool Step(int16_t code = ColorCode::Advance) { return ShowColorStep(*core, &screen, anim, rects, title, code); }
+
+    static bool Inside(const std::vector<TRect>& list, int x, int y) {
+        for (const TRect& r : list)
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
         return false;
     }
-    // Whether every pixel inside the photos (or outside them) still equals the screen's.
-    bool Untouched(bool photos) const {
+    Area AreaOf(int x, int y) const {
+        return Inside(rects, x, y) ? Area::Photos : Inside(title, x, y) ? Area::Title : Area::Rest;
+    }
+    // Whether every pixel of the area still equals the screen's.
+    bool Untouched(Area area) const {
         for (int y = 0; y < screen.Height(); ++y)
             for (int x = 0; x < screen.Width(); ++x)
-                if (InsideAPhoto(x, y) == photos &&
-                    std::memcmp(anim->TopRow(y) + x * 3, screen.TopRow(y) + x * 3, 3) != 0)
+                if (AreaOf(x, y) == area && std::memcmp(anim->TopRow(y) + x * 3, screen.TopRow(y) + x * 3, 3) != 0)
                     return false;
         return true;
     }
 };
 
-TEST_F(ShowStep, BackgroundOnlyRestoresThePhotos) {
-    core->AnimBkg = true;
-    core->AnimImage = false;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ShowColorStep(*core, &screen, anim, rects, ColorCode::Advance));
-    EXPECT_EQ(core->ColorState.CurStep, 4);
-    EXPECT_TRUE(Untouched(true));
-    EXPECT_FALSE(Untouched(false));
-}
-
-TEST_F(ShowStep, BackgroundAndPhotosChangeTogether) {
-    core->AnimBkg = true;
-    core->AnimImage = true;
-    ASSERT_TRUE(ShowColorStep(*core, &screen, anim, rects, ColorCode::Advance));
-    EXPECT_FALSE(Untouched(true));
-    EXPECT_FALSE(Untouched(false));
+TEST_F(ShowStep, EachModeChangesItsAreasOnly) {
+    struct Row {
+        bool bkg, image;
+        bool photosKept, restKept;
+    };
+    for (const Row& r : {Row{true, false, true, false}, Row{true, true, false, false}, Row{false, true, false, true}}) {
+        core->AnimBkg = r.bkg;
+        core->AnimImage = r.image;
+        core->ColorState.CurStep = 1;
+        anim.reset();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(Step());
+        EXPECT_EQ(core->ColorState.CurStep, 4);
+        EXPECT_EQ(Untouched(Area::Photos), r.photosKept) << r.bkg << r.image;
+        EXPECT_TRUE(Untouched(Area::Title)) << r.bkg << r.image;
+        EXPECT_EQ(Untouched(Area::Rest), r.restKept) << r.bkg << r.image;
+    }
 }
 
 TEST_F(ShowStep, PhotosOnlyShareOneStep) {
     core->AnimBkg = false;
     core->AnimImage = true;
-    ASSERT_TRUE(ShowColorStep(*core, &screen, anim, rects, ColorCode::Advance));
+    ASSERT_TRUE(Step());
     EXPECT_EQ(core->ColorState.CurStep, 2);
-    EXPECT_TRUE(Untouched(false));
     // Both photos got the same offsets: each byte is the screen's mapped with the step's offset.
     for (const TRect& r : {rects[0], rects[2]})
         for (int c = 0; c < 3; ++c)
@@ -337,19 +343,19 @@ TEST_F(ShowStep, PhotosOnlyShareOneStep) {
 
 TEST_F(ShowStep, NoPhotoChangesNoState) {
     core->AnimBkg = false;
-    const std::vector<TRect> none{{0, 0, 0, 0}, {-5, 0, -1, 4}};
-    ASSERT_TRUE(ShowColorStep(*core, &screen, anim, none, ColorCode::Advance));
+    rects = {{0, 0, 0, 0}, {-5, 0, -1, 4}};
+    ASSERT_TRUE(Step());
     ASSERT_TRUE(anim);
     EXPECT_EQ(core->ColorState.CurStep, 1);
     EXPECT_TRUE(SamePixels(*anim, screen, Whole(screen)));
 }
 
 TEST_F(ShowStep, NoScreenOrNoCopyStops) {
-    EXPECT_FALSE(ShowColorStep(*core, nullptr, anim, rects, ColorCode::Advance));
+    EXPECT_FALSE(ShowColorStep(*core, nullptr, anim, rects, title, ColorCode::Advance));
     EXPECT_FALSE(anim);
     TDibImg empty;
     EXPECT_FALSE(empty.CreateDib(0, 0, 0, 0));
-    EXPECT_FALSE(ShowColorStep(*core, &empty, anim, rects, ColorCode::Advance));
+    EXPECT_FALSE(ShowColorStep(*core, &empty, anim, rects, title, ColorCode::Advance));
     EXPECT_FALSE(anim);
     EXPECT_EQ(core->ColorState.CurStep, 1);
 }
@@ -391,10 +397,11 @@ TEST_F(ToggleFixture, OnTakesTheAlbumsChoiceAndTheRate) {
         EXPECT_EQ(t->showTimeMs, 16000);
         EXPECT_EQ(t->timer, TColorToggle::Timer::Start);
     }
-    // A shorter tick is kept.
+    // A shorter tick is kept; an album without a colour time gets 16 seconds.
     core->ColorAnim = false;
     core->TickMs = 60;
-    ToggleColorAnimation(*core, &album, false);
+    album.ColorMs = 0;
+    EXPECT_EQ(ToggleColorAnimation(*core, &album, false)->showTimeMs, 16000);
     EXPECT_EQ(core->TickMs, 60);
 }
 
@@ -419,12 +426,11 @@ TEST_F(ToggleFixture, OffStopsTheTimerOnlyWhenNothingElseNeedsIt) {
         EXPECT_EQ(t->showTimeMs, 7000);
         EXPECT_EQ(core->TickMs, 100);
     }
-    core->ColorAnim = true;
-    album.Opts.SetShowSecs(0);
-    EXPECT_EQ(ToggleColorAnimation(*core, &album, false)->showTimeMs, 4000);
-    core->ColorAnim = true;
-    album.Opts.SetShowSecs(0x7fffffff);
-    EXPECT_EQ(ToggleColorAnimation(*core, &album, false)->showTimeMs, 0x7fffffff);
+    for (const auto& [secs, ms] : {std::pair{0, 4000}, {-3, 4000}, {0x7fffffff, 0x7fffffff}}) {
+        core->ColorAnim = true;
+        album.Opts.SetShowSecs(secs);
+        EXPECT_EQ(ToggleColorAnimation(*core, &album, false)->showTimeMs, ms) << secs;
+    }
 }
 
 TEST_F(ToggleFixture, NoAlbumNoChange) {
