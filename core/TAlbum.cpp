@@ -1,11 +1,8 @@
 #include "core/TAlbum.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSaveFile>
-#include <QScreen>
 
 #include "core/TAppCore.h"
 #include "core/album_text.h"
@@ -14,13 +11,10 @@
 
 namespace {
 
-QString WithSlash(const QString& folder) {
+// A folder with a separator at its end; either separator counts, as albums store both.
+QString EndWithSeparator(const QString& folder) {
     if (folder.isEmpty() || platform::IsPathSeparator(folder.back())) return folder;
     return folder + '/';
-}
-
-QString ProgramDir() {
-    return QCoreApplication::instance() ? WithSlash(QCoreApplication::applicationDirPath()) : QString();
 }
 
 bool ExistsAs(const QString& path, platform::EntryKind kind) {
@@ -30,13 +24,8 @@ bool ExistsAs(const QString& path, platform::EntryKind kind) {
 // Temporary file in the same folder, renamed over the target only once it is complete.
 bool SaveAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    // Without a commit the temporary file is removed and the old file stays.
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 }  // namespace
@@ -49,11 +38,8 @@ TAlbum::TAlbum(TAppCore* core, int /*mode*/) : Core(core), ImgCtx(core->ImgCtx.g
 TAlbum::~TAlbum() = default;
 
 char TAlbum::PageSizeForWorkArea() const {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
-    if (!screen) return 'n';
-    const QRect work = screen->availableGeometry();
-    return work.width() > 920 && work.height() - 60 > 660 ? 'l' : 'n';
+    const std::optional<QSize> work = Core->WorkArea();
+    return work && work->width() > 920 && work->height() - 60 > 660 ? 'l' : 'n';
 }
 
 void TAlbum::Reset() {
@@ -105,8 +91,7 @@ bool TAlbum::Open(const QString& path) {
     const QString albumDir = AlbumDir();
 
     AlbumReader in(*File, Core->IntSize);
-    int lastItem = 0;
-    const HeadRead result = ReadAlbumHead(in, *this, lastItem);
+    const HeadRead result = ReadAlbumHead(in, *this);
     if (result == HeadRead::BadHeader) {
         Core->Prompts().Info(Path + " is not a valid Album!");
         File.reset();
@@ -116,12 +101,7 @@ bool TAlbum::Open(const QString& path) {
 
     // Fields not read yet are empty, and an empty path is left alone, so the repairs can follow
     // the read in the file's order whether or not it completed.
-    RepairPath(PicDir, albumDir, true, PicDir);
-    RepairPath(AudioDir, albumDir, true, PicDir);
-    RepairPath(VideoDir, albumDir, true, PicDir);
-    RepairPlayDir(PlayDir, albumDir, AudioDir);
-    RepairPath(BkgPattern, albumDir, false, PicDir);
-    for (QByteArray& p : SurfPatterns) RepairPath(p, albumDir, false, PicDir);
+    RepairPaths(*this, albumDir);
 
     if (result == HeadRead::StringFailed) ReportStringFailure(in.Failure());
     if (result != HeadRead::Complete) return false;
@@ -160,23 +140,9 @@ bool TAlbum::ReadCompanion() {
     if (result == CompanionRead::StringFailed) ReportStringFailure(in.Failure());
     if (result != CompanionRead::Complete) return false;
 
-    const QString albumDir = AlbumDir();
-    RepairPath(data.PicDir, albumDir, true, data.PicDir);
-    RepairPath(data.AudioDir, albumDir, true, data.PicDir);
-    RepairPath(data.VideoDir, albumDir, true, data.PicDir);
-    RepairPlayDir(data.PlayDir, albumDir, data.AudioDir);
-    RepairPath(data.BkgPattern, albumDir, false, data.PicDir);
-    for (QByteArray& p : data.SurfPatterns) RepairPath(p, albumDir, false, data.PicDir);
-
-    PicDir = data.PicDir;
-    AudioDir = data.AudioDir;
-    VideoDir = data.VideoDir;
-    Opts = data.Opts;
-    FontFace = data.FontFace;
-    AV = data.AV;
-    PlayDir = data.PlayDir;
-    BkgPattern = data.BkgPattern;
-    if (data.HasSurfPatterns) SurfPatterns = data.SurfPatterns;
+    RepairPaths(data, AlbumDir());
+    if (!data.HasSurfPatterns) data.SurfPatterns = SurfPatterns;
+    static_cast<TCompanionFields&>(*this) = data;
     return true;
 }
 
@@ -184,17 +150,7 @@ bool TAlbum::WriteCompanion() {
     const QString beside = CompanionPath();
     if (beside.isEmpty()) return false;
 
-    TCompanionData data;
-    data.PicDir = PicDir;
-    data.AudioDir = AudioDir;
-    data.VideoDir = VideoDir;
-    data.Opts = Opts;
-    data.FontFace = FontFace;
-    data.AV = AV;
-    data.PlayDir = PlayDir;
-    data.BkgPattern = BkgPattern;
-    data.SurfPatterns = SurfPatterns;
-    const QByteArray bytes = CompanionBytes(Core->VerTag, data, Core->IntSize);
+    const QByteArray bytes = CompanionBytes(Core->VerTag, *this, Core->IntSize);
 
     // Replace a companion that differs from ours only in case rather than adding a second one.
     const QString existing = platform::ResolveExisting(beside, platform::EntryKind::File);
@@ -244,7 +200,7 @@ bool TAlbum::RepairPath(QByteArray& path, const QString& albumDir, bool isFolder
         if (QFileInfo::exists(text)) return false;
         // It exists under another case or with "\" as separator: store the name it has here.
         const bool slash = isFolder && platform::IsPathSeparator(text.back());
-        path = AlbumPathBytes(slash ? WithSlash(found) : found);
+        path = AlbumPathBytes(slash ? EndWithSeparator(found) : found);
         return true;
     }
 
@@ -252,17 +208,22 @@ bool TAlbum::RepairPath(QByteArray& path, const QString& albumDir, bool isFolder
     if (!isFolder) {
         bases << Core->CommonDir + "Patterns/" << albumDir + "Patterns/";
         if (!picDir.isEmpty()) {
-            const QString pics = WithSlash(LocalPath(picDir));
+            const QString pics = EndWithSeparator(LocalPath(picDir));
             bases << pics << pics + "Patterns/";
         }
     }
-    bases << ProgramDir();
+    bases << EndWithSeparator(Core->Folders().programDir);
     for (const QString& base : bases)
         if (!base.isEmpty() && FindByTail(path, base, isFolder)) return true;
     return false;
 }
 
-void TAlbum::RepairPlayDir(QByteArray& playDir, const QString& albumDir, const QByteArray& audioDir) {
-    RepairPath(playDir, albumDir, true, {});
-    if (!playDir.isEmpty() && !ExistsAs(LocalPath(playDir), platform::EntryKind::Folder)) playDir = audioDir;
+void TAlbum::RepairPaths(TCompanionFields& f, const QString& albumDir) {
+    RepairPath(f.PicDir, albumDir, true, f.PicDir);
+    RepairPath(f.AudioDir, albumDir, true, f.PicDir);
+    RepairPath(f.VideoDir, albumDir, true, f.PicDir);
+    RepairPath(f.PlayDir, albumDir, true, f.PicDir);
+    if (!f.PlayDir.isEmpty() && !ExistsAs(LocalPath(f.PlayDir), platform::EntryKind::Folder)) f.PlayDir = f.AudioDir;
+    RepairPath(f.BkgPattern, albumDir, false, f.PicDir);
+    for (QByteArray& p : f.SurfPatterns) RepairPath(p, albumDir, false, f.PicDir);
 }

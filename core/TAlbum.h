@@ -69,7 +69,9 @@ public:
 private:
     void ReportStringFailure(const StrFailure& failure);
     bool RepairPath(QByteArray& path, const QString& albumDir, bool isFolder, const QByteArray& picDir);
-    void RepairPlayDir(QByteArray& playDir, const QString& albumDir, const QByteArray& audioDir);
+    // Repairs the stored paths in the file's order; a play folder found nowhere becomes the audio
+    // folder.
+    void RepairPaths(TCompanionFields& fields, const QString& albumDir);
     bool OutsideUserDir(const QString& path) const;
     char PageSizeForWorkArea() const;
 };

@@ -65,6 +65,7 @@ public:
     platform::RandomSource& Rng() const { return m_env.random; }
     platform::Prompt& Prompts() const { return m_env.prompt; }
     platform::HelpWindow& Help() const { return m_env.help; }
+    const platform::SystemFolders& Folders() const { return m_env.folders; }
 
     QWidget* Owner = nullptr;
     QString AppName;

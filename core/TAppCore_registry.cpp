@@ -1,6 +1,4 @@
 // Reading the product key into the core.
-#include <QTextBrowser>  // platform/help_window.h needs it complete
-
 #include "core/TAppCore.h"
 #include "core/option_records.h"
 #include "platform/config_store.h"

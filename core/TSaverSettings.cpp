@@ -16,10 +16,9 @@ const QByteArray kResetOff(1, '\0');
 
 // Another program names an album in "TavrKFil"; it becomes "TavrFile" for the next start,
 // with the reset flag so that the new album's own settings apply then.
-void TakeHandedOverAlbum(platform::ConfigStore& store) {
+void TakeHandedOverAlbum(platform::ConfigStore& store, const KeyReader& key) {
     if (!store.Query(Hive::CurrentUser, kSaverKey, "TavrKFil")) return;
-    const QString album =
-        ReadExistingPath(store, Hive::CurrentUser, kSaverKey, "TavrKFil", TImgCtx::FileFound);
+    const QString album = key.ExistingPath(Hive::CurrentUser, "TavrKFil", TImgCtx::FileFound);
     const bool moved = album.isEmpty() || (store.SetString(kSaverKey, "TavrFile", album) &&
                                            store.SetBinary(kSaverKey, "SSCfgReset", kResetOn));
     // A hand-over that could not be recorded stays for the next start to try again.
@@ -29,31 +28,26 @@ void TakeHandedOverAlbum(platform::ConfigStore& store) {
 }  // namespace
 
 SaverKeyValues ReadSaverKey(platform::ConfigStore& store) {
-    const auto existing = [&](Hive hive, const char* name, bool (*exists)(const QString&)) {
-        return ReadExistingPath(store, hive, kSaverKey, name, exists);
-    };
-    const auto record = [&]<class Rec>(const char* name, std::optional<Rec>& out) {
-        out = ReadRecord<Rec>(store, Hive::CurrentUser, kSaverKey, name);
-    };
+    const KeyReader key(store, kSaverKey);
     SaverKeyValues v;
-    v.albumPath = existing(Hive::LocalMachine, "TavrFile", TImgCtx::FileFound);
-    v.helpPath = existing(Hive::LocalMachine, "HlpFile", TImgCtx::FileFound);
+    v.albumPath = key.ExistingPath(Hive::LocalMachine, "TavrFile", TImgCtx::FileFound);
+    v.helpPath = key.ExistingPath(Hive::LocalMachine, "HlpFile", TImgCtx::FileFound);
     if (!store.CreateKey(kSaverKey)) return v;
 
-    const std::optional<QByteArray> reset = store.QueryBinary(Hive::CurrentUser, kSaverKey, "SSCfgReset", 1);
-    v.reset = reset && reset->at(0) != 0;
-    const QString album = existing(Hive::CurrentUser, "TavrFile", TImgCtx::FileFound);
+    const auto reset = key.Record<platform::ByteRecord<1>>(Hive::CurrentUser, "SSCfgReset");
+    v.reset = reset && reset->U8(0) != 0;
+    const QString album = key.ExistingPath(Hive::CurrentUser, "TavrFile", TImgCtx::FileFound);
     if (!album.isEmpty()) v.albumPath = album;
-    TakeHandedOverAlbum(store);
-    record("GalOpts", v.galOpts);
-    record("AnClOpts", v.anClOpts);
+    TakeHandedOverAlbum(store, key);
+    v.galOpts = key.Record<TGalOptsRec>(Hive::CurrentUser, "GalOpts");
+    v.anClOpts = key.Record<TAnClOptsRec>(Hive::CurrentUser, "AnClOpts");
     if (!v.reset) {
-        v.bkgPattern = existing(Hive::CurrentUser, "BkgPFile", TImgCtx::FileFound);
-        record("TavSSCfg", v.cfg);
-        record("TavAVCfg", v.avCfg);
-        v.playDir = existing(Hive::CurrentUser, "AudPlayDir", TImgCtx::DirFound);
+        v.bkgPattern = key.ExistingPath(Hive::CurrentUser, "BkgPFile", TImgCtx::FileFound);
+        v.cfg = key.Record<TTavSSCfgRec>(Hive::CurrentUser, "TavSSCfg");
+        v.avCfg = key.Record<TTavAVCfgRec>(Hive::CurrentUser, "TavAVCfg");
+        v.playDir = key.ExistingPath(Hive::CurrentUser, "AudPlayDir", TImgCtx::DirFound);
     }
-    const QString help = existing(Hive::CurrentUser, "HlpFile", TImgCtx::FileFound);
+    const QString help = key.ExistingPath(Hive::CurrentUser, "HlpFile", TImgCtx::FileFound);
     if (!help.isEmpty()) v.helpPath = help;
     return v;
 }

@@ -124,13 +124,13 @@ void ResetAlbumOpts(TAlbumOpts& o, char pageSize) {
 
 void ResetAlbumAV(TTavAVCfgRec& av) {
     av = TTavAVCfgRec();
-    av.SetU8(0, 1);      // Play Audio
-    av.SetU8(1, 1);      // Loop
-    av.SetU8(3, 1);      // Play Album Videos
-    av.SetU8(4, 1);      // Include Sub-Directories
-    av.SetChar(5, 'P');  // source: play directory
-    av.SetChar(6, 'C');  // timing: continuously
-    av.SetU8(8, 1);      // Random
+    av.SetPlayAudio(true);
+    av.SetLoop(true);
+    av.SetPlayVideos(true);
+    av.SetIncludeSubDirs(true);
+    av.SetAudioSource('P');
+    av.SetAudioTiming('C');
+    av.SetRandomSeq(true);
 }
 
 void ResetAlbumHead(TAlbumHead& h, char pageSize) {
@@ -169,13 +169,11 @@ void UpgradeAlbumOpts(TAlbumOpts& o, int v, bool mapOldLookLetters) {
     }
 }
 
-HeadRead ReadAlbumHead(AlbumReader& in, TAlbumHead& h, int& lastItem) {
-    lastItem = 0;
+HeadRead ReadAlbumHead(AlbumReader& in, TAlbumHead& h) {
     uint8_t header[kAlbumHeaderSize];
     if (!in.Bytes(header, kAlbumHeaderSize)) return HeadRead::BadHeader;
     h.Version = VersionFromHeader(header);
     if (h.Version == 0) return HeadRead::BadHeader;
-    lastItem = 1;
     const int v = h.Version;
 
     HeadRead fail = HeadRead::Complete;
@@ -202,19 +200,12 @@ HeadRead ReadAlbumHead(AlbumReader& in, TAlbumHead& h, int& lastItem) {
     };
 
     if (!str(h.Title)) return fail;
-    lastItem = 2;
     if (!str(h.Author)) return fail;
-    lastItem = 3;
     if (v < 320 && !bytes(0, 1)) return fail;
-    lastItem = 4;
     if (!str(h.PeriodFrom)) return fail;
-    lastItem = 5;
     if (!str(h.PeriodTo)) return fail;
-    lastItem = 6;
     if (v > 340 && !str(h.AlbumNote)) return fail;
-    lastItem = 7;
     if (v < 320 && !bytes(9, 3)) return fail;
-    lastItem = 8;
 
     int32_t names = 0;
     if (!integer(names)) return fail;
@@ -226,16 +217,11 @@ HeadRead ReadAlbumHead(AlbumReader& in, TAlbumHead& h, int& lastItem) {
         h.PicCount = int(h.PicNames.size());
         if (!ok) return fail;
     }
-    lastItem = 9;
 
     if (v < 320 && !bytes(TAlbumOpts::kPageType, 1)) return fail;
-    lastItem = 10;
     if (v >= 300 && (!str(h.AlbumAudio) || !str(h.AlbumVideo))) return fail;
-    lastItem = 11;
     if (!str(h.PicDir)) return fail;
-    lastItem = 12;
     if (v >= 300 && (!str(h.AudioDir) || !str(h.VideoDir))) return fail;
-    lastItem = 13;
 
     if (v < 320) {
         if (!optInt(TAlbumOpts::kCaptionFlags)) return fail;
@@ -252,22 +238,17 @@ HeadRead ReadAlbumHead(AlbumReader& in, TAlbumHead& h, int& lastItem) {
         if (!in.Bytes(h.Opts.data(), TAlbumOpts::kSize)) return HeadRead::ShortRead;
         if (!str(h.FontFace)) return fail;
     }
-    lastItem = 14;
     UpgradeAlbumOpts(h.Opts, v, true);
 
     if (v >= 300) {
         if (!in.Bytes(h.AV.data(), TTavAVCfgRec::kSize)) return HeadRead::ShortRead;
         if (!str(h.PlayDir)) return fail;
     }
-    lastItem = 15;
     if (v < 320 && !optInt(TAlbumOpts::kBkgColor)) return fail;
-    lastItem = 16;
     if (!str(h.BkgPattern)) return fail;
-    lastItem = 17;
     if (v >= 340)
         for (QByteArray& p : h.SurfPatterns)
             if (!str(p)) return fail;
-    lastItem = 18;
 
     h.PageSecPos = in.Pos();
     int32_t count = 0, first = 0, third = 0;
@@ -280,7 +261,6 @@ HeadRead ReadAlbumHead(AlbumReader& in, TAlbumHead& h, int& lastItem) {
     if (h.PageCount != 0 && h.FirstPageOff != 0) h.PageOffs.push_back(h.FirstPageOff);
     h.CurPageNo = 0;
     h.AfterPageSecPos = in.Pos();
-    lastItem = 19;
     h.ColorMs = h.Opts.ColorSecs() * 1000;
     return HeadRead::Complete;
 }
@@ -305,7 +285,7 @@ CompanionRead ReadCompanionData(AlbumReader& in, TCompanionData& c) {
     return CompanionRead::Complete;
 }
 
-QByteArray CompanionBytes(const char* verTag, const TCompanionData& c, int intSize) {
+QByteArray CompanionBytes(const char* verTag, const TCompanionFields& c, int intSize) {
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);

@@ -50,14 +50,8 @@ private:
 // Writes a str; true when every byte was written.
 bool WriteAlbumString(QIODevice& out, const QByteArray& text, int intSize = 4);
 
-// The album head: everything before the pages. TAlbum is one of these plus the open file.
-struct TAlbumHead {
-    int Version = 0;
-    QByteArray Title, Author, PeriodFrom, PeriodTo;
-    QByteArray AlbumNote;  // albums above version 340; not interpreted
-    int PicCount = 0;
-    std::vector<QByteArray> PicNames;
-    QByteArray AlbumAudio, AlbumVideo;
+// What the companion file carries over the album: folders, the two blocks, font and patterns.
+struct TCompanionFields {
     QByteArray PicDir, AudioDir, VideoDir;
     TAlbumOpts Opts;
     QByteArray FontFace;
@@ -65,6 +59,16 @@ struct TAlbumHead {
     QByteArray PlayDir;
     QByteArray BkgPattern;
     std::array<QByteArray, 3> SurfPatterns;  // ceiling, walls, floor
+};
+
+// The album head: everything before the pages. TAlbum is one of these plus the open file.
+struct TAlbumHead : TCompanionFields {
+    int Version = 0;
+    QByteArray Title, Author, PeriodFrom, PeriodTo;
+    QByteArray AlbumNote;  // albums above version 340; not interpreted
+    int PicCount = 0;
+    std::vector<QByteArray> PicNames;
+    QByteArray AlbumAudio, AlbumVideo;
     int PageCount = 0;
     int FirstPageOff = 0;
     int PageSecInt = 0;  // not interpreted
@@ -92,21 +96,13 @@ enum class HeadRead {
 };
 
 // Reads the album head (header through the three page-section ints) into head, which should
-// have been reset. lastItem tells the number of the last item read whole (0 before the header,
-// 19 after the page section); on failure head keeps what was read before it.
-HeadRead ReadAlbumHead(AlbumReader& in, TAlbumHead& head, int& lastItem);
+// have been reset; on failure head keeps what was read before it.
+HeadRead ReadAlbumHead(AlbumReader& in, TAlbumHead& head);
 
 // What a companion file holds.
-struct TCompanionData {
+struct TCompanionData : TCompanionFields {
     int Version = 0;
-    QByteArray PicDir, AudioDir, VideoDir;
-    TAlbumOpts Opts;
-    QByteArray FontFace;
-    TTavAVCfgRec AV;
-    QByteArray PlayDir;
-    QByteArray BkgPattern;
     bool HasSurfPatterns = false;  // companions below version 340 carry none
-    std::array<QByteArray, 3> SurfPatterns;
 };
 
 enum class CompanionRead { Complete, ShortHeader, StringFailed, ShortRead };
@@ -115,4 +111,4 @@ enum class CompanionRead { Complete, ShortHeader, StringFailed, ShortRead };
 CompanionRead ReadCompanionData(AlbumReader& in, TCompanionData& data);
 
 // The bytes of a companion file: header verTag (14 bytes) and all eight items.
-QByteArray CompanionBytes(const char* verTag, const TCompanionData& data, int intSize = 4);
+QByteArray CompanionBytes(const char* verTag, const TCompanionFields& fields, int intSize = 4);

@@ -217,38 +217,31 @@ std::optional<QSize> DesktopWorkArea() {
     return area;
 }
 
-std::optional<QString> ReadText(const platform::ConfigStore& store, Hive hive,
-                                const QString& key, const QString& name) {
-    std::optional<QString> text = store.QueryString(hive, key, name);
+std::optional<QString> KeyReader::Text(Hive hive, const QString& name) const {
+    std::optional<QString> text = m_store.QueryString(hive, m_key, name);
     if (text && text->endsWith(QChar(0))) text->chop(1);
     return text;
 }
 
-QString ReadExistingPath(const platform::ConfigStore& store, Hive hive,
-                         const QString& key, const QString& name, bool (*exists)(const QString&)) {
-    const std::optional<QString> path = ReadText(store, hive, key, name);
+QString KeyReader::ExistingPath(Hive hive, const QString& name, bool (*exists)(const QString&)) const {
+    const std::optional<QString> path = Text(hive, name);
     return path && !path->isEmpty() && exists(*path) ? *path : QString();
 }
 
 ProductKeyValues ReadProductKey(const platform::ConfigStore& store) {
-    const auto existing = [&](Hive hive, const char* name, bool (*exists)(const QString&)) {
-        return ReadExistingPath(store, hive, kProductKey, name, exists);
-    };
-    const auto record = [&]<class Rec>(const char* name, std::optional<Rec>& out) {
-        out = ReadRecord<Rec>(store, Hive::CurrentUser, kProductKey, name);
-    };
+    const KeyReader key(store, kProductKey);
     ProductKeyValues v;
-    v.autoAlbum = existing(Hive::LocalMachine, "AutoAlbum", TImgCtx::FileFound);
+    v.autoAlbum = key.ExistingPath(Hive::LocalMachine, "AutoAlbum", TImgCtx::FileFound);
     if (!store.KeyExists(Hive::CurrentUser, kProductKey)) return v;
 
-    const QString userAlbum = existing(Hive::CurrentUser, "AutoAlbum", TImgCtx::FileFound);
+    const QString userAlbum = key.ExistingPath(Hive::CurrentUser, "AutoAlbum", TImgCtx::FileFound);
     if (!userAlbum.isEmpty()) v.autoAlbum = userAlbum;
-    record("TvrOpts", v.tvrOpts);
-    record("DefAppr", v.defAppr);
-    v.defBkgFl = existing(Hive::CurrentUser, "DefBkgFl", TImgCtx::FileFound);
-    v.defFont = ReadText(store, Hive::CurrentUser, kProductKey, "DefFont").value_or(QString());
-    record("GalOpts", v.galOpts);
-    record("AnClOpts", v.anClOpts);
-    v.vidDir = existing(Hive::CurrentUser, "VidDir", TImgCtx::DirFound);
+    v.tvrOpts = key.Record<TTvrOptsRec>(Hive::CurrentUser, "TvrOpts");
+    v.defAppr = key.Record<TDefApprRec>(Hive::CurrentUser, "DefAppr");
+    v.defBkgFl = key.ExistingPath(Hive::CurrentUser, "DefBkgFl", TImgCtx::FileFound);
+    v.defFont = key.Text(Hive::CurrentUser, "DefFont").value_or(QString());
+    v.galOpts = key.Record<TGalOptsRec>(Hive::CurrentUser, "GalOpts");
+    v.anClOpts = key.Record<TAnClOptsRec>(Hive::CurrentUser, "AnClOpts");
+    v.vidDir = key.ExistingPath(Hive::CurrentUser, "VidDir", TImgCtx::DirFound);
     return v;
 }

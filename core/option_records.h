@@ -199,23 +199,28 @@ struct TTavAVCfgRec : detail::OptionRecord<16> {
 // The desktop's work area (the primary screen's available geometry); nothing without a screen.
 std::optional<QSize> DesktopWorkArea();
 
-// A text value of the store, with a terminating NUL dropped; nothing when it cannot be read.
-std::optional<QString> ReadText(const platform::ConfigStore& store, platform::Hive hive,
-                                const QString& key, const QString& name);
-// A text value kept only when `exists` confirms it (TImgCtx::FileFound or DirFound); empty
-// otherwise.
-QString ReadExistingPath(const platform::ConfigStore& store, platform::Hive hive,
-                         const QString& key, const QString& name, bool (*exists)(const QString&));
+// The values of one key, read the way every option value is read.
+class KeyReader {
+public:
+    KeyReader(const platform::ConfigStore& store, QString key) : m_store(store), m_key(std::move(key)) {}
 
-// A record taken only when the stored value has exactly the record's size.
-template <class Rec>
-std::optional<Rec> ReadRecord(const platform::ConfigStore& store, platform::Hive hive,
-                              const QString& key, const QString& name) {
-    const std::optional<QByteArray> bytes = store.QueryBinary(hive, key, name, int(Rec::kSize));
-    Rec rec;
-    if (!bytes || !rec.Assign(*bytes)) return std::nullopt;
-    return rec;
-}
+    // A text value with a terminating NUL dropped; nothing when it cannot be read.
+    std::optional<QString> Text(platform::Hive hive, const QString& name) const;
+    // A text value kept only when `exists` (TImgCtx::FileFound or DirFound) confirms it.
+    QString ExistingPath(platform::Hive hive, const QString& name, bool (*exists)(const QString&)) const;
+    // A record taken only when the stored value has exactly the record's size.
+    template <class Rec>
+    std::optional<Rec> Record(platform::Hive hive, const QString& name) const {
+        const std::optional<QByteArray> bytes = m_store.QueryBinary(hive, m_key, name, int(Rec::kSize));
+        Rec rec;
+        if (!bytes || !rec.Assign(*bytes)) return std::nullopt;
+        return rec;
+    }
+
+private:
+    const platform::ConfigStore& m_store;
+    QString m_key;
+};
 
 // The product key, shared by the product's programs.
 inline const QString kProductKey = QStringLiteral("software\\Orbanel\\Tavro");

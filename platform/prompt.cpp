@@ -8,13 +8,21 @@ namespace {
 QString Title() { return QApplication::applicationDisplayName(); }
 }  // namespace
 
-void QtPrompt::Info(const QString& text) { QMessageBox::information(m_parent, Title(), text); }
+namespace {
+// Album texts end up in messages; they must never be read as markup.
+int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, Title(), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+}  // namespace
+
+void QtPrompt::Info(const QString& text) { Ask(m_parent, QMessageBox::Information, text, QMessageBox::Ok); }
 
 bool QtPrompt::OkCancel(const QString& text) {
-    return QMessageBox::question(m_parent, Title(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok) == QMessageBox::Ok;
+    return Ask(m_parent, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
-void QtPrompt::Exclamation(const QString& text) { QMessageBox::warning(m_parent, Title(), text); }
+void QtPrompt::Exclamation(const QString& text) { Ask(m_parent, QMessageBox::Warning, text, QMessageBox::Ok); }
 
 }  // namespace platform

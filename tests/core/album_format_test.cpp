@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/album_format.h"
+#include "core/album_text.h"
 #include "tools/lib/album_writer.h"
 
 namespace {
@@ -21,16 +22,14 @@ struct Bytes {
     Bytes& Str(const QByteArray& s) { return I32(s.size()).Raw(s); }
 };
 
-HeadRead ReadHead(const QByteArray& bytes, TAlbumHead& head, StrFailure* failure = nullptr, int* last = nullptr) {
+HeadRead ReadHead(const QByteArray& bytes, TAlbumHead& head, StrFailure* failure = nullptr) {
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
     AlbumReader in(buf);
     ResetAlbumHead(head, 'n');
-    int lastItem = 0;
-    const HeadRead r = ReadAlbumHead(in, head, lastItem);
+    const HeadRead r = ReadAlbumHead(in, head);
     if (failure) *failure = in.Failure();
-    if (last) *last = lastItem;
     return r;
 }
 
@@ -328,7 +327,7 @@ TEST(AlbumHead, EveryPrefix) {
     }
 }
 
-TEST(Companion, ReadsWhatWasWrittenAndItsVersion) {
+TEST(CompanionFormat, ReadsWhatWasWrittenAndItsVersion) {
     albumfile::CompanionDesc d;
     d.version = 330;
     d.picDir = "P";
@@ -354,6 +353,29 @@ TEST(Companion, ReadsWhatWasWrittenAndItsVersion) {
     EXPECT_EQ(c.Opts.LookColor(2), 0x17002Fu);
     EXPECT_EQ(c.Opts.ColorSecs(), 16) << "below 390";
     EXPECT_EQ(c.Opts.BordersColor(), 0x3F341Du) << "below 340";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlbumText, DecodedInTheAlbumsCharacterSet) {
+    struct Row {
+        QByteArray raw;
+        uint8_t charset;
+        const char* text;  // UTF-8
+    };
+    const Row rows[] = {
+        {"Caf\xe9 \x80", 0, "Café €"},         // Windows-1252
+        {"\x93quoted\x94", 1, "“quoted”"},     // DEFAULT_CHARSET reads as 1252 too
+        {"\xcf\xf0\xe8\xe2\xe5\xf2", 204, "Привет"},
+        {"\xb9\xe8", 238, "ąč"},
+        {"\x81", 99, "\xc2\x81"},              // an unknown charset falls back to 1252
+    };
+    for (const Row& r : rows) EXPECT_EQ(AlbumDisplayText(r.raw, r.charset), QString::fromUtf8(r.text)) << r.text;
+    EXPECT_EQ(AlbumPathText("/f\xc3\xb6to/"), QString::fromUtf8("/föto/")) << "valid UTF-8 is taken as UTF-8";
+    EXPECT_EQ(AlbumPathText("C:\\F\xf6to\\"), QString::fromUtf8("C:\\Föto\\")) << "else the album's charset";
+    EXPECT_EQ(AlbumPathBytes(QString::fromUtf8("/föto/")), "/f\xc3\xb6to/");
 }
 
 }  // namespace

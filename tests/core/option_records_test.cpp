@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTextBrowser>  // test_core.h needs it complete
 #include <gtest/gtest.h>
 
 #include "tests/support/test_core.h"

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBrowser>  // test_core.h needs it complete
 #include <gtest/gtest.h>
 
 #include "core/TAlbum.h"

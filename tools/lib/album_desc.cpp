@@ -270,7 +270,7 @@ public:
             {"periodFrom", TextTo(d.periodFrom)},
             {"periodTo", TextTo(d.periodTo)},
             {"note", TextTo(d.note)},
-            {"photos", TextListTo(d.photos, true)},
+            {"photos", TextListTo(d.photos, false)},
             {"albumAudio", PathTo(d.albumAudio)},
             {"albumVideo", PathTo(d.albumVideo)},
             {"picDir", PathTo(d.picDir)},

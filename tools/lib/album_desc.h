@@ -5,7 +5,7 @@
 //     "version": 440,                       any version 1..9999 (default 440)
 //     "header": "TavroVer04.40",            optional: header text instead of the version's
 //     "title": "...", "author": "...", "periodFrom": "...", "periodTo": "...", "note": "...",
-//     "photos": ["a.jpg", ...],             the album's photo list
+//     "photos": ["a.jpg", ...],             the album's photo list (text lines, shown as notes)
 //     "albumAudio": "", "albumVideo": "",
 //     "picDir": "/photos/", "audioDir": "", "videoDir": "", "playDir": "",
 //     "bkgPattern": "", "surfPatterns": ["ceiling", "walls", "floor"],
@@ -22,7 +22,7 @@
 //     ]
 //   }
 //
-// Texts (titles, captions, names of people and periods, the font face) are stored in
+// Texts (titles, captions, the photo list, people and periods, the font face) are stored in
 // Windows-1252 and must be representable there; paths are stored as UTF-8. Options and the
 // audio/video block start from an album editor's defaults; "hex" replaces the whole block, then
 // named fields are set. Named option fields: see OptionFieldNames(). Values: numbers, true/false,

@@ -595,7 +595,7 @@ bool MakeDemoAlbum(const QString& folder, QString& albumPath, QString& why, QSiz
             why = "cannot write " + file;
             return false;
         }
-        d.photos.push_back(kPictures[i].file);
+        d.photos.push_back(kPictures[i].title);  // the album's photo list, shown as notes
     }
 
     d.title = "A Year of Light";

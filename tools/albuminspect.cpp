@@ -1,0 +1,97 @@
+// albuminspect ALBUM.tvb
+// Prints what the album reader makes of an album (and its companion) as JSON and exits 0; when
+// the album cannot be read, prints the reason to standard error and exits 1.
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTextBrowser>  // platform/help_window.h only declares it
+#include <cstdio>
+
+#include "core/TAlbum.h"
+#include "core/TAppCore.h"
+#include "platform/config_store.h"
+#include "platform/help_window.h"
+#include "platform/prompt.h"
+#include "platform/random_source.h"
+
+namespace {
+
+// Keeps the reader's messages for standard error instead of showing boxes.
+class CollectingPrompt : public platform::Prompt {
+public:
+    void Info(const QString& text) override { messages << text; }
+    bool OkCancel(const QString& text) override {
+        messages << text;
+        return false;
+    }
+    void Exclamation(const QString& text) override { messages << text; }
+    QStringList messages;
+};
+
+class NoHelp : public platform::HelpWindow {
+public:
+    unsigned Initialize() override { return 0; }
+    void Uninitialize(unsigned) override {}
+    bool IsOpen() const override { return false; }
+    void Close() override {}
+    bool Open(const QString&, const QString&) override { return false; }
+};
+
+QJsonObject Describe(const TAlbum& a) {
+    QJsonArray photos;
+    for (const QByteArray& name : a.PicNames) photos.append(a.Text(name));
+    QJsonArray surfaces;
+    for (const QByteArray& p : a.SurfPatterns) surfaces.append(a.LocalPath(p));
+    return QJsonObject{
+        {"version", a.Version},
+        {"title", a.Text(a.Title)},
+        {"author", a.Text(a.Author)},
+        {"periodFrom", a.Text(a.PeriodFrom)},
+        {"periodTo", a.Text(a.PeriodTo)},
+        {"note", a.Text(a.AlbumNote)},
+        {"photos", photos},
+        {"folders",
+         QJsonObject{{"photo", a.LocalPath(a.PicDir)}, {"audio", a.LocalPath(a.AudioDir)}, {"video", a.LocalPath(a.VideoDir)}}},
+        {"options", QString::fromLatin1(a.Opts.ToBytes().toHex())},
+        {"av", QString::fromLatin1(a.AV.ToBytes().toHex())},
+        {"fontFace", a.Text(a.FontFace)},
+        {"playDir", a.LocalPath(a.PlayDir)},
+        {"bkgPattern", a.LocalPath(a.BkgPattern)},
+        {"surfPatterns", surfaces},
+        {"pageCount", a.PageCount},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 1 || args[0].startsWith('-')) {
+        std::fprintf(stderr, "usage: albuminspect ALBUM.tvb\n");
+        return 2;
+    }
+    // The reader needs a core; its settings come from an empty store so that nothing of the
+    // user's is read or written. The per-user and common folders are the real ones, as the show
+    // would see them.
+    QTemporaryDir settings;
+    platform::ConfigStore config(platform::ConfigPaths::InFolder(settings.path()));
+    platform::SystemRandom random;
+    CollectingPrompt prompt;
+    NoHelp help;
+    TAppCore core(nullptr, QStringLiteral("TavroSS"),
+                  TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}});
+
+    TAlbum album(&core);
+    if (!album.Open(args[0])) {
+        if (prompt.messages.isEmpty()) prompt.messages << args[0] + ": the album is cut short";
+        std::fprintf(stderr, "%s\n", qPrintable(prompt.messages.join('\n')));
+        return 1;
+    }
+    for (const QString& m : prompt.messages) std::fprintf(stderr, "%s\n", qPrintable(m));
+    std::fputs(QJsonDocument(Describe(album)).toJson(QJsonDocument::Indented).constData(), stdout);
+    return 0;
+}
