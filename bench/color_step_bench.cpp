@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
-#include <QTextBrowser>  // platform/help_window.h needs it complete
 #include <cstdio>
 #include <map>
 #include <random>

@@ -1,6 +1,5 @@
 #include "core/color_anim.h"
 
-#include <QTextBrowser>  // test_core.h needs it complete
 #include <gtest/gtest.h>
 
 #include <array>
