@@ -33,10 +33,11 @@ struct BenchCore {
     platform::ScriptedRandom random{{0}};
     platform::RecordingPrompt prompt;
     platform::QtHelpWindow help;
-    TAppCore core{nullptr, QStringLiteral("TavroSS"),
-                  TCoreEnv{config, random, prompt, help,
-                           platform::SystemFolders{dir.path(), dir.path(), dir.path(), dir.path(), dir.path() + "/"},
-                           [] { return std::optional<QSize>(QSize(kW, kH)); }}};
+    TAppCore core{
+        nullptr, QStringLiteral("TavroSS"),
+        TCoreEnv{config, random, prompt, help,
+                 platform::SystemFolders{dir.path(), dir.path(), dir.path(), dir.path(), dir.path() + "/"},
+                 [] { return std::optional<QSize>(QSize(kW, kH)); }}};
 };
 
 struct Fixture {
@@ -50,7 +51,8 @@ struct Fixture {
         // A page of nine photos in a 3 x 3 scheme.
         for (int col = 0; col < 3; ++col)
             for (int row = 0; row < 3; ++row)
-                photos.push_back({40 + col * 620, 30 + row * 350, 40 + col * 620 + 560, 30 + row * 350 + 320});
+                photos.push_back(
+                    {40 + col * 620, 30 + row * 350, 40 + col * 620 + 560, 30 + row * 350 + 320});
     }
 };
 Fixture& Data() {

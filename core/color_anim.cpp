@@ -37,7 +37,7 @@ inline uint8_t MapValue(int v, const Pieces& p) {
 // Offsets in 0..255 (every cycle gives these unless a stored shift is negative): all in 8 bits,
 // with masks instead of branches. b + o wraps past 255 exactly when the 8-bit sum s is below b,
 // and then v = s + 1. A second copy for AVX2 processors is chosen at load time.
-__attribute__((target_clones("avx2", "default")))
+[[gnu::target_clones("avx2", "default")]]
 void MapRow8(const uint8_t* src, uint8_t* dst, const uint8_t* offs, size_t n, const Pieces& p) {
     const uint8_t loAdd = uint8_t(p.loAdd), hiAdd = uint8_t(p.hiAdd);
     const uint8_t loNeg = p.loSign < 0 ? 0xFF : 0, hiNeg = p.hiSign < 0 ? 0xFF : 0;
@@ -85,6 +85,9 @@ bool FitSpan(int& pos, int& len, int size) {
     return len > 0 && int64_t(pos) + len <= size;
 }
 
+// One step past either end of the cycle lands on the other end.
+int WrapStep(int step, int len) { return step > len ? 1 : step < 1 ? len : step; }
+
 // Forward/Reverse: an offset below 0 is folded up into 1..255.
 int32_t FoldNegative(int32_t o) { return o < 0 ? o % 255 + 255 : o; }
 
@@ -106,14 +109,12 @@ void StepColorState(TColorAnimState& s, int16_t code) {
     int32_t o[3];
     if (s.CycleType != 0) {
         const int len = 2 * steps;
-        if (step > len) step = 1;
-        else if (step < 1) step = len;
+        step = WrapStep(step, len);
         const int k = step > steps ? len - step + 1 : step - 1;
         for (int j = 0; j < 3; ++j) o[j] = step < 2 ? 0 : FoldNegative(k * s.Shifts[j]);
     } else {
         const int len = 3 * steps;
-        if (step > len) step = 1;
-        else if (step < 1) step = len;
+        step = WrapStep(step, len);
         const int t = (step - 1) / steps;
         const int k = step - steps * t - 1;
         for (int j = 0; j < 3; ++j) o[j] = k * s.Shifts[(t + j) % 3];
@@ -124,8 +125,8 @@ void StepColorState(TColorAnimState& s, int16_t code) {
 
 uint8_t ColorMap(int method, int v) { return MapValue(v, MapOf(method)); }
 
-bool ColorTransform(TColorAnimState& state, TDibImg* dst, const TDibImg* src, int16_t code, int x,
-                    int y, int w, int h) {
+bool ColorTransform(TColorAnimState& state, TDibImg* dst, const TDibImg* src, int16_t code, int x, int y,
+                    int w, int h) {
     if (!dst || !src) return false;
     if (!FitSpan(x, w, dst->Width()) || !FitSpan(y, h, dst->Height())) return false;
     if (!dst->HasPixels() || !src->HasPixels() || src->Width() != dst->Width() ||
@@ -137,7 +138,8 @@ bool ColorTransform(TColorAnimState& state, TDibImg* dst, const TDibImg* src, in
     // Rows go bottom to top, the order they lie in memory, which the prefetcher keeps up with.
     const size_t left = size_t(x) * 3, bytes = size_t(w) * 3;
     if (state.CurStep == 1) {
-        for (int r = y + h - 1; r >= y; --r) std::memmove(dst->TopRow(r) + left, src->TopRow(r) + left, bytes);
+        for (int r = y + h - 1; r >= y; --r)
+            std::memmove(dst->TopRow(r) + left, src->TopRow(r) + left, bytes);
         return true;
     }
     const Pieces& p = MapOf(state.Method);
@@ -155,9 +157,14 @@ bool ColorTransform(TColorAnimState& state, TDibImg* dst, const TDibImg* src, in
     return true;
 }
 
-bool ColorTransform(TAppCore& core, TDibImg* dst, const TDibImg* src, int16_t code, int x, int y,
-                    int w, int h) {
+bool ColorTransform(TAppCore& core, TDibImg* dst, const TDibImg* src, int16_t code, int x, int y, int w,
+                    int h) {
     return ColorTransform(core.ColorState, dst, src, code, x, y, w, h);
+}
+
+void RestartColorCycle(TAppCore& core) {
+    StepColorState(core.ColorState, ColorCode::Restart);
+    core.ColorAccum = 0;
 }
 
 bool ShowColorStep(TAppCore& core, const TDibImg* screen, std::unique_ptr<TDibImg>& anim,
@@ -173,7 +180,9 @@ bool ShowColorStep(TAppCore& core, const TDibImg* screen, std::unique_ptr<TDibIm
     if (core.AnimBkg) {
         ColorTransform(core, anim.get(), screen, code, 0, 0, 0, 0);
         OrbImgUt::DeviceContext dc(*anim);
-        const auto restore = [&](const TRect& r) { dc.BitBlt(r.left, r.top, r.Width(), r.Height(), *screen, r.left, r.top); };
+        const auto restore = [&](const TRect& r) {
+            dc.BitBlt(r.left, r.top, r.Width(), r.Height(), *screen, r.left, r.top);
+        };
         if (!core.AnimImage)
             for (const TRect& r : photoRects)
                 if (r.right > 0) restore(r);
@@ -197,8 +206,7 @@ int PlainShowTimeMs(const TAlbumHead& album) {
 
 int ColorShowTimeMs(const TAlbumHead& album) { return album.ColorMs > 0 ? album.ColorMs : 16000; }
 
-std::optional<TColorToggle> ToggleColorAnimation(TAppCore& core, const TAlbumHead* album,
-                                                 bool hasRenderer) {
+std::optional<TColorToggle> ToggleColorAnimation(TAppCore& core, const TAlbumHead* album, bool hasRenderer) {
     if (!album) return std::nullopt;
     core.ColorAnim = !core.ColorAnim;
     TColorToggle t;

@@ -38,8 +38,11 @@ uint8_t ColorMap(int method, int v);
 // false is returned.
 bool ColorTransform(TColorAnimState& state, OrbImgUt::TDibImg* dst, const OrbImgUt::TDibImg* src,
                     int16_t code, int x, int y, int w, int h);
-bool ColorTransform(TAppCore& core, OrbImgUt::TDibImg* dst, const OrbImgUt::TDibImg* src,
-                    int16_t code, int x, int y, int w, int h);
+bool ColorTransform(TAppCore& core, OrbImgUt::TDibImg* dst, const OrbImgUt::TDibImg* src, int16_t code, int x,
+                    int y, int w, int h);
+
+// A new picture starts the cycle again: step 1, offsets 0, nothing counted towards the next step.
+void RestartColorCycle(TAppCore& core);
 
 // One colour step of the show window's picture. anim (the animated copy) is made from screen
 // when it does not exist; then the background, the photos or both are transformed, as the
@@ -48,24 +51,22 @@ bool ColorTransform(TAppCore& core, OrbImgUt::TDibImg* dst, const OrbImgUt::TDib
 // never change colour (the title panel); they are copied back whenever the background animates.
 // False when there is nothing to show (no screen bitmap, or the copy could not be made and anim
 // stays null); true asks for a repaint.
-bool ShowColorStep(TAppCore& core, const OrbImgUt::TDibImg* screen,
-                   std::unique_ptr<OrbImgUt::TDibImg>& anim,
-                   std::span<const OrbImgUt::TRect> photoRects,
-                   std::span<const OrbImgUt::TRect> keepRects, int16_t code);
+bool ShowColorStep(TAppCore& core, const OrbImgUt::TDibImg* screen, std::unique_ptr<OrbImgUt::TDibImg>& anim,
+                   std::span<const OrbImgUt::TRect> photoRects, std::span<const OrbImgUt::TRect> keepRects,
+                   int16_t code);
 
 // What switching the colour animation asks of the show window.
 struct TColorToggle {
     enum class Timer { Start, Stop, Keep };
-    bool on = false;      // the animation is now on
-    int showTimeMs = 0;   // the window's new ShowTimeMs
+    bool on = false;     // the animation is now on
+    int showTimeMs = 0;  // the window's new ShowTimeMs
     Timer timer = Timer::Keep;
 };
 
 // Switches the core's colour animation on or off for the show window and sets the core's side
 // of it (AnimImage, AnimBkg, ColorPeriod, ColorAccum, TickMs). Switched off, the timer stops
 // unless the show runs or a gallery renderer walks by itself. Nothing without an album.
-std::optional<TColorToggle> ToggleColorAnimation(TAppCore& core, const TAlbumHead* album,
-                                                 bool hasRenderer);
+std::optional<TColorToggle> ToggleColorAnimation(TAppCore& core, const TAlbumHead* album, bool hasRenderer);
 
 // The show time without colour animation: Show Secs x 1000, 4000 when that is not positive.
 int PlainShowTimeMs(const TAlbumHead& album);

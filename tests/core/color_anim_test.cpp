@@ -25,7 +25,9 @@ TColorAnimState State(int cycleType, int steps, std::array<int16_t, 3> shifts, i
     return s;
 }
 
-std::array<int32_t, 3> Offsets(const TColorAnimState& s) { return {s.Offsets[0], s.Offsets[1], s.Offsets[2]}; }
+std::array<int32_t, 3> Offsets(const TColorAnimState& s) {
+    return {s.Offsets[0], s.Offsets[1], s.Offsets[2]};
+}
 
 // A byte b with offset o as the colour step writes it: v wraps once at 255, then the map.
 uint8_t Mapped(int method, int b, int32_t o) {
@@ -146,12 +148,12 @@ TEST(ColourMaps, TwoPiecesEach) {
         uint8_t at0, at127, at128, at255;
     };
     const Row rows[] = {
-        {0, 0, 127, 128, 255},   // Garish
-        {1, 0, 127, 127, 0},     // Iridescent
-        {2, 34, 161, 161, 34},   // Neonic
-        {3, 196, 69, 69, 196},   // Opalescent
-        {4, 142, 15, 142, 15},   // Contusive
-        {9, 0, 127, 128, 255},   // unknown: Garish
+        {0, 0, 127, 128, 255},  // Garish
+        {1, 0, 127, 127, 0},    // Iridescent
+        {2, 34, 161, 161, 34},  // Neonic
+        {3, 196, 69, 69, 196},  // Opalescent
+        {4, 142, 15, 142, 15},  // Contusive
+        {9, 0, 127, 128, 255},  // unknown: Garish
     };
     for (const Row& r : rows) {
         EXPECT_EQ(ColorMap(r.method, 0), r.at0) << r.method;
@@ -166,8 +168,8 @@ TEST(ColourTransform, EveryByteFollowsItsMapAndOffset) {
     TDibImg src, dst;
     FillRamp(src, 261, 3);
     FillRamp(dst, 261, 3);
-    const int32_t offsets[] = {-65636, -70000, -300, -256, -255, -1, 0,
-                               1,      100,    255,  256,  300,  510,  511, 65636, 70000};
+    const int32_t offsets[] = {-65636, -70000, -300, -256, -255, -1,  0,     1,
+                               100,    255,    256,  300,  510,  511, 65636, 70000};
     for (int method = 0; method < 5; ++method)
         for (int32_t o : offsets) {
             TColorAnimState s = State(kSwitch, 4, {0, 0, 0}, 2, method);
@@ -221,7 +223,8 @@ TEST(ColourTransform, OnlyTheRegionIsWritten) {
             const bool inside = x >= 5 && x < 15 && y >= 7 && y < 15;
             for (int c = 0; c < 3; ++c) {
                 const int i = x * 3 + c;
-                ASSERT_EQ(dst.TopRow(y)[i], inside ? Mapped(3, src.TopRow(y)[i], s.Offsets[c]) : before.TopRow(y)[i])
+                ASSERT_EQ(dst.TopRow(y)[i],
+                          inside ? Mapped(3, src.TopRow(y)[i], s.Offsets[c]) : before.TopRow(y)[i])
                     << x << "," << y;
             }
         }
@@ -290,7 +293,9 @@ struct ShowStep : ::testing::Test {
         FillRamp(screen, 40, 16);
         core->ColorState = State(kSwitch, 4, {5, 1, 3}, 1, 1);
     }
-    bool Step(int16_t code = ColorCode::Advance) { return ShowColorStep(*core, &screen, anim, rects, title, code); }
+    bool Step(int16_t code = ColorCode::Advance) {
+        return ShowColorStep(*core, &screen, anim, rects, title, code);
+    }
 
     static bool Inside(const std::vector<TRect>& list, int x, int y) {
         for (const TRect& r : list)
@@ -304,7 +309,8 @@ struct ShowStep : ::testing::Test {
     bool Untouched(Area area) const {
         for (int y = 0; y < screen.Height(); ++y)
             for (int x = 0; x < screen.Width(); ++x)
-                if (AreaOf(x, y) == area && std::memcmp(anim->TopRow(y) + x * 3, screen.TopRow(y) + x * 3, 3) != 0)
+                if (AreaOf(x, y) == area &&
+                    std::memcmp(anim->TopRow(y) + x * 3, screen.TopRow(y) + x * 3, 3) != 0)
                     return false;
         return true;
     }
@@ -315,7 +321,8 @@ TEST_F(ShowStep, EachModeChangesItsAreasOnly) {
         bool bkg, image;
         bool photosKept, restKept;
     };
-    for (const Row& r : {Row{true, false, true, false}, Row{true, true, false, false}, Row{false, true, false, true}}) {
+    for (const Row& r :
+         {Row{true, false, true, false}, Row{true, true, false, false}, Row{false, true, false, true}}) {
         core->AnimBkg = r.bkg;
         core->AnimImage = r.image;
         core->ColorState.CurStep = 1;
@@ -346,6 +353,20 @@ TEST_F(ShowStep, NoPhotoChangesNoState) {
     ASSERT_TRUE(Step());
     ASSERT_TRUE(anim);
     EXPECT_EQ(core->ColorState.CurStep, 1);
+    EXPECT_TRUE(SamePixels(*anim, screen, Whole(screen)));
+}
+
+TEST_F(ShowStep, NewPictureRestartsTheCycle) {
+    core->AnimBkg = true;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Step());
+    core->ColorAccum = 70;
+    RestartColorCycle(*core);
+    EXPECT_EQ(core->ColorState.CurStep, 1);
+    EXPECT_EQ(Offsets(core->ColorState), (std::array<int32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(core->ColorAccum, 0);
+    EXPECT_EQ(core->ColorState.Steps, 4);
+    // A recompute at step 1 shows the plain picture again.
+    ASSERT_TRUE(Step(ColorCode::Recompute));
     EXPECT_TRUE(SamePixels(*anim, screen, Whole(screen)));
 }
 
