@@ -1,6 +1,9 @@
 #include "core/screensaver_app.h"
 
+#include <QEventLoop>
 #include <cfenv>
+
+#include "core/TTavSS.h"
 
 namespace {
 
@@ -24,7 +27,10 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         [[fallthrough]];
     case TCommandLine::Action::Show: {
         MaskFloatingPointTraps();
-        TAppCore core(nullptr, QStringLiteral("TavroSS"), env.core);
+        const char mode = action == TCommandLine::Action::Preview ? 'P' : 'S';
+        auto window = std::make_unique<TTavSS>(mode, cmd.Handle, env.core, env.media);
+        if (env.runWindow) env.runWindow(*window);
+        window.reset();
         return action;
     }
     case TCommandLine::Action::Config: {
@@ -33,4 +39,11 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
     }
     }
     return action;
+}
+
+void RunShowWindow(TTavSS& window) {
+    QEventLoop loop;
+    QObject::connect(&window, &TTavSS::Closed, &loop, &QEventLoop::quit);
+    if (!window.Open()) return;
+    loop.exec();
 }

@@ -2,30 +2,18 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/x11_host.h"
+
 namespace platform {
-namespace {
 
-int g_lastError = 0;
-int RecordError(Display*, XErrorEvent* e) {
-    g_lastError = e->error_code;
-    return 0;
-}
+bool X11WindowExists(uint64_t id) { return X11Host(id).Query().has_value(); }
 
-}  // namespace
-
-bool X11WindowExists(uint64_t id) {
-    if (id == 0 || id > 0xFFFFFFFFu) return false;
+bool X11KeepDisplayAwake() {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return false;
-    // A bad id must come back as an answer, not end the process through Xlib's default handler.
-    g_lastError = 0;
-    XErrorHandler old = XSetErrorHandler(RecordError);
-    XWindowAttributes attrs;
-    const Status ok = XGetWindowAttributes(dpy, Window(id), &attrs);
-    XSync(dpy, False);
-    XSetErrorHandler(old);
+    XResetScreenSaver(dpy);
     XCloseDisplay(dpy);
-    return ok != 0 && g_lastError == 0;
+    return true;
 }
 
 }  // namespace platform

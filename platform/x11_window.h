@@ -7,4 +7,8 @@ namespace platform {
 // True when an X server is reachable and `id` names one of its windows.
 bool X11WindowExists(uint64_t id);
 
+// Tells the X server that the display is in use, so that neither another screensaver nor the
+// monitor's power saving starts while the show runs. False when there is no X server.
+bool X11KeepDisplayAwake();
+
 }  // namespace platform

@@ -1,16 +1,21 @@
-// makedemo FOLDER [WIDTHxHEIGHT]
-// Paints the demo pictures into FOLDER/photos/ and writes the demo album FOLDER/Demo.tvb.
+// makedemo FOLDER [WIDTHxHEIGHT] [--use]
+// Paints the demo pictures into FOLDER/photos/ and writes the demo album FOLDER/Demo.tvb. With
+// --use the album becomes the one the screensaver shows ("TavrFile" of the current user's
+// settings, under $XDG_CONFIG_HOME when that is set).
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <cstdio>
 
+#include "core/TSaverSettings.h"
+#include "platform/config_store.h"
 #include "tools/lib/demo_album.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool use = args.removeAll("--use") > 0;
     if (args.isEmpty() || args.size() > 2 || args[0] == "--help" || args[0] == "-h") {
-        std::fprintf(stderr, "usage: makedemo FOLDER [WIDTHxHEIGHT]   (default 1200x900)\n");
+        std::fprintf(stderr, "usage: makedemo FOLDER [WIDTHxHEIGHT] [--use]   (default 1200x900)\n");
         return 2;
     }
     QSize size(1200, 900);
@@ -26,6 +31,13 @@ int main(int argc, char** argv) {
     if (!demo::MakeDemoAlbum(args[0], album, why, size)) {
         std::fprintf(stderr, "makedemo: %s\n", qPrintable(why));
         return 1;
+    }
+    if (use) {
+        platform::ConfigStore store(platform::ConfigPaths::Default());
+        if (!store.SetString(kSaverKey, QStringLiteral("TavrFile"), album)) {
+            std::fprintf(stderr, "makedemo: cannot choose the album: %s\n", qPrintable(store.LastError()));
+            return 1;
+        }
     }
     std::printf("%s\n", qPrintable(album));
     return 0;

@@ -97,6 +97,7 @@ TEST_F(AlbumTools, DemoAlbumOpensWithItsPictures) {
     EXPECT_GE(album.PageCount, 6);
     EXPECT_EQ(album.Opts.ShowType(), 0) << "album pages";
     EXPECT_EQ(album.LocalPath(album.PicDir), t.dir.path() + "/demo/photos/");
+    EXPECT_FALSE(QImage(album.LocalPath(album.BkgPattern)).isNull()) << "a background pattern";
     const QDir photos(album.LocalPath(album.PicDir));
     const QStringList files = photos.entryList(QDir::Files);
     EXPECT_EQ(files.size(), demo::PictureCount());

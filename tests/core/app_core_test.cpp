@@ -104,7 +104,7 @@ TEST(RunScreenSaver, EndingModesTouchNoSetting) {
         TestCore t;
         int asked = 0;
         TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}},
-                    [&](uint64_t) { ++asked; return false; }};
+                    [&](uint64_t) { ++asked; return false; }, {}, {}};
         EXPECT_EQ(RunScreenSaver(args, env), TCommandLine::Action::End) << args;
         EXPECT_FALSE(QFile::exists(t.config.Paths().userFile)) << args;
         EXPECT_EQ(t.random.Calls(), 0) << args;
@@ -116,7 +116,7 @@ TEST(RunScreenSaver, PreviewAsksForTheHostWindow) {
     TestCore t;
     uint64_t askedFor = 0;
     TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}},
-                [&](uint64_t id) { askedFor = id; return true; }};
+                [&](uint64_t id) { askedFor = id; return true; }, {}, {}};
     EXPECT_EQ(RunScreenSaver("/p:4198", env), TCommandLine::Action::Preview);
     EXPECT_EQ(askedFor, 4198u);
 }

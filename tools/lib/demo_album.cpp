@@ -531,6 +531,26 @@ struct Picture {
 // The lighthouse is stored lying on its side; the album turns it upright.
 constexpr int kSideways = 10;
 
+// The background pattern: a dark woven tile that repeats without a seam.
+QImage PaintPattern() {
+    constexpr int kTile = 96, kBand = 12;
+    QImage img(kTile, kTile, QImage::Format_RGB32);
+    img.fill(Hex("#1b2230"));
+    QPainter p(&img);
+    for (int i = 0; i < kTile / kBand; ++i) {
+        const QColor warp = Hex(i % 2 ? "#222b3b" : "#1f2736");
+        const QColor weft = Hex(i % 2 ? "#263044" : "#202838");
+        for (int j = 0; j < kTile / kBand; ++j) {
+            const bool over = (i + j) % 2 == 0;
+            p.fillRect(QRect(i * kBand + 1, j * kBand + 1, kBand - 2, kBand - 2), over ? warp : weft);
+            p.setPen(Hex("#2d3850"));
+            if (over) p.drawLine(i * kBand + 2, j * kBand + kBand / 2, i * kBand + kBand - 3, j * kBand + kBand / 2);
+            else p.drawLine(i * kBand + kBand / 2, j * kBand + 2, i * kBand + kBand / 2, j * kBand + kBand - 3);
+        }
+    }
+    return img;
+}
+
 constexpr Picture kPictures[] = {
     {"harbour_sunset.jpg", "Harbour Sunset", "The last boat home", false, HarbourSunset},
     {"alpine_morning.jpg", "Alpine Morning", "Snow above the lake", false, AlpineMorning},
@@ -597,6 +617,13 @@ bool MakeDemoAlbum(const QString& folder, QString& albumPath, QString& why, QSiz
         }
         d.photos.push_back(kPictures[i].title);  // the album's photo list, shown as notes
     }
+
+    const QString pattern = QDir(folder).absoluteFilePath("weave.png");
+    if (!PaintPattern().save(pattern)) {
+        why = "cannot write " + pattern;
+        return false;
+    }
+    d.bkgPattern = pattern.toUtf8();
 
     d.title = "A Year of Light";
     d.author = "The TavroSS demo";
