@@ -618,8 +618,8 @@ bool MakeDemoAlbum(const QString& folder, QString& albumPath, QString& why, QSiz
         d.photos.push_back(kPictures[i].title);  // the album's photo list, shown as notes
     }
 
-    const QString pattern = QDir(folder).absoluteFilePath("weave.png");
-    if (!PaintPattern().save(pattern)) {
+    const QString pattern = QDir(folder).absoluteFilePath("weave.jpg");
+    if (!PaintPattern().save(pattern, "JPG", 92)) {
         why = "cannot write " + pattern;
         return false;
     }
