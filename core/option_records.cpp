@@ -178,11 +178,15 @@ TAnClOptsRec TAnClOptsRec::Defaults() {
 
 void TColorAnimState::LoadFrom(const TAnClOptsRec& opts) {
     *this = TColorAnimState{};
-    Steps = int16_t(opts.Steps());
+    Steps = CycleSteps(opts.Steps());
     CurStep = 1;
     for (int i = 0; i < 3; ++i) Shifts[i] = int16_t(opts.Shift(i));
     Method = uint8_t(opts.Method());
     CycleType = uint8_t(opts.CycleType());
+}
+
+int16_t TColorAnimState::CycleSteps(int steps) {
+    return int16_t(steps == 0 ? 256 : std::clamp(steps, 1, 256));
 }
 
 TTavSSCfgRec TTavSSCfgRec::Defaults(int verNo) {

@@ -130,8 +130,10 @@ struct TAnClOptsRec : detail::OptionRecord<32> {
 
 // The live state of the colour animation, taken from the options when they are read.
 struct TColorAnimState {
-    int16_t Offsets[3] = {};  // added to the first, second and third byte of every pixel
-    int16_t Steps = 0;        // steps per cycle; 0 counts as 256
+    // Added to the first, second and third byte of every pixel. 32 bits: a stored shift far out
+    // of its range times the step must not wrap.
+    int32_t Offsets[3] = {};
+    int16_t Steps = 0;        // steps per cycle, 1..256 (0 counts as 256)
     int16_t CurStep = 1;      // 1-based position in the cycle; 1 leaves the colours unchanged
     int16_t Shifts[3] = {};   // red, green, blue
     uint8_t Method = 0;
@@ -139,6 +141,8 @@ struct TColorAnimState {
 
     // Restarts the cycle with the options' steps, shifts, method and cycle type.
     void LoadFrom(const TAnClOptsRec& opts);
+    // Steps per cycle as the cycle uses them: 0 means 256, others are held to 1..256.
+    static int16_t CycleSteps(int steps);
 };
 
 // "TavSSCfg": the screensaver's slide-show settings.

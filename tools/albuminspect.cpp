@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     CollectingPrompt prompt;
     NoHelp help;
     TAppCore core(nullptr, QStringLiteral("TavroSS"),
-                  TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query()});
+                  TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}});
 
     TAlbum album(&core);
     if (!album.Open(args[0])) {
