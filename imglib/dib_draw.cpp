@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -34,50 +37,53 @@ Span ClipSpan(int64_t start, int64_t len, int64_t limit) {
     return Span{std::max<int64_t>(start, 0), std::min<int64_t>(start + len, limit)};
 }
 
-// Source positions and fixed-point weights (summing to kOne) of a run of outputs along one axis.
+// Per output along one axis: a run of adjacent source indices and their fixed-point weights, kOne in
+// all. Every output has `taps` weight entries; the entries past its own count hold zero.
 struct AxisTaps {
-    std::vector<int32_t> start;  // per output: its first tap
-    std::vector<int32_t> count;  // per output: number of taps
-    std::vector<int32_t> index;  // per tap: source index
-    std::vector<int16_t> weight;
+    int32_t taps = 1;
+    std::vector<int32_t> first;   // per output: its first source index
+    std::vector<int32_t> count;   // per output: how many entries carry weight
+    std::vector<int16_t> weight;  // per output: taps entries
     int32_t lo = INT32_MAX, hi = -1;  // source indices used
-
-    void Add(int32_t i, int32_t w) {
-        index.push_back(i);
-        weight.push_back(int16_t(w));
-        lo = std::min(lo, i);
-        hi = std::max(hi, i);
-    }
 };
 
-// Outputs o0..o1-1 of dn outputs that show the source run s0..s0+sn-1 of an axis limit long. Source
-// indices outside the image repeat its edge. Smooth: an area average when shrinking, bilinear when
-// growing; otherwise the nearest source pixel.
+// Outputs o0..o1-1 of dn outputs that show the source run s0..s0+sn-1 of an axis limit long (the run
+// lies in the image; an index rounding past its edge takes the edge pixel). Smooth: an area average when
+// shrinking, bilinear when growing; otherwise the nearest source pixel.
 AxisTaps MakeTaps(int64_t s0, int64_t sn, int32_t limit, int64_t dn, int64_t o0, int64_t o1, bool smooth) {
-    AxisTaps t;
     const size_t n = size_t(o1 - o0);
-    t.start.reserve(n);
-    t.count.reserve(n);
-    t.index.reserve(n * 2);
-    t.weight.reserve(n * 2);
-    const auto at = [&](int64_t i) { return int32_t(std::clamp<int64_t>(s0 + i, 0, limit - 1)); };
+    std::vector<int32_t> idx, wts, start;
+    idx.reserve(n * 2);
+    wts.reserve(n * 2);
+    start.reserve(n + 1);
+    int32_t begin = 0;
+    // Indices clamped onto the same edge pixel merge, so every output's run stays contiguous.
+    const auto add = [&](int64_t i, int32_t w) {
+        const int32_t at = int32_t(std::clamp<int64_t>(s0 + i, 0, limit - 1));
+        if (int32_t(idx.size()) > begin && idx.back() == at)
+            wts.back() += w;
+        else {
+            idx.push_back(at);
+            wts.push_back(w);
+        }
+    };
     for (int64_t o = o0; o < o1; ++o) {
-        const size_t begin = t.weight.size();
+        begin = int32_t(idx.size());
+        start.push_back(begin);
         if (!smooth) {
-            t.Add(at(std::min(((2 * o + 1) * sn) / (2 * dn), sn - 1)), kOne);
+            add(std::min(((2 * o + 1) * sn) / (2 * dn), sn - 1), kOne);
         } else if (sn >= dn) {
-            // Output o covers source [o*sn, (o+1)*sn) in units of 1/dn pixel.
+            // Output o covers source [o*sn, (o+1)*sn) in units of 1/dn pixel. Weights are differences of
+            // the rounded running coverage, so they are never negative and sum to exactly kOne.
             const int64_t a = o * sn, b = a + sn;
-            int32_t sum = 0;
-            size_t biggest = begin;
+            int64_t done = 0;
+            int32_t given = 0;
             for (int64_t i = a / dn; i <= (b - 1) / dn; ++i) {
-                const int64_t cover = std::min(b, (i + 1) * dn) - std::max(a, i * dn);
-                const int32_t w = int32_t((cover * kOne + sn / 2) / sn);
-                t.Add(at(i), w);
-                sum += w;
-                if (t.weight.back() > t.weight[biggest]) biggest = t.weight.size() - 1;
+                done += std::min(b, (i + 1) * dn) - std::max(a, i * dn);
+                const int32_t upto = int32_t((done * kOne + sn / 2) / sn);
+                add(i, upto - given);
+                given = upto;
             }
-            t.weight[biggest] = int16_t(t.weight[biggest] + (kOne - sum));
         } else {
             // Pixel centres: output o sits at source position ((2o+1)*sn - dn) / (2dn).
             const int64_t num = (2 * o + 1) * sn - dn, den = 2 * dn;
@@ -91,58 +97,122 @@ AxisTaps MakeTaps(int64_t s0, int64_t sn, int32_t limit, int64_t dn, int64_t o0,
                 i = sn - 1;
                 w1 = 0;
             }
-            t.Add(at(i), kOne - w1);
-            if (w1 > 0) t.Add(at(i + 1), w1);
+            add(i, kOne - w1);
+            if (w1 > 0) add(i + 1, w1);
         }
-        t.start.push_back(int32_t(begin));
-        t.count.push_back(int32_t(t.weight.size() - begin));
+    }
+    start.push_back(int32_t(idx.size()));
+
+    AxisTaps t;
+    for (size_t j = 0; j < n; ++j) t.taps = std::max(t.taps, start[j + 1] - start[j]);
+    t.first.resize(n);
+    t.count.resize(n);
+    t.weight.assign(n * size_t(t.taps), 0);
+    for (size_t j = 0; j < n; ++j) {
+        const int32_t s = start[j], c = start[j + 1] - s;
+        t.first[j] = idx[size_t(s)];
+        t.count[j] = c;
+        for (int32_t k = 0; k < c; ++k) t.weight[j * size_t(t.taps) + size_t(k)] = int16_t(wts[size_t(s + k)]);
+        t.lo = std::min(t.lo, idx[size_t(s)]);
+        t.hi = std::max(t.hi, idx[size_t(s + c - 1)]);
     }
     return t;
 }
 
-// Weighted sum of rows into 16-bit values with kMidBits extra bits.
+// Weighted sum of rows into 16-bit values with kMidBits extra bits. Rows are taken two at a time, so the
+// running sums are read and written half as often.
 #if defined(__x86_64__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void VerticalPass(const uint8_t* const* rows, const int16_t* w, int count, size_t n, int32_t* acc,
                   uint16_t* out) {
+    constexpr int32_t half = 1 << (kVertShift - 1);
     if (count == 1) {
         const uint8_t* r = rows[0];
         for (size_t i = 0; i < n; ++i) out[i] = uint16_t(r[i] << kMidBits);
         return;
     }
+    if (count == 2) {
+        const uint8_t *r0 = rows[0], *r1 = rows[1];
+        const int32_t w0 = w[0], w1 = w[1];
+        for (size_t i = 0; i < n; ++i) out[i] = uint16_t((w0 * r0[i] + w1 * r1[i] + half) >> kVertShift);
+        return;
+    }
+    int k = 0;
     {
-        const uint8_t* r = rows[0];
-        const int32_t wk = w[0];
-        for (size_t i = 0; i < n; ++i) acc[i] = wk * r[i];
+        const uint8_t *r0 = rows[0], *r1 = rows[1];
+        const int32_t w0 = w[0], w1 = w[1];
+        for (size_t i = 0; i < n; ++i) acc[i] = w0 * r0[i] + w1 * r1[i] + half;
+        k = 2;
     }
-    for (int k = 1; k < count; ++k) {
-        const uint8_t* r = rows[k];
-        const int32_t wk = w[k];
-        for (size_t i = 0; i < n; ++i) acc[i] += wk * r[i];
+    for (; k + 1 < count; k += 2) {
+        const uint8_t *r0 = rows[k], *r1 = rows[k + 1];
+        const int32_t w0 = w[k], w1 = w[k + 1];
+        if (k + 2 == count) {
+            for (size_t i = 0; i < n; ++i) out[i] = uint16_t((acc[i] + w0 * r0[i] + w1 * r1[i]) >> kVertShift);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) acc[i] += w0 * r0[i] + w1 * r1[i];
     }
-    for (size_t i = 0; i < n; ++i) out[i] = uint16_t((acc[i] + (1 << (kVertShift - 1))) >> kVertShift);
+    const uint8_t* r = rows[k];
+    const int32_t wk = w[k];
+    for (size_t i = 0; i < n; ++i) out[i] = uint16_t((acc[i] + wk * r[i]) >> kVertShift);
 }
 
-// Weighted sums along the row; out receives one pixel per output, step bytes apart (negative mirrors).
-void HorizontalPass(const uint16_t* mid, const AxisTaps& tx, const int32_t* offs, uint8_t* out, ptrdiff_t step) {
-    const size_t n = tx.start.size();
-    constexpr int32_t half = 1 << (kHorzShift - 1);
-    for (size_t j = 0; j < n; ++j, out += step) {
-        const int32_t s = tx.start[j], c = tx.count[j];
-        const int16_t* w = &tx.weight[size_t(s)];
-        const int32_t* off = offs + s;
+// Weighted sums along a row of 3-channel values, N entries per output (N = 0: tx.taps); out receives one
+// pixel per output, step elements apart (negative when mirrored), shifted down by Shift with rounding.
+template <int N, typename In, typename Out, int Shift>
+void HorizontalPass(const In* in, const AxisTaps& tx, Out* out, ptrdiff_t step) {
+    const size_t n = tx.first.size();
+    const int taps = N > 0 ? N : tx.taps;
+    const int16_t* w = tx.weight.data();
+    constexpr int32_t half = 1 << (Shift - 1);
+    for (size_t j = 0; j < n; ++j, out += step, w += taps) {
+        const In* p = in + size_t(tx.first[j] - tx.lo) * 3;
         int32_t b = half, g = half, r = half;
-        for (int32_t k = 0; k < c; ++k) {
-            const uint16_t* p = mid + off[k];
+        for (int k = 0; k < taps; ++k, p += 3) {
             b += w[k] * p[0];
             g += w[k] * p[1];
             r += w[k] * p[2];
         }
-        out[0] = uint8_t(b >> kHorzShift);
-        out[1] = uint8_t(g >> kHorzShift);
-        out[2] = uint8_t(r >> kHorzShift);
+        out[0] = Out(b >> Shift);
+        out[1] = Out(g >> Shift);
+        out[2] = Out(r >> Shift);
     }
+}
+
+template <typename In, typename Out, int Shift>
+using HorizontalFn = void (*)(const In*, const AxisTaps&, Out*, ptrdiff_t);
+template <typename In, typename Out, int Shift>
+HorizontalFn<In, Out, Shift> PickHorizontal(int taps) {
+    switch (taps) {
+        case 1: return HorizontalPass<1, In, Out, Shift>;
+        case 2: return HorizontalPass<2, In, Out, Shift>;
+        case 3: return HorizontalPass<3, In, Out, Shift>;
+        case 4: return HorizontalPass<4, In, Out, Shift>;
+        case 5: return HorizontalPass<5, In, Out, Shift>;
+        case 6: return HorizontalPass<6, In, Out, Shift>;
+        default: return HorizontalPass<0, In, Out, Shift>;
+    }
+}
+
+// Weighted sum of 16-bit rows (kMidBits extra bits) into bytes.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void VerticalFinish(const uint16_t* const* rows, const int16_t* w, int count, size_t n, int32_t* acc,
+                    uint8_t* out) {
+    {
+        const uint16_t* r = rows[0];
+        const int32_t wk = w[0];
+        for (size_t i = 0; i < n; ++i) acc[i] = wk * r[i] + (1 << (kHorzShift - 1));
+    }
+    for (int k = 1; k < count; ++k) {
+        const uint16_t* r = rows[k];
+        const int32_t wk = w[k];
+        for (size_t i = 0; i < n; ++i) acc[i] += wk * r[i];
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = uint8_t(acc[i] >> kHorzShift);
 }
 
 // A top-down view of 24-bit rows; pitch is negative over a bottom-up image.
@@ -162,6 +232,107 @@ struct StretchJob {
     bool flipX, flipY, smooth;
 };
 
+// Cuts one axis of a job down to the part of the source inside the image, with the destination outputs
+// that show it; the scale stays as near as whole pixels allow. False when nothing of the source is left.
+bool ClipSourceAxis(int64_t& s0, int64_t& sn, int64_t limit, int64_t& d0, int64_t& dn, bool flip) {
+    const int64_t lo = std::max<int64_t>(s0, 0), hi = std::min(s0 + sn, limit);
+    if (hi <= lo) return false;
+    if (lo == s0 && hi == s0 + sn) return true;
+    // Outputs oa..ob-1 (in source order) show source lo..hi-1.
+    const auto out = [&](int64_t at) { return int64_t(((__int128(at - s0) * 2 * dn) + sn) / (2 * sn)); };
+    const int64_t oa = out(lo), ob = out(hi);
+    if (ob <= oa) return false;
+    d0 = flip ? d0 + dn - ob : d0 + oa;
+    dn = ob - oa;
+    s0 = lo;
+    sn = hi - lo;
+    return true;
+}
+
+// Output rows j0..j1-1 of a resampling whose taps are made; writes only those destination rows.
+struct RowBand {
+    const RowsView& src;
+    const RowsView& dst;
+    const AxisTaps& tx;
+    const AxisTaps& ty;
+    int64_t firstCol, rowLo, rowHi;
+    bool flipX, flipY;
+
+    // Rows first, then along each row: the cheaper order when the picture shrinks vertically.
+    void RunVerticalFirst(int64_t j0, int64_t j1) const {
+        const size_t n = size_t(tx.hi - tx.lo + 1) * 3;
+        std::vector<int32_t> acc(n);
+        std::vector<uint16_t> mid(n + size_t(tx.taps) * 3);  // zero-weight entries may reach past the last pixel
+        std::vector<const uint8_t*> rows(size_t(ty.taps));
+        const auto horizontal = PickHorizontal<uint16_t, uint8_t, kHorzShift>(tx.taps);
+        const ptrdiff_t step = flipX ? -3 : 3;
+        for (int64_t j = j0; j < j1; ++j) {
+            const int32_t c = ty.count[size_t(j)];
+            for (int32_t k = 0; k < c; ++k) rows[size_t(k)] = src.Row(ty.first[size_t(j)] + k) + size_t(tx.lo) * 3;
+            VerticalPass(rows.data(), &ty.weight[size_t(j) * size_t(ty.taps)], c, n, acc.data(), mid.data());
+            horizontal(mid.data(), tx, DestRow(j) + firstCol * 3, step);
+        }
+    }
+
+    // Along each source row once, then rows: the cheaper order when the picture grows vertically.
+    // Scaled source rows wait in a ring of ty.taps rows, enough for one output row's window.
+    void RunHorizontalFirst(int64_t j0, int64_t j1) const {
+        const size_t nx = tx.first.size(), n = nx * 3, ringSize = size_t(ty.taps);
+        const size_t srcBytes = size_t(tx.hi - tx.lo + 1 + tx.taps) * 3;
+        std::vector<uint8_t> padded(srcBytes);  // zero-weight entries may reach past the last pixel
+        std::vector<uint16_t> ring(ringSize * n);
+        std::vector<int64_t> held(ringSize, -1);
+        std::vector<int32_t> acc(n);
+        std::vector<const uint16_t*> rows(ringSize);
+        const auto horizontal = PickHorizontal<uint8_t, uint16_t, kVertShift>(tx.taps);
+        const size_t used = size_t(tx.hi - tx.lo + 1) * 3;
+        for (int64_t j = j0; j < j1; ++j) {
+            const int32_t c = ty.count[size_t(j)];
+            for (int32_t k = 0; k < c; ++k) {
+                const int64_t r = ty.first[size_t(j)] + k;
+                const size_t slot = size_t(r) % ringSize;
+                uint16_t* row = &ring[slot * n];
+                if (held[slot] != r) {
+                    std::memcpy(padded.data(), src.Row(r) + size_t(tx.lo) * 3, used);
+                    // Mirroring happens here, so the row pass below runs straight.
+                    horizontal(padded.data(), tx, flipX ? row + n - 3 : row, flipX ? -3 : 3);
+                    held[slot] = r;
+                }
+                rows[size_t(k)] = row;
+            }
+            VerticalFinish(rows.data(), &ty.weight[size_t(j) * size_t(ty.taps)], c, n, acc.data(),
+                           DestRow(j) + (flipX ? firstCol - int64_t(nx) + 1 : firstCol) * 3);
+        }
+    }
+
+    uint8_t* DestRow(int64_t j) const { return dst.Row(flipY ? rowHi - 1 - j : rowLo + j); }
+};
+
+// Splits big jobs into bands of rows over Qt's thread pool, as Qt's own smooth scaling does. A band
+// that finds no idle thread runs on the calling thread, so nothing ever waits for a busy pool.
+template <typename Fn>
+void RunBands(const Fn& run, int64_t rows, int64_t work) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    int bands = 1;
+    if (work >= (int64_t{1} << 22) && !pool->contains(QThread::currentThread()))
+        bands = int(std::clamp<int64_t>(rows / 16, 1, std::min(pool->maxThreadCount(), 16)));
+    if (bands == 1) {
+        run(0, rows);
+        return;
+    }
+    QSemaphore done;
+    const auto bounds = [&](int b) { return rows * b / bands; };
+    for (int b = 1; b < bands; ++b) {
+        const auto task = [&, b] {
+            run(bounds(b), bounds(b + 1));
+            done.release();
+        };
+        if (!pool->tryStart(task)) task();
+    }
+    run(0, bounds(1));
+    done.acquire(bands - 1);
+}
+
 // Scales the job's source out of src onto the part of its destination inside cx x cy of dst.
 void Resample(const RowsView& src, const StretchJob& job, const RowsView& dst, Span cx, Span cy) {
     if (cx.Empty() || cy.Empty()) return;
@@ -171,22 +342,14 @@ void Resample(const RowsView& src, const StretchJob& job, const RowsView& dst, S
     const int64_t nx = cx.hi - cx.lo, ny = cy.hi - cy.lo;
     const AxisTaps tx = MakeTaps(job.sx, job.sw, src.w, job.dw, ox0, ox0 + nx, job.smooth);
     const AxisTaps ty = MakeTaps(job.sy, job.sh, src.h, job.dh, oy0, oy0 + ny, job.smooth);
-
-    const size_t n = size_t(tx.hi - tx.lo + 1) * 3;
-    std::vector<int32_t> offs(tx.index.size());
-    for (size_t k = 0; k < offs.size(); ++k) offs[k] = (tx.index[k] - tx.lo) * 3;
-    std::vector<int32_t> acc(n);
-    std::vector<uint16_t> mid(n);
-    std::vector<const uint8_t*> rows;
-    const ptrdiff_t step = job.flipX ? -3 : 3;
-    const int64_t firstCol = job.flipX ? cx.hi - 1 : cx.lo;
-    for (int64_t j = 0; j < ny; ++j) {
-        const int32_t s = ty.start[size_t(j)], c = ty.count[size_t(j)];
-        rows.clear();
-        for (int32_t k = 0; k < c; ++k) rows.push_back(src.Row(ty.index[size_t(s + k)]) + size_t(tx.lo) * 3);
-        VerticalPass(rows.data(), &ty.weight[size_t(s)], c, n, acc.data(), mid.data());
-        const int64_t y = job.flipY ? cy.hi - 1 - j : cy.lo + j;
-        HorizontalPass(mid.data(), tx, offs.data(), dst.Row(y) + firstCol * 3, step);
+    const RowBand band{src, dst, tx, ty, job.flipX ? cx.hi - 1 : cx.lo, cy.lo, cy.hi, job.flipX, job.flipY};
+    const int64_t srcRows = ty.hi - ty.lo + 1, srcCols = tx.hi - tx.lo + 1;
+    if (srcRows < ny) {
+        const int64_t work = (srcRows * nx * tx.taps + ny * nx * ty.taps) * 3;
+        RunBands([&](int64_t j0, int64_t j1) { band.RunHorizontalFirst(j0, j1); }, ny, work);
+    } else {
+        const int64_t work = (ny * srcCols * ty.taps + ny * nx * tx.taps) * 3;
+        RunBands([&](int64_t j0, int64_t j1) { band.RunVerticalFirst(j0, j1); }, ny, work);
     }
 }
 
@@ -223,26 +386,18 @@ QFont MakeQFont(const TDibFont& font) {
         f.setPixelSize(std::min(-int64_t(font.height), int64_t(kMaxCellHeight)));
         return f;
     }
-    // A cell height (ascent + descent): take the largest character height whose cell fits it.
+    // A cell height (ascent + descent): the largest character height whose cell fits, found from the
+    // face's proportions and then stepped, as the rounded metrics move in whole pixels.
     const int cell = font.height == 0 ? 16 : std::min(font.height, kMaxCellHeight);
+    const auto cellOf = [&f](int px) {
+        f.setPixelSize(px);
+        return QFontMetrics(f).height();
+    };
     f.setPixelSize(256);
     const QFontMetricsF ref(f);
-    const double perPixel = (ref.ascent() + ref.descent()) / 256.0;
-    int px = std::max(1, int(cell / perPixel + 0.5));
-    for (int tries = 0; tries < 4; ++tries) {
-        f.setPixelSize(px);
-        const int h = QFontMetrics(f).height();
-        if (h > cell && px > 1)
-            --px;
-        else if (h < cell && [&] {
-                     QFont g = f;
-                     g.setPixelSize(px + 1);
-                     return QFontMetrics(g).height() <= cell;
-                 }())
-            ++px;
-        else
-            break;
-    }
+    int px = std::max(1, int(cell * 256.0 / (ref.ascent() + ref.descent()) + 0.5));
+    for (int step = 0; step < 8 && px > 1 && cellOf(px) > cell; ++step) --px;
+    for (int step = 0; step < 8 && cellOf(px + 1) <= cell; ++step) ++px;
     f.setPixelSize(px);
     return f;
 }
@@ -252,7 +407,7 @@ QImage DibToQImage(const TDibImg& img) {
     return CopyOut(img, 0, 0, img.Width(), img.Height());
 }
 
-DeviceContext::DeviceContext(TDibImg& img) : m_dib(&img), m_size(img.Width(), img.Height()), m_state(&img.Dc) {}
+DeviceContext::DeviceContext(TDibImg& img) : m_dib(&img), m_state(&img.Dc) {}
 
 DeviceContext::DeviceContext(QPainter& painter, QSize size) : m_painter(&painter), m_size(size) {}
 
@@ -320,6 +475,9 @@ void DeviceContext::StretchBlt(int x, int y, int w, int h, const TDibImg& src, i
     job.flipX = (w < 0) != (sw < 0);
     job.flipY = (h < 0) != (sh < 0);
     job.smooth = m_state->stretchMode == StretchMode::Halftone;
+    if (!ClipSourceAxis(job.sx, job.sw, src.Width(), job.dx, job.dw, job.flipX) ||
+        !ClipSourceAxis(job.sy, job.sh, src.Height(), job.dy, job.dh, job.flipY))
+        return;
     const Span cx = ClipSpan(job.dx, job.dw, Width()), cy = ClipSpan(job.dy, job.dh, Height());
     if (cx.Empty() || cy.Empty()) return;
     if (m_painter) {

@@ -26,8 +26,8 @@ public:
 
     TDcState& State() { return *m_state; }
     const TDcState& State() const { return *m_state; }
-    int Width() const { return m_size.width(); }
-    int Height() const { return m_size.height(); }
+    int Width() const { return m_dib ? m_dib->Width() : m_size.width(); }
+    int Height() const { return m_dib ? m_dib->Height() : m_size.height(); }
     // The TDibImg drawn into, or null for a painter target.
     TDibImg* Dib() const { return m_dib; }
 
@@ -49,7 +49,8 @@ public:
     // backwards (origin x with width -w covers x - w + 1 .. x); when the signs of the source and
     // destination extents differ the picture is mirrored on that axis. In Halftone mode the picture is
     // area-averaged when it shrinks and bilinearly interpolated when it grows; in every other mode
-    // each destination pixel takes its nearest source pixel.
+    // each destination pixel takes its nearest source pixel. Where the source rectangle leaves the image,
+    // the destination part that would show the outside is left as it is.
     void StretchBlt(int x, int y, int w, int h, const TDibImg& src, int sx, int sy, int sw, int sh);
     // GDI Rectangle: the outline in the selected pen (stock black, 1 pixel) around an interior filled with
     // the selected brush; right and bottom are exclusive.

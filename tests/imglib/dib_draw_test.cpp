@@ -2,7 +2,6 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QPainter>
 #include <cstdlib>
 
 #include "imglib/TDibImg.h"
@@ -185,24 +184,15 @@ TEST(DibDraw, ColorOnColorTakesSourcePixelsUnblended) {
 TEST(DibDraw, PainterTargetMatchesDibTarget) {
     TDibImg src;
     dibtest::Paint(src, 9, 7, Pattern);
-    TDibImg dib;
-    FillGrey(dib, 20, 16);
-    QImage qimg(20, 16, QImage::Format_RGB32);
-    qimg.fill(QColor(90, 90, 90));
-    QPainter painter(&qimg);
-    DeviceContext onDib(dib), onPainter(painter, qimg.size());
-    for (DeviceContext* dc : {&onDib, &onPainter}) {
-        dc->SelBrush(Rgb(200, 10, 10));
-        dc->PatBlt(1, 1, 3, 2);
-        dc->BitBlt(-2, 10, 9, 7, src, 0, 0);
-        dc->SetStretchMode(StretchMode::Halftone);
-        dc->StretchBlt(19, 0, -14, 9, src, 1, 1, 7, 5);
-        dc->SelPen(Rgb(0, 0, 250), 1);
-        dc->Rectangle(12, 11, 18, 15);
-    }
-    painter.end();
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 20; ++x) ASSERT_EQ(Px(qimg, x, y), Px(dib, x, y)) << x << "," << y;
+    dibtest::ExpectSameOnPainter(20, 16, kGrey, [&](DeviceContext& dc) {
+        dc.SelBrush(Rgb(200, 10, 10));
+        dc.PatBlt(1, 1, 3, 2);
+        dc.BitBlt(-2, 10, 9, 7, src, 0, 0);
+        dc.SetStretchMode(StretchMode::Halftone);
+        dc.StretchBlt(19, 0, -14, 9, src, 1, 1, 7, 5);
+        dc.SelPen(Rgb(0, 0, 250), 1);
+        dc.Rectangle(12, 11, 18, 15);
+    });
 }
 
 TEST(DibDraw, RectangleOutlinesWithPenAndFillsWithBrush) {
@@ -283,26 +273,74 @@ TEST(DibDraw, TextOutPaintsTheCellTopDown) {
 }
 
 TEST(DibDraw, TextOnDibMatchesTextOnPainter) {
-    TDibImg dib;
-    FillGrey(dib, 80, 24);
-    QImage qimg(80, 24, QImage::Format_BGR888);
-    qimg.fill(QColor(90, 90, 90));
-    QPainter painter(&qimg);
-    DeviceContext onDib(dib), onPainter(painter, qimg.size());
-    for (DeviceContext* dc : {&onDib, &onPainter}) {
-        dc->State().font = TDibFont{"Arial", -14, 400, true, true};
-        dc->SetTextColor(Rgb(250, 250, 250));
-        dc->SetBkMode(BkMode::Transparent);
-        dc->TextOut(-3, 2, "Wavy fjord");
+    // The bitmap's rows run bottom-up; text drawn into it must come out exactly as on a widget.
+    dibtest::ExpectSameOnPainter(80, 24, kGrey, [](DeviceContext& dc) {
+        dc.State().font = TDibFont{"Arial", -14, 400, true, true};
+        dc.SetTextColor(Rgb(250, 250, 250));
+        dc.SetBkMode(BkMode::Transparent);
+        dc.TextOut(-3, 2, "Wavy fjord");
+    }, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Large stretches are split into bands of rows; the pieces must join without a seam. Drawing the top and
+// bottom halves separately splits the work at other rows, and must give the same pixels.
+TEST(DibDraw, LargeStretchEqualsItsHalves) {
+    TDibImg src;
+    dibtest::Paint(src, 1200, 900, [](int x, int y) { return Bgr{uint8_t(x * 7 + y), uint8_t(x ^ y), uint8_t(y * 3)}; });
+    for (auto [w, h] : {std::pair{700, -500}, {-1500, 1100}}) {
+        const int aw = std::abs(w), ah = std::abs(h);
+        TDibImg whole, halves;
+        whole.CreateDib(aw, ah, 0, 0);
+        halves.CreateDib(aw, ah, 0, 0);
+        const int x = w < 0 ? aw - 1 : 0, y = h < 0 ? ah - 1 : 0;
+        DeviceContext(whole).StretchBlt(x, y, w, h, src, 0, 0, 1200, 900);
+        TDibImg top, bottom;
+        top.CreateDib(aw, ah / 2, 0, 0);
+        bottom.CreateDib(aw, ah - ah / 2, 0, 0);
+        DeviceContext(top).StretchBlt(x, y, w, h, src, 0, 0, 1200, 900);
+        DeviceContext(bottom).StretchBlt(x, y - ah / 2, w, h, src, 0, 0, 1200, 900);
+        DeviceContext(halves).BitBlt(0, 0, aw, ah / 2, top, 0, 0);
+        DeviceContext(halves).BitBlt(0, ah / 2, aw, ah - ah / 2, bottom, 0, 0);
+        ASSERT_EQ(0, std::memcmp(whole.Pixels(), halves.Pixels(), whole.ImageBytes())) << w << "x" << h;
     }
-    painter.end();
-    int differ = 0;
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 80; ++x) {
-            const Bgr a = Px(qimg, x, y), b = Px(dib, x, y);
-            for (int k = 0; k < 3; ++k) differ += std::abs(a[k] - b[k]) > 2;
+}
+
+}  // namespace
+
+namespace {
+
+// A source rectangle reaching outside the picture draws only the part that shows the picture, at the
+// same scale, and absurd extents cost no more than the picture itself.
+TEST(DibDraw, StretchFromBeyondThePictureDrawsOnlyThePicture) {
+    TDibImg src;
+    dibtest::Paint(src, 4, 4, [](int, int) { return Bgr{0, 200, 0}; });
+    TDibImg dst;
+    FillGrey(dst, 16, 8);
+    // Source columns -4..11 (16 wide, the picture is 4..7 of them) onto 16 destination columns: 1 : 1.
+    DeviceContext(dst).StretchBlt(0, 0, 16, 8, src, -4, 0, 16, 4);
+    for (int x = 0; x < 16; ++x) {
+        const Bgr want = x >= 4 && x < 8 ? Bgr{0, 200, 0} : kGrey;
+        EXPECT_EQ(Px(dst, x, 3), want) << x;
+    }
+    FillGrey(dst, 16, 8);
+    DeviceContext(dst).StretchBlt(15, 0, -16, 8, src, -4, 0, 16, 4);  // mirrored: the picture lands at 8..11
+    EXPECT_EQ(Px(dst, 8, 0), (Bgr{0, 200, 0}));
+    EXPECT_EQ(Px(dst, 11, 7), (Bgr{0, 200, 0}));
+    EXPECT_EQ(Px(dst, 7, 0), kGrey);
+    EXPECT_EQ(Px(dst, 12, 0), kGrey);
+    for (auto [sx, sw] : {std::pair{INT32_MIN, INT32_MAX}, {0, INT32_MAX}, {3, INT32_MIN}, {INT32_MAX, -5}}) {
+        FillGrey(dst, 16, 8);
+        DeviceContext(dst).StretchBlt(0, 0, 16, 8, src, sx, 0, sw, 4);
+        for (int x = 0; x < 16; ++x) {
+            const Bgr p = Px(dst, x, 0);
+            ASSERT_TRUE(p == kGrey || p == (Bgr{0, 200, 0}) || p[0] == 0) << sx << " " << sw;
         }
-    EXPECT_EQ(differ, 0);
+    }
+    DeviceContext(dst).StretchBlt(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, src, 0, 0, 4, 4);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #pragma once
 // Pixel helpers shared by the image and drawing tests: pictures built in code, pixels read top-down.
 #include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 
 #include "imglib/TDibImg.h"
+#include "imglib/dib_draw.h"
 
 namespace dibtest {
 
@@ -32,6 +36,28 @@ inline void Paint(OrbImgUt::TDibImg& img, int w, int h, const std::function<Bgr(
     img.CreateDib(w, h, 0, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) SetPx(img, x, y, f(x, y));
+}
+
+// Runs the same drawing on a w x h bitmap and through a painter on a QImage, both first filled with
+// background, and expects the same pixels, each channel within tolerance.
+inline void ExpectSameOnPainter(int w, int h, Bgr background, const std::function<void(OrbImgUt::DeviceContext&)>& draw,
+                                int tolerance = 0) {
+    OrbImgUt::TDibImg dib;
+    Paint(dib, w, h, [&](int, int) { return background; });
+    QImage qimg(w, h, QImage::Format_RGB32);
+    qimg.fill(QColor(background[2], background[1], background[0]));
+    {
+        OrbImgUt::DeviceContext onDib(dib);
+        draw(onDib);
+        QPainter painter(&qimg);
+        OrbImgUt::DeviceContext onPainter(painter, qimg.size());
+        draw(onPainter);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Bgr a = Px(qimg, x, y), b = Px(dib, x, y);
+            for (int k = 0; k < 3; ++k) ASSERT_LE(std::abs(a[k] - b[k]), tolerance) << x << "," << y;
+        }
 }
 
 }  // namespace dibtest

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QPainter>
-
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "imglib/draw_img.h"
@@ -201,20 +199,11 @@ TEST(DrawImg, NothingToDraw) {
 TEST(DrawImg, PaintsAWidgetLikeABitmap) {
     TDibImg pic;
     dibtest::Paint(pic, 13, 7, Pattern);
-    TDibImg dib;
-    dib.CreateDib(40, 30, 0, 0);
-    QImage qimg(40, 30, QImage::Format_RGB32);
-    qimg.fill(Qt::black);
-    QPainter painter(&qimg);
-    DeviceContext onDib(dib), onPainter(painter, qimg.size());
-    for (DeviceContext* dc : {&onDib, &onPainter}) {
-        dc->SelBrush(Rgb(9, 9, 200));
+    dibtest::ExpectSameOnPainter(40, 30, Bgr{0, 0, 0}, [&](DeviceContext& dc) {
+        dc.SelBrush(Rgb(9, 9, 200));
         TRect rect{0, 0, 40, 30};
-        DrawImg(*dc, &pic, &rect, true, 1, false, true, 2);
-    }
-    painter.end();
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(Px(qimg, x, y), Px(dib, x, y)) << x << "," << y;
+        DrawImg(dc, &pic, &rect, true, 1, false, true, 2);
+    });
 }
 
 }  // namespace
