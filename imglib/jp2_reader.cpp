@@ -1,0 +1,248 @@
+#include "imglib/jp2_reader.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "imglib/TDibImg.h"
+#include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
+#include "imglib/palette.h"
+#include "imglib/ppm_reader.h"
+#include "imglib/sun_reader.h"
+
+namespace OrbImgUt {
+
+namespace {
+
+// The decoder holds every component whole; above this it decodes a lower resolution level.
+constexpr uint64_t kMaxDecodedBytes = uint64_t{512} << 20;
+
+struct OpjIo {
+    ByteReader* in = nullptr;
+    uint64_t pos = 0;
+    char message[256] = {};
+};
+
+OPJ_SIZE_T ReadFn(void* buf, OPJ_SIZE_T n, void* user) {
+    auto* io = static_cast<OpjIo*>(user);
+    if (io->pos >= io->in->Size()) return OPJ_SIZE_T(-1);
+    io->in->Seek(io->pos);
+    const size_t got = io->in->Read(buf, size_t(std::min<uint64_t>(n, io->in->Size() - io->pos)));
+    io->pos += got;
+    return got;
+}
+
+OPJ_OFF_T SkipFn(OPJ_OFF_T n, void* user) {
+    auto* io = static_cast<OpjIo*>(user);
+    if (n < 0 && uint64_t(-n) > io->pos) return -1;
+    io->pos = uint64_t(OPJ_OFF_T(io->pos) + n);
+    return n;
+}
+
+OPJ_BOOL SeekFn(OPJ_OFF_T pos, void* user) {
+    auto* io = static_cast<OpjIo*>(user);
+    if (pos < 0 || uint64_t(pos) > io->in->Size()) return OPJ_FALSE;
+    io->pos = uint64_t(pos);
+    return OPJ_TRUE;
+}
+
+void OnError(const char* msg, void* user) {
+    auto* io = static_cast<OpjIo*>(user);
+    std::snprintf(io->message, sizeof io->message, "%s", msg);
+    const size_t n = std::strlen(io->message);
+    if (n > 0 && io->message[n - 1] == '\n') io->message[n - 1] = 0;
+}
+
+void Quiet(const char*, void*) {}
+
+struct Handles {
+    opj_codec_t* codec = nullptr;
+    opj_stream_t* stream = nullptr;
+    opj_image_t* image = nullptr;
+    ~Handles() {
+        if (image) opj_image_destroy(image);
+        if (codec) opj_destroy_codec(codec);
+        if (stream) opj_stream_destroy(stream);
+    }
+};
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+uint64_t CeilShift(uint64_t a, uint32_t r) { return (a + (uint64_t{1} << r) - 1) >> r; }
+
+// What the decoded components would hold at resolution factor r.
+uint64_t DecodedBytes(const opj_image_t& im, uint32_t r) {
+    uint64_t total = 0;
+    for (uint32_t c = 0; c < im.numcomps; ++c) {
+        const opj_image_comp_t& comp = im.comps[c];
+        const uint64_t w = CeilShift(CeilDiv(im.x1, comp.dx) - CeilDiv(im.x0, comp.dx), r);
+        const uint64_t h = CeilShift(CeilDiv(im.y1, comp.dy) - CeilDiv(im.y0, comp.dy), r);
+        total += w * h * 4;
+    }
+    return total;
+}
+
+// One component as the picture sees it: its samples at any picture position, 0..max.
+struct Plane {
+    const opj_image_comp_t* comp;
+    int64_t offset;  // added to signed samples
+    int64_t max;
+    uint64_t srcW, srcH;
+
+    int64_t At(uint64_t x, uint64_t y) const {
+        const uint64_t cx = std::min<uint64_t>(x * comp->w / srcW, comp->w - 1);
+        const uint64_t cy = std::min<uint64_t>(y * comp->h / srcH, comp->h - 1);
+        return std::clamp<int64_t>(int64_t(comp->data[cy * comp->w + cx]) + offset, 0, max);
+    }
+};
+
+// YCbCr to RGB at the components' precision, as the JPEG-2000 colour spaces define it.
+void YccToRgb(int64_t y, int64_t cb, int64_t cr, int64_t max, int64_t rgb[3]) {
+    const int64_t half = (max + 1) / 2;
+    cb -= half;
+    cr -= half;
+    rgb[0] = std::clamp<int64_t>(y + int64_t(1.402 * double(cr)), 0, max);
+    rgb[1] = std::clamp<int64_t>(y - int64_t(0.344 * double(cb) + 0.714 * double(cr)), 0, max);
+    rgb[2] = std::clamp<int64_t>(y + int64_t(1.772 * double(cb)), 0, max);
+}
+
+bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg& img, std::string& why) {
+    OpjIo io;
+    io.in = &in;
+    Handles h;
+    h.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    h.codec = opj_create_decompress(format);
+    if (!h.stream || !h.codec) {
+        why = "out of memory";
+        return false;
+    }
+    opj_stream_set_read_function(h.stream, ReadFn);
+    opj_stream_set_skip_function(h.stream, SkipFn);
+    opj_stream_set_seek_function(h.stream, SeekFn);
+    opj_stream_set_user_data(h.stream, &io, nullptr);
+    opj_stream_set_user_data_length(h.stream, in.Size());
+    opj_set_error_handler(h.codec, OnError, &io);
+    opj_set_warning_handler(h.codec, Quiet, nullptr);
+    opj_set_info_handler(h.codec, Quiet, nullptr);
+    auto fail = [&](const char* fallback) {
+        why = io.message[0] ? io.message : fallback;
+        return false;
+    };
+    opj_dparameters_t params;
+    opj_set_default_decoder_parameters(&params);
+    if (!opj_setup_decoder(h.codec, &params) || !opj_codec_set_threads(h.codec, 0) ||
+        !opj_read_header(h.stream, h.codec, &h.image) || !h.image)
+        return fail("JPEG-2000 header cannot be read");
+
+    const opj_image_t& im = *h.image;
+    if (im.numcomps < 1 || im.x1 <= im.x0 || im.y1 <= im.y0) {
+        why = "image has no pixels";
+        return false;
+    }
+    const int64_t fileW = int64_t(im.x1) - im.x0, fileH = int64_t(im.y1) - im.y0;
+    DibGeometry geom;
+    if (!CheckDibSize(fileW, fileH, 24, geom, why)) return false;
+    const uint32_t used = std::min<uint32_t>(im.numcomps, 3);
+    for (uint32_t c = 0; c < used; ++c)
+        if (im.comps[c].prec < 1 || im.comps[c].prec > 31) {
+            why = "unsupported JPEG-2000 sample precision";
+            return false;
+        }
+    uint32_t factor = 0;
+    while (DecodedBytes(im, factor) > kMaxDecodedBytes) {
+        if (!opj_set_decoded_resolution_factor(h.codec, ++factor)) {
+            why = "JPEG-2000 too large to decode";
+            return false;
+        }
+    }
+    if (!opj_decode(h.codec, h.stream, h.image)) return fail("JPEG-2000 cannot be decoded");
+    opj_end_decompress(h.codec, h.stream);  // damage after the picture does not matter
+
+    const uint64_t srcW = CeilShift(im.x1, factor) - CeilShift(im.x0, factor);
+    const uint64_t srcH = CeilShift(im.y1, factor) - CeilShift(im.y0, factor);
+    Plane planes[3];
+    for (uint32_t c = 0; c < used; ++c) {
+        const opj_image_comp_t& comp = im.comps[c];
+        if (!comp.data || comp.w == 0 || comp.h == 0) {
+            why = "JPEG-2000 component missing";
+            return false;
+        }
+        const int64_t max = (int64_t{1} << comp.prec) - 1;
+        planes[c] = {&comp, comp.sgnd ? (max + 1) / 2 : 0, max, srcW, srcH};
+    }
+    // A bare code stream does not name its colour space; chroma sampled more coarsely than luma says YCbCr.
+    const bool ycc = used == 3 && planes[1].max == planes[0].max && planes[2].max == planes[0].max &&
+                     (im.color_space == OPJ_CLRSPC_SYCC ||
+                      (im.color_space == OPJ_CLRSPC_UNSPECIFIED && im.comps[0].dx == 1 && im.comps[0].dy == 1 &&
+                       (im.comps[1].dx > 1 || im.comps[1].dy > 1)));
+
+    // Decoded at a lower level, the picture cannot be larger than what was decoded.
+    const ReducedSize size = ReduceToFit(fileW, fileH, job.maxW, job.maxH);
+    const int32_t outW = int32_t(std::min<uint64_t>(uint64_t(size.w), srcW));
+    const int32_t outH = int32_t(std::min<uint64_t>(uint64_t(size.h), srcH));
+    if (!img.CreateDib(outW, outH, 0, 0)) {
+        why = "out of memory";
+        return false;
+    }
+    img.FileWidth = int32_t(fileW);
+    img.FileHeight = int32_t(fileH);
+    const ReduceSampler sampler(int32_t(srcW), int32_t(srcH), outW, outH);
+
+    const std::vector<int32_t>& cols = sampler.Columns();
+    for (int32_t k = 0; k < sampler.OutH(); ++k) {
+        const uint64_t y = uint64_t(sampler.SourceRow(k));
+        uint8_t* px = img.Row(sampler.DibRow(k, RowOrder::TopFirst));
+        for (int32_t j = 0; j < sampler.OutW(); ++j, px += 3) {
+            const uint64_t x = uint64_t(cols[size_t(j)]);
+            if (used < 3) {
+                px[0] = px[1] = px[2] = ScaleTo8(uint64_t(planes[0].At(x, y)), uint64_t(planes[0].max));
+                continue;
+            }
+            int64_t rgb[3] = {planes[0].At(x, y), planes[1].At(x, y), planes[2].At(x, y)};
+            if (ycc) YccToRgb(rgb[0], rgb[1], rgb[2], planes[0].max, rgb);
+            for (int c = 0; c < 3; ++c) px[2 - c] = ScaleTo8(uint64_t(rgb[c]), uint64_t(planes[c].max));
+        }
+    }
+    return true;
+}
+
+std::array<uint8_t, 12> Head(ByteReader& in) {
+    std::array<uint8_t, 12> head{};
+    in.Seek(0);
+    in.Read(head.data(), head.size());
+    in.Seek(0);
+    return head;
+}
+
+}  // namespace
+
+bool IsJp2File(std::span<const uint8_t> head) {
+    static constexpr uint8_t kSig[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
+    return head.size() >= 12 && std::equal(kSig, kSig + 12, head.begin());
+}
+
+bool IsJ2kCodeStream(std::span<const uint8_t> head) {
+    return head.size() >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51;
+}
+
+bool LoadJp2(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
+    const auto head = Head(in);
+    if (IsJp2File(head)) return Decode(in, OPJ_CODEC_JP2, job, img, why);
+    if (IsJ2kCodeStream(head)) return Decode(in, OPJ_CODEC_J2K, job, img, why);
+    why = "not a JPEG-2000 file";
+    return false;
+}
+
+bool LoadDetected(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
+    const auto head = Head(in);
+    if (IsPnm(head)) return LoadPnm(in, job, img, why);
+    if (IsSunRaster(head)) return LoadSunRaster(in, job, img, why);
+    if (IsJp2File(head) || IsJ2kCodeStream(head)) return LoadJp2(in, job, img, why);
+    why = "unknown image format";
+    return false;
+}
+
+}  // namespace OrbImgUt
