@@ -84,10 +84,6 @@ bool LoadBmp(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         why = "unsupported bit depth";
         return false;
     }
-    if (pixelOffset >= in.Size()) {
-        why = "BMP pixel data missing";
-        return false;
-    }
     Palette palette;
     if (h.bpp == 8) {
         const uint32_t n = (h.coloursUsed < 1 || h.coloursUsed > 256) ? 256 : h.coloursUsed;
@@ -100,6 +96,12 @@ bool LoadBmp(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     }
     const bool topDown = h.height < 0;
     const int64_t rows = std::abs(h.height);
+    DibGeometry geom;
+    if (!CheckDibSize(h.width, rows, 24, geom, why)) return false;
+    if (pixelOffset >= in.Size()) {
+        why = "BMP pixel data missing";
+        return false;
+    }
     ReduceSampler sampler;
     if (!StartPicture(job, h.width, rows, h.xDpi, h.yDpi, img, sampler, why)) return false;
 

@@ -24,7 +24,7 @@ static_assert(std::endian::native == std::endian::little, "RGBA raster words are
 // Largest single allocation libtiff may make for one file, and the largest band of RGBA rows we ask for
 // at once (a band is still one whole strip or tile row when that is larger).
 constexpr tmsize_t kMaxLibraryAlloc = tmsize_t{1} << 30;
-constexpr size_t kBandBytes = size_t{64} << 20;
+constexpr size_t kBandBytes = size_t{16} << 20;
 constexpr size_t kMaxBandBytes = size_t{1} << 30;
 
 // libtiff's client: reads at its own position, so other reads of the same source never disturb it.
@@ -32,6 +32,8 @@ struct TiffIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
     bool ranShort = false;
+    bool mapWhole = false;      // offer libtiff the whole file in memory
+    std::vector<uint8_t> whole;
     char message[512] = {};
 };
 
@@ -59,7 +61,20 @@ toff_t SeekProc(thandle_t h, toff_t off, int whence) {
 
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t h) { return static_cast<TiffIo*>(h)->in->Size(); }
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+int MapProc(thandle_t h, void** base, toff_t* size) {
+    auto* io = static_cast<TiffIo*>(h);
+    if (!io->mapWhole) return 0;
+    try {
+        io->whole.resize(size_t(io->in->Size()));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    io->in->Seek(0);
+    io->in->Read(io->whole.data(), io->whole.size());
+    *base = io->whole.data();
+    *size = io->whole.size();
+    return 1;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 int OnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
@@ -268,9 +283,22 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         why = io.message[0] ? io.message : fallback;
         return false;
     };
-    h.tif = TIFFClientOpenExt("image", "rm", &io, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                              UnmapProc, h.opts);
+    const auto open = [&](const char* mode) {
+        io.pos = 0;
+        return TIFFClientOpenExt("image", mode, &io, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                 UnmapProc, h.opts);
+    };
+    h.tif = open("rm");
     if (!h.tif) return fail("not a TIFF file");
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(h.tif) && compression == COMPRESSION_NONE && in.Size() <= uint64_t(kMaxLibraryAlloc)) {
+        // This libtiff reads uncompressed tiles only from a file mapped into memory.
+        TIFFClose(h.tif);
+        io.mapWhole = true;
+        h.tif = open("r");
+        if (!h.tif) return fail("not a TIFF file");
+    }
 
     uint32_t width = 0, height = 0;
     TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -325,24 +353,35 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         return false;
     }
 
-    bool decoded = false;
-    for (uint32_t top = 0; top < height; top += bandRows) {
-        const uint32_t n = std::min(bandRows, height - top);
+    enum class Band { Decoded, CutShort, Damaged };
+    // Decodes rows [top, top + n) and copies the sampled ones into the picture.
+    const auto band = [&](uint32_t top, uint32_t n) {
         rgba.img.row_offset = int(top);
         rgba.img.col_offset = 0;
         io.ranShort = false;
-        if (!TIFFRGBAImageGet(&rgba.img, reinterpret_cast<uint32_t*>(raster.data()), width, n)) {
-            // Data that lies past the end of a cut-short file stays black; damage is refused.
-            if (io.ranShort) continue;
-            return fail("TIFF cannot be decoded");
-        }
-        decoded = true;
+        if (!TIFFRGBAImageGet(&rgba.img, reinterpret_cast<uint32_t*>(raster.data()), width, n))
+            return io.ranShort ? Band::CutShort : Band::Damaged;
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t fileRow = top + (flipped ? n - 1 - i : i);
             const uint32_t fromTop = flipped ? height - 1 - fileRow : fileRow;
             const int32_t k = sampler.OutRowOf(int32_t(height - 1 - fromTop));
             if (k >= 0) sampler.PutRow(img, k, RowOrder::BottomFirst, raster.data() + size_t(i) * rowBytes, PixelFormat::Rgba32);
         }
+        return Band::Decoded;
+    };
+    bool decoded = false;
+    for (uint32_t top = 0; top < height; top += bandRows) {
+        const uint32_t n = std::min(bandRows, height - top);
+        Band got = band(top, n);
+        if (got == Band::CutShort && n > unitRows) {
+            // Data past the end of a cut-short file stays black: keep each strip that arrived.
+            for (uint32_t sub = top; sub < top + n && got != Band::Damaged; sub += unitRows) {
+                got = band(sub, std::min(unitRows, top + n - sub));
+                decoded |= got == Band::Decoded;
+            }
+        }
+        if (got == Band::Damaged) return fail("TIFF cannot be decoded");
+        decoded |= got == Band::Decoded;
     }
     if (!decoded) return fail("TIFF data missing");
     if (std::all_of(img.Alpha.begin(), img.Alpha.end(), [](uint8_t a) { return a == 255; })) {
