@@ -133,7 +133,9 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     };
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
-    if (!opj_setup_decoder(h.codec, &params) || !opj_codec_set_threads(h.codec, 0) ||
+    // Not strict: a cut-short code stream decodes what arrived.
+    if (!opj_setup_decoder(h.codec, &params) || !opj_decoder_set_strict_mode(h.codec, OPJ_FALSE) ||
+        !opj_codec_set_threads(h.codec, 0) ||
         !opj_read_header(h.stream, h.codec, &h.image) || !h.image)
         return fail("JPEG-2000 header cannot be read");
 
