@@ -145,11 +145,7 @@ TEST(BmpLoad, RefusesWithReasons) {
     tooTall[22] = tooTall[23] = tooTall[24] = 0, tooTall[25] = 0x80;  // height INT32_MIN
     std::vector<uint8_t> offsetPastEnd = MakeBmp({});
     offsetPastEnd[10] = 0xFF, offsetPastEnd[11] = 0xFF;
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        const char* why;
-    } cases[] = {
+    ExpectRefusals(LoadBmp, {
         {"empty", {}, "not a BMP file"},
         {"signature", Bytes().Str("MB").Fill(60).Get(), "not a BMP file"},
         {"rle8", MakeBmp({.bpp = 8, .compression = 1}), "compressed BMP is not supported"},
@@ -163,12 +159,7 @@ TEST(BmpLoad, RefusesWithReasons) {
         {"width_over_cap", Cut(MakeBmp({.w = 30001, .h = 1}), 100), "image too large"},
         {"header_cut", Cut(MakeBmp({}), 30), "image has no pixels"},
         {"pixels_past_end", offsetPastEnd, "BMP pixel data missing"},
-    };
-    for (const auto& c : cases) {
-        const Loaded l = LoadBmpBytes(c.bytes);
-        EXPECT_FALSE(l.ok) << c.name;
-        EXPECT_EQ(l.why, c.why) << c.name;
-    }
+    });
 }
 
 TEST(BmpLoad, TruncatedPixelsStayBlack) {

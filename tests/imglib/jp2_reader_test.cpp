@@ -20,27 +20,17 @@ namespace {
 
 // ---- Writing JPEG-2000 with OpenJPEG into memory.
 
-struct Sink {
-    std::vector<uint8_t> data;
-    uint64_t pos = 0;
-};
 OPJ_SIZE_T SinkWrite(void* buf, OPJ_SIZE_T n, void* user) {
-    auto* s = static_cast<Sink*>(user);
-    if (s->pos + n > s->data.size()) s->data.resize(size_t(s->pos + n));
-    std::memcpy(s->data.data() + s->pos, buf, n);
-    s->pos += n;
+    static_cast<MemoryFile*>(user)->Write(buf, n);
     return n;
 }
 OPJ_OFF_T SinkSkip(OPJ_OFF_T n, void* user) {
-    auto* s = static_cast<Sink*>(user);
-    s->pos = uint64_t(OPJ_OFF_T(s->pos) + n);
-    if (s->pos > s->data.size()) s->data.resize(size_t(s->pos));
+    auto* f = static_cast<MemoryFile*>(user);
+    f->Seek(uint64_t(OPJ_OFF_T(f->pos) + n));
     return n;
 }
 OPJ_BOOL SinkSeek(OPJ_OFF_T pos, void* user) {
-    auto* s = static_cast<Sink*>(user);
-    s->pos = uint64_t(pos);
-    if (s->pos > s->data.size()) s->data.resize(size_t(s->pos));
+    static_cast<MemoryFile*>(user)->Seek(uint64_t(pos));
     return OPJ_TRUE;
 }
 
@@ -88,7 +78,7 @@ std::vector<uint8_t> WriteJ2k(const J2kSpec& s) {
     cp.tcp_mct = (s.comps.size() >= 3 && s.comps[1].dx == 1 && s.comps[1].dy == 1) ? 1 : 0;
     opj_codec_t* codec = opj_create_compress(s.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     EXPECT_TRUE(opj_setup_encoder(codec, &cp, image));
-    Sink sink;
+    MemoryFile sink;
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
     opj_stream_set_write_function(stream, SinkWrite);
     opj_stream_set_skip_function(stream, SinkSkip);
@@ -210,25 +200,14 @@ TEST(Jp2Load, CutCodeStreamStillDecodes) {
 }
 
 TEST(Jp2Load, RefusesWithReasons) {
-    std::vector<uint8_t> jp2 = WriteJ2k(RgbSpec(8, 8, true));
-    const struct {
-        const char* name;
-        LoaderFn load;
-        std::vector<uint8_t> bytes;
-        const char* why;  // null: the library's message
-    } cases[] = {
-        {"empty", LoadJp2, {}, "not a JPEG-2000 file"},
-        {"png_named_j2k", LoadJp2, {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0}, "not a JPEG-2000 file"},
-        {"unknown_content", LoadDetected, Bytes().Str("GIF89a.......").Get(), "unknown image format"},
-        {"jp2_boxes_cut", LoadJp2, Cut(jp2, 40), nullptr},
-        {"code_stream_header_only", LoadJp2, {0xFF, 0x4F, 0xFF, 0x51, 0, 0}, nullptr},
-    };
-    for (const auto& c : cases) {
-        const Loaded l = Load(c.load, c.bytes);
-        EXPECT_FALSE(l.ok) << c.name;
-        if (c.why) EXPECT_EQ(l.why, c.why) << c.name;
-        else EXPECT_FALSE(l.why.empty()) << c.name;
-    }
+    const std::vector<uint8_t> jp2 = WriteJ2k(RgbSpec(8, 8, true));
+    ExpectRefusals(LoadJp2, {
+        {"empty", {}, "not a JPEG-2000 file"},
+        {"png_named_j2k", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0}, "not a JPEG-2000 file"},
+        {"jp2_boxes_cut", Cut(jp2, 40)},
+        {"code_stream_header_only", {0xFF, 0x4F, 0xFF, 0x51, 0, 0}},
+    });
+    ExpectRefusals(LoadDetected, {{"unknown_content", Bytes().Str("GIF89a.......").Get(), "unknown image format"}});
 }
 
 // ---- Every extension of the table reaches a loader that reads its content.

@@ -282,23 +282,13 @@ TEST(PngLoad, CutInsideTheImageDataKeepsWhatArrived) {
 TEST(PngLoad, RefusesWithReasons) {
     std::vector<uint8_t> badCrc = WritePng({.w = 20, .h = 20});
     badCrc[badCrc.size() - 20] ^= 0x55;  // inside the last IDAT chunk
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        const char* why;
-    } cases[] = {
+    ExpectRefusals(LoadPng, {
         {"empty", {}, "PNG file ends early"},
         {"not_png", Bytes().Str("GIF89a and then some more bytes").Get(), "Not a PNG file"},
         {"header_cut", Cut(WritePng({}), 20), "PNG file ends early"},
         {"over_cap", WritePng({.w = 30001, .h = 1, .colour = PNG_COLOR_TYPE_GRAY, .depth = 1}), "image too large"},
         {"damaged_data", badCrc, nullptr},
-    };
-    for (const auto& c : cases) {
-        const Loaded l = LoadPngBytes(c.bytes);
-        EXPECT_FALSE(l.ok) << c.name;
-        if (c.why) EXPECT_EQ(l.why, c.why) << c.name;
-        else EXPECT_FALSE(l.why.empty()) << c.name;
-    }
+    });
 }
 
 }  // namespace

@@ -102,28 +102,20 @@ TEST(PnmLoad, ReducesRawAndPlainAlike) {
 }
 
 TEST(PnmLoad, RefusesWithReasons) {
-    const struct {
-        const char* name;
-        std::string text;
-        const char* why;
-    } cases[] = {
-        {"empty", "", "not a PNM file"},
-        {"p7", "P7\n2 2\n255\n", "not a PNM file"},
-        {"no_space", "P6x", "not a PNM file"},
-        {"letters", "P6\nab 2\n255\n", "bad PNM header"},
-        {"negative", "P6\n-2 2\n255\n", "bad PNM header"},
-        {"missing_max", "P6\n2 2\n", "bad PNM header"},
-        {"number_overflow", "P6\n99999999999999999999 2\n255\n", "bad PNM header"},
-        {"max_0", "P5\n2 2\n0\n", "bad PNM maximum value"},
-        {"max_65536", "P5\n2 2\n65536\n", "bad PNM maximum value"},
-        {"width_0", "P5\n0 2\n255\n", "image has no pixels"},
-        {"over_cap", "P4\n30001 1\n", "image too large"},
-    };
-    for (const auto& c : cases) {
-        const Loaded l = LoadPnmBytes(Bytes().Str(c.text));
-        EXPECT_FALSE(l.ok) << c.name;
-        EXPECT_EQ(l.why, c.why) << c.name;
-    }
+    const auto Text = [](const char* s) { return Bytes().Str(s).Get(); };
+    ExpectRefusals(LoadPnm, {
+        {"empty", Text(""), "not a PNM file"},
+        {"p7", Text("P7\n2 2\n255\n"), "not a PNM file"},
+        {"no_space", Text("P6x"), "not a PNM file"},
+        {"letters", Text("P6\nab 2\n255\n"), "bad PNM header"},
+        {"negative", Text("P6\n-2 2\n255\n"), "bad PNM header"},
+        {"missing_max", Text("P6\n2 2\n"), "bad PNM header"},
+        {"number_overflow", Text("P6\n99999999999999999999 2\n255\n"), "bad PNM header"},
+        {"max_0", Text("P5\n2 2\n0\n"), "bad PNM maximum value"},
+        {"max_65536", Text("P5\n2 2\n65536\n"), "bad PNM maximum value"},
+        {"width_0", Text("P5\n0 2\n255\n"), "image has no pixels"},
+        {"over_cap", Text("P4\n30001 1\n"), "image too large"},
+    });
 }
 
 TEST(PnmLoad, TruncatedRastersStayBlack) {

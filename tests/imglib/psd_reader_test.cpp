@@ -256,11 +256,7 @@ TEST(PsdLoad, InfoOnlyReadsHeaderAndResources) {
 }
 
 TEST(PsdLoad, RefusesWithReasons) {
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        const char* why;
-    } cases[] = {
+    ExpectRefusals(LoadPsd, {
         {"signature", Bytes().Str("8BPX").Fill(40).Get(), "not a PSD file"},
         {"version_2", MakePsd({.version = 2}), "large-document PSD is not supported"},
         {"channels_0", MakePsd({.channels = 0}), "bad PSD channel count"},
@@ -279,12 +275,7 @@ TEST(PsdLoad, RefusesWithReasons) {
         {"compression_2", MakePsd({.compression = 2}), "unsupported PSD compression"},
         {"resources_past_end", Cut(MakePsd({.resources = {{1039, std::vector<uint8_t>(100)}}}), 80), "PSD sections past the end of the file"},
         {"over_cap", MakePsd({.w = 30001, .h = 1, .sample = [](int, int, int) { return 0u; }}), "image too large"},
-    };
-    for (const auto& c : cases) {
-        const Loaded l = LoadPsdBytes(c.bytes);
-        EXPECT_FALSE(l.ok) << c.name;
-        EXPECT_EQ(l.why, c.why) << c.name;
-    }
+    });
 }
 
 TEST(PsdUnpack, RowsAndDamagedRows) {

@@ -3,6 +3,7 @@
 // hand-made files, a test picture and a whole-picture comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -120,6 +121,44 @@ inline void ExpectSame(const OrbImgUt::TDibImg& a, const OrbImgUt::TDibImg& b) {
         ASSERT_EQ(0, std::memcmp(a.TopRow(y), b.TopRow(y), size_t(a.Width()) * 3)) << "row " << y;
     EXPECT_EQ(a.Alpha, b.Alpha);
 }
+
+// A file a loader must refuse, and the reason it must give (null: any reason, as a library words it).
+struct Refusal {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* why = nullptr;
+};
+
+inline void ExpectRefusals(OrbImgUt::LoaderFn load, const std::vector<Refusal>& cases) {
+    for (const Refusal& c : cases) {
+        const Loaded l = Load(load, c.bytes);
+        EXPECT_FALSE(l.ok) << c.name;
+        if (c.why) EXPECT_EQ(l.why, c.why) << c.name;
+        else EXPECT_FALSE(l.why.empty()) << c.name;
+    }
+}
+
+// A file in memory that a library writes into through its callbacks.
+struct MemoryFile {
+    std::vector<uint8_t> data;
+    uint64_t pos = 0;
+
+    size_t Read(void* buf, size_t n) {
+        const size_t got = pos < data.size() ? std::min<size_t>(n, data.size() - size_t(pos)) : 0;
+        if (got) std::memcpy(buf, data.data() + pos, got);
+        pos += got;
+        return got;
+    }
+    void Write(const void* buf, size_t n) {
+        if (pos + n > data.size()) data.resize(size_t(pos) + n);
+        std::memcpy(data.data() + pos, buf, n);
+        pos += n;
+    }
+    void Seek(uint64_t to) {
+        pos = to;
+        if (pos > data.size()) data.resize(size_t(pos));
+    }
+};
 
 inline std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(n, v.size()));

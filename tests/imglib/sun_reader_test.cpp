@@ -119,11 +119,7 @@ TEST(SunLoad, IndexPastTheMapShowsEntryZero) {
 }
 
 TEST(SunLoad, RefusesWithReasons) {
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        const char* why;
-    } cases[] = {
+    ExpectRefusals(LoadSunRaster, {
         {"magic", Bytes().U32BE(0x59A66A96).Fill(40).Get(), "not a Sun raster file"},
         {"tiff_type", MakeSun({.type = 4}), "unsupported Sun raster type"},
         {"experimental_type", MakeSun({.type = 0xFFFF}), "unsupported Sun raster type"},
@@ -133,12 +129,7 @@ TEST(SunLoad, RefusesWithReasons) {
         {"map_type_3", MakeSun({.depth = 8, .mapType = 3}), "bad Sun raster colour map"},
         {"width_0", MakeSun({.w = 0}), "image has no pixels"},
         {"over_cap", Cut(MakeSun({.w = 30001, .h = 1}), 40), "image too large"},
-    };
-    for (const auto& c : cases) {
-        const Loaded l = LoadSunBytes(c.bytes);
-        EXPECT_FALSE(l.ok) << c.name;
-        EXPECT_EQ(l.why, c.why) << c.name;
-    }
+    });
 }
 
 TEST(SunLoad, TruncatedPixelsStayBlack) {

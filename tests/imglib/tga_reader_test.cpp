@@ -151,11 +151,7 @@ TEST(TgaLoad, IndexPastTheMapShowsEntryZero) {
 }
 
 TEST(TgaLoad, RefusesWithReasons) {
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        const char* why;
-    } cases[] = {
+    ExpectRefusals(LoadTga, {
         {"short", Bytes().Fill(10).Get(), "not a TGA file"},
         {"grey", MakeTga({.type = 3, .bits = 8}), "greyscale TGA is not supported"},
         {"grey_rle", MakeTga({.type = 11, .bits = 8}), "greyscale TGA is not supported"},
@@ -168,12 +164,7 @@ TEST(TgaLoad, RefusesWithReasons) {
         {"width_0", MakeTga({.w = 0}), "image has no pixels"},
         {"height_0", MakeTga({.h = 0}), "image has no pixels"},
         {"width_over_cap", Cut(MakeTga({.w = 30001, .h = 1}), 40), "image too large"},
-    };
-    for (const auto& c : cases) {
-        const Loaded l = LoadTgaBytes(c.bytes);
-        EXPECT_FALSE(l.ok) << c.name;
-        EXPECT_EQ(l.why, c.why) << c.name;
-    }
+    });
 }
 
 TEST(TgaLoad, TruncatedPixelsStayBlack) {

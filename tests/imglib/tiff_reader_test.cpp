@@ -15,32 +15,18 @@ namespace {
 
 // ---- Writing TIFF files with libtiff into memory.
 
-struct MemFile {
-    std::vector<uint8_t> data;
-    uint64_t pos = 0;
-};
-tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n) {
-    auto* f = static_cast<MemFile*>(h);
-    const uint64_t avail = f->pos < f->data.size() ? f->data.size() - f->pos : 0;
-    const size_t got = size_t(std::min<uint64_t>(avail, uint64_t(n)));
-    if (got) std::memcpy(buf, f->data.data() + f->pos, got);
-    f->pos += got;
-    return tmsize_t(got);
-}
+tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n) { return tmsize_t(static_cast<MemoryFile*>(h)->Read(buf, size_t(n))); }
 tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t n) {
-    auto* f = static_cast<MemFile*>(h);
-    if (f->pos + uint64_t(n) > f->data.size()) f->data.resize(size_t(f->pos) + size_t(n));
-    std::memcpy(f->data.data() + f->pos, buf, size_t(n));
-    f->pos += uint64_t(n);
+    static_cast<MemoryFile*>(h)->Write(buf, size_t(n));
     return n;
 }
 toff_t MemSeek(thandle_t h, toff_t off, int whence) {
-    auto* f = static_cast<MemFile*>(h);
+    auto* f = static_cast<MemoryFile*>(h);
     f->pos = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : f->data.size()) + off;
     return f->pos;
 }
 int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemFile*>(h)->data.size(); }
+toff_t MemSize(thandle_t h) { return static_cast<MemoryFile*>(h)->data.size(); }
 int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
 
@@ -69,7 +55,7 @@ bool Flipped(int orientation) {
 }
 
 std::vector<uint8_t> WriteTiff(const TiffSpec& s) {
-    MemFile f;
+    MemoryFile f;
     TIFF* tif = TIFFClientOpen("mem", s.bigEndian ? "wb" : "wl", &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, NoMap, NoUnmap);
     EXPECT_NE(tif, nullptr);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(s.w));
@@ -443,20 +429,12 @@ TEST(TiffLoad, StripsPastTheEndOfACutFileStayBlack) {
 TEST(TiffLoad, RefusesWithReasons) {
     std::vector<uint8_t> damaged = WriteTiff({.w = 30, .h = 9, .compression = COMPRESSION_LZW});
     for (size_t i = 8; i < 40; ++i) damaged[i] = 0xFF;  // inside the first strip's LZW codes
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-    } cases[] = {
+    ExpectRefusals(LoadTiff, {
         {"empty", {}},
         {"not_tiff", Bytes().Str("II*\0 this is not a directory").Get()},
         {"damaged_data", damaged},
         {"over_cap", WriteTiff({.w = 30001, .h = 1, .spp = 1, .photometric = PHOTOMETRIC_MINISBLACK, .rowsPerStrip = 1})},
-    };
-    for (const auto& c : cases) {
-        const Loaded l = LoadTiffBytes(c.bytes);
-        EXPECT_FALSE(l.ok) << c.name;
-        EXPECT_FALSE(l.why.empty()) << c.name;
-    }
+    });
 }
 
 }  // namespace
