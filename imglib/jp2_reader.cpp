@@ -85,6 +85,52 @@ uint64_t DecodedBytes(const opj_image_t& im, uint32_t r) {
     return total;
 }
 
+// The picture size a code stream's SIZ marker gives, read before the library sets up its tiles, so a
+// file claiming a picture past the side cap costs nothing. The code stream starts at `at`.
+bool SizSize(ByteReader& in, uint64_t at, int64_t& w, int64_t& h) {
+    in.Seek(at);
+    if (in.U16BE() != 0xFF4F || in.U16BE() != 0xFF51) return false;
+    in.Skip(4);  // Lsiz, Rsiz
+    const uint32_t x1 = in.U32BE(), y1 = in.U32BE(), x0 = in.U32BE(), y0 = in.U32BE();
+    w = int64_t(x1) - x0;
+    h = int64_t(y1) - y0;
+    return !in.Short();
+}
+
+// Where the code stream of a JP2 file starts: the data of its top-level "jp2c" box.
+bool FindCodeStream(ByteReader& in, uint64_t& at) {
+    uint64_t pos = 0;
+    for (int box = 0; box < 64 && pos + 8 <= in.Size(); ++box) {
+        in.Seek(pos);
+        uint64_t length = in.U32BE();
+        const uint32_t type = in.U32BE();
+        uint64_t header = 8;
+        if (length == 1) {
+            length = uint64_t(in.U32BE()) << 32 | in.U32BE();
+            header = 16;
+        }
+        if (type == 0x6A703263) {  // "jp2c"
+            at = pos + header;
+            return true;
+        }
+        if (length < header) return false;  // 0 runs to the end of the file, where no code stream follows
+        pos += length;
+    }
+    return false;
+}
+
+// The number of times the picture can be halved: one less than the fewest resolution levels of any
+// component.
+uint32_t Halvings(opj_codec_t* codec, uint32_t comps) {
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (!info) return 0;
+    uint32_t levels = 33;
+    if (info->m_default_tile_info.tccp_info)
+        for (uint32_t c = 0; c < comps; ++c) levels = std::min(levels, info->m_default_tile_info.tccp_info[c].numresolutions);
+    opj_destroy_cstr_info(&info);
+    return levels > 0 && levels <= 33 ? levels - 1 : 0;
+}
+
 // One component as the picture sees it: its samples at any picture position, 0..max.
 struct Plane {
     const opj_image_comp_t* comp;
@@ -110,6 +156,12 @@ void YccToRgb(int64_t y, int64_t cb, int64_t cr, int64_t max, int64_t rgb[3]) {
 }
 
 bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg& img, std::string& why) {
+    uint64_t codeStream = 0;
+    int64_t sizW = 0, sizH = 0;
+    DibGeometry geom;
+    if ((format == OPJ_CODEC_J2K || FindCodeStream(in, codeStream)) && SizSize(in, codeStream, sizW, sizH) &&
+        !CheckDibSize(sizW, sizH, 24, geom, why))
+        return false;
     OpjIo io;
     io.in = &in;
     Handles h;
@@ -145,7 +197,6 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
         return false;
     }
     const int64_t fileW = int64_t(im.x1) - im.x0, fileH = int64_t(im.y1) - im.y0;
-    DibGeometry geom;
     if (!CheckDibSize(fileW, fileH, 24, geom, why)) return false;
     const uint32_t used = std::min<uint32_t>(im.numcomps, 3);
     for (uint32_t c = 0; c < used; ++c)
@@ -153,18 +204,28 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
             why = "unsupported JPEG-2000 sample precision";
             return false;
         }
+    // A picture reduced while loading is decoded at the lowest resolution level that still reaches
+    // its reduced size, then sampled; so a large picture never exists at full size. Past the memory
+    // cap the level is lowered further.
+    const ReducedSize size = ReduceToFit(fileW, fileH, job.maxW, job.maxH);
+    const uint32_t halvings = Halvings(h.codec, im.numcomps);
+    const auto levelSize = [&](uint32_t r) {
+        return std::pair{CeilShift(im.x1, r) - CeilShift(im.x0, r), CeilShift(im.y1, r) - CeilShift(im.y0, r)};
+    };
     uint32_t factor = 0;
-    while (DecodedBytes(im, factor) > kMaxDecodedBytes) {
-        if (!opj_set_decoded_resolution_factor(h.codec, ++factor)) {
-            why = "JPEG-2000 too large to decode";
-            return false;
-        }
+    while (size.reduced && factor < halvings && levelSize(factor + 1).first >= uint64_t(size.w) &&
+           levelSize(factor + 1).second >= uint64_t(size.h))
+        ++factor;
+    while (DecodedBytes(im, factor) > kMaxDecodedBytes) ++factor;
+    if (factor > halvings) {
+        why = "JPEG-2000 too large to decode";
+        return false;
     }
+    if (factor > 0 && !opj_set_decoded_resolution_factor(h.codec, factor)) return fail("JPEG-2000 cannot be reduced");
     if (!opj_decode(h.codec, h.stream, h.image)) return fail("JPEG-2000 cannot be decoded");
     opj_end_decompress(h.codec, h.stream);  // damage after the picture does not matter
 
-    const uint64_t srcW = CeilShift(im.x1, factor) - CeilShift(im.x0, factor);
-    const uint64_t srcH = CeilShift(im.y1, factor) - CeilShift(im.y0, factor);
+    const auto [srcW, srcH] = levelSize(factor);
     Plane planes[3];
     for (uint32_t c = 0; c < used; ++c) {
         const opj_image_comp_t& comp = im.comps[c];
@@ -181,8 +242,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
                       (im.color_space == OPJ_CLRSPC_UNSPECIFIED && im.comps[0].dx == 1 && im.comps[0].dy == 1 &&
                        (im.comps[1].dx > 1 || im.comps[1].dy > 1)));
 
-    // Decoded at a lower level, the picture cannot be larger than what was decoded.
-    const ReducedSize size = ReduceToFit(fileW, fileH, job.maxW, job.maxH);
+    // Decoded at a lower level only for the memory cap, the picture cannot be larger than what was decoded.
     const int32_t outW = int32_t(std::min<uint64_t>(uint64_t(size.w), srcW));
     const int32_t outH = int32_t(std::min<uint64_t>(uint64_t(size.h), srcH));
     if (!img.CreateDib(outW, outH, 0, 0)) {

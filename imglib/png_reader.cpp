@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -33,9 +34,16 @@ void OnError(png_structp png, png_const_charp msg) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// libpng sizes a chunk's buffer by the length the chunk claims, before reading it; past this it
+// gets no memory and skips the chunk.
+constexpr png_alloc_size_t kMaxLibraryAlloc = kMaxMetaBytes;
+
+png_voidp CappedMalloc(png_structp, png_alloc_size_t n) { return n > kMaxLibraryAlloc ? nullptr : std::malloc(n); }
+void Free(png_structp, png_voidp p) { std::free(p); }
+
 void OnRead(png_structp png, png_bytep data, size_t n) {
     auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-    if (io->in->Read(data, n) < n) {
+    if (io->in->Left() < n || io->in->Read(data, n) < n) {
         io->ranOut = true;
         png_error(png, "PNG file ends early");
     }
@@ -210,13 +218,15 @@ bool LoadPng(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     PngIo io;
     io.in = &in;
     Handles h;
-    h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, OnError, OnWarning);
+    h.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &io, OnError, OnWarning, nullptr, CappedMalloc, Free);
     if (h.png) h.info = png_create_info_struct(h.png);
     if (!h.png || !h.info) {
         why = "out of memory";
         return false;
     }
     png_set_read_fn(h.png, &io, OnRead);
+    png_set_chunk_malloc_max(h.png, kMaxMetaBytes);
+    png_set_chunk_cache_max(h.png, 1000);
     auto fail = [&] {
         why = io.message[0] ? io.message : "PNG cannot be decoded";
         return false;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -345,10 +346,9 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         why = "TIFF strips too large";
         return false;
     }
-    std::vector<uint8_t> raster;
-    try {
-        raster.resize(size_t(bandRows) * rowBytes);
-    } catch (const std::bad_alloc&) {
+    // Not cleared: libtiff fills every row of a band it decodes, and a band it fails on is not used.
+    std::unique_ptr<uint8_t[]> raster(new (std::nothrow) uint8_t[size_t(bandRows) * rowBytes]);
+    if (!raster) {
         why = "out of memory";
         return false;
     }
@@ -359,13 +359,13 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         rgba.img.row_offset = int(top);
         rgba.img.col_offset = 0;
         io.ranShort = false;
-        if (!TIFFRGBAImageGet(&rgba.img, reinterpret_cast<uint32_t*>(raster.data()), width, n))
+        if (!TIFFRGBAImageGet(&rgba.img, reinterpret_cast<uint32_t*>(raster.get()), width, n))
             return io.ranShort ? Band::CutShort : Band::Damaged;
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t fileRow = top + (flipped ? n - 1 - i : i);
             const uint32_t fromTop = flipped ? height - 1 - fileRow : fileRow;
             const int32_t k = sampler.OutRowOf(int32_t(height - 1 - fromTop));
-            if (k >= 0) sampler.PutRow(img, k, RowOrder::BottomFirst, raster.data() + size_t(i) * rowBytes, PixelFormat::Rgba32);
+            if (k >= 0) sampler.PutRow(img, k, RowOrder::BottomFirst, raster.get() + size_t(i) * rowBytes, PixelFormat::Rgba32);
         }
         return Band::Decoded;
     };

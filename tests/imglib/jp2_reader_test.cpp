@@ -185,11 +185,46 @@ TEST(Jp2Load, YCbCrIsConvertedToRgb) {
     }
 }
 
-TEST(Jp2Load, ReducedBySampling) {
-    const Loaded l = LoadJp2Bytes(WriteJ2k(RgbSpec(40, 30, true)), Box(10, 6));
+// OpenJPEG's own decode of a file at a resolution level: red, green, blue rows, top first.
+std::vector<Rgb3> DecodeAtLevel(const std::vector<uint8_t>& bytes, uint32_t level, uint32_t& w, uint32_t& h) {
+    MemoryFile file{bytes};
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    opj_stream_set_read_function(stream, [](void* buf, OPJ_SIZE_T n, void* user) -> OPJ_SIZE_T {
+        const size_t got = static_cast<MemoryFile*>(user)->Read(buf, n);
+        return got ? got : OPJ_SIZE_T(-1);
+    });
+    opj_stream_set_user_data(stream, &file, nullptr);
+    opj_stream_set_user_data_length(stream, bytes.size());
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
+    opj_dparameters_t params;
+    opj_set_default_decoder_parameters(&params);
+    params.cp_reduce = level;
+    opj_image_t* image = nullptr;
+    EXPECT_TRUE(opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && opj_decode(codec, stream, image));
+    w = image->comps[0].w;
+    h = image->comps[0].h;
+    std::vector<Rgb3> out(size_t(w) * h);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = {uint8_t(image->comps[0].data[i]), uint8_t(image->comps[1].data[i]), uint8_t(image->comps[2].data[i])};
+    opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(stream);
+    return out;
+}
+
+TEST(Jp2Load, ReducedFromTheLowestLevelThatReachesTheSize) {
+    // 40 x 30 into 10 x 6 is 8 x 6; the level of 10 x 8 still reaches it (the next, 5 x 4, would not),
+    // and is sampled from there.
+    const std::vector<uint8_t> file = WriteJ2k(RgbSpec(40, 30, true));
+    const Loaded l = LoadJp2Bytes(file, Box(10, 6));
     ASSERT_TRUE(l.ok) << l.why;
     EXPECT_EQ(l.img->FileWidth, 40);
-    ExpectPicture(*l.img, 8, 6, [](int j, int k) { return Pattern((j * 80 + 8) / 16, (k * 60 + 6) / 12); });
+    EXPECT_EQ(l.img->FileHeight, 30);
+    uint32_t w = 0, h = 0;
+    const std::vector<Rgb3> level = DecodeAtLevel(file, 2, w, h);
+    ASSERT_EQ(w, 10u);
+    ASSERT_EQ(h, 8u);
+    ExpectPicture(*l.img, 8, 6, [&](int j, int k) { return level[size_t((k * 16 + 6) / 12) * w + size_t((j * 20 + 8) / 16)]; });
 }
 
 TEST(Jp2Load, CutCodeStreamStillDecodes) {
@@ -199,6 +234,16 @@ TEST(Jp2Load, CutCodeStreamStillDecodes) {
     EXPECT_EQ(l.img->Width(), 64);
 }
 
+// The file with its picture claimed 40000 pixels high in the code stream's SIZ marker.
+std::vector<uint8_t> TooTall(std::vector<uint8_t> file) {
+    for (size_t i = 0; i + 16 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0x4F && file[i + 2] == 0xFF && file[i + 3] == 0x51) {
+            file[i + 12] = 0, file[i + 13] = 0, file[i + 14] = 0x9C, file[i + 15] = 0x40;
+            break;
+        }
+    return file;
+}
+
 TEST(Jp2Load, RefusesWithReasons) {
     const std::vector<uint8_t> jp2 = WriteJ2k(RgbSpec(8, 8, true));
     ExpectRefusals(LoadJp2, {
@@ -206,6 +251,8 @@ TEST(Jp2Load, RefusesWithReasons) {
         {"png_named_j2k", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0}, "not a JPEG-2000 file"},
         {"jp2_boxes_cut", Cut(jp2, 40)},
         {"code_stream_header_only", {0xFF, 0x4F, 0xFF, 0x51, 0, 0}},
+        {"jp2_over_cap", TooTall(jp2), "image too large"},
+        {"code_stream_over_cap", TooTall(WriteJ2k(RgbSpec(8, 8, false))), "image too large"},
     });
     ExpectRefusals(LoadDetected, {{"unknown_content", Bytes().Str("GIF89a.......").Get(), "unknown image format"}});
 }
