@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,7 @@ constexpr uint64_t kMaxDecodedBytes = uint64_t{512} << 20;
 struct OpjIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
+    std::optional<uint64_t> cutPsot;  // where the length of a cut-short tile-part is, to be read as 0
     char message[256] = {};
 };
 
@@ -31,8 +33,12 @@ OPJ_SIZE_T ReadFn(void* buf, OPJ_SIZE_T n, void* user) {
     auto* io = static_cast<OpjIo*>(user);
     if (io->pos >= io->in->Size()) return OPJ_SIZE_T(-1);
     io->in->Seek(io->pos);
+    const uint64_t from = io->pos;
     const size_t got = io->in->Read(buf, size_t(std::min<uint64_t>(n, io->in->Size() - io->pos)));
     io->pos += got;
+    if (io->cutPsot)
+        for (uint64_t at = *io->cutPsot; at < *io->cutPsot + 4; ++at)
+            if (at >= from && at < from + got) static_cast<uint8_t*>(buf)[at - from] = 0;
     return got;
 }
 
@@ -95,6 +101,30 @@ bool SizSize(ByteReader& in, uint64_t at, int64_t& w, int64_t& h) {
     w = int64_t(x1) - x0;
     h = int64_t(y1) - y0;
     return !in.Short();
+}
+
+// The length field of the tile-part that a cut-short code stream ends in, if any. The library would
+// allocate the length the tile-part claims however little of it the file holds; read as 0, the
+// length means "up to the end of the data", which is what arrived.
+std::optional<uint64_t> CutTilePart(ByteReader& in, uint64_t codeStream) {
+    uint64_t pos = codeStream + 2;  // past SOC
+    for (int n = 0; n < 4096; ++n) {  // main header markers, up to the first SOT
+        in.Seek(pos);
+        const uint16_t marker = in.U16BE();
+        if (in.Short() || marker >> 8 != 0xFF) return std::nullopt;
+        if (marker == 0xFF90) break;
+        pos += 2 + in.U16BE();
+    }
+    for (int n = 0; n < (1 << 20); ++n) {  // tile-parts
+        in.Seek(pos);
+        if (in.U16BE() != 0xFF90 || in.Short()) return std::nullopt;
+        in.Skip(4);  // Lsot, Isot
+        const uint32_t psot = in.U32BE();
+        if (psot == 0) return std::nullopt;
+        if (pos + psot > in.Size()) return pos + 6;
+        pos += psot;
+    }
+    return std::nullopt;
 }
 
 // Where the code stream of a JP2 file starts: the data of its top-level "jp2c" box.
@@ -164,6 +194,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
         return false;
     OpjIo io;
     io.in = &in;
+    io.cutPsot = CutTilePart(in, codeStream);
     Handles h;
     h.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     h.codec = opj_create_decompress(format);

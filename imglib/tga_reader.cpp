@@ -45,8 +45,7 @@ const char* CheckHeader(const TgaHeader& h) {
     if (h.mapType > 1 || (base != 1 && base != 2) || h.type > 10) return "not a supported TGA file";
     if (h.descriptor >> 6) return "interleaved TGA is not supported";
     if (base == 1 && (h.mapType != 1 || h.bits != 8)) return "bad TGA colour map";
-    if (base == 1 && h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24 && h.mapEntryBits != 32)
-        return "bad TGA colour map";
+    if (base == 1 && h.mapEntryBits != 24) return "bad TGA colour map";
     if (base == 2 && h.bits != 15 && h.bits != 16 && h.bits != 24 && h.bits != 32) return "unsupported bit depth";
     return nullptr;
 }

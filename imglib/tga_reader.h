@@ -8,7 +8,7 @@
 namespace OrbImgUt {
 
 // The loader of the extension table (see LoaderFn). Greyscale files (types 3 and 11), interleaved
-// files and other depths are refused. 16-bit pixels are 5 bits per colour; the fourth byte of 32-bit
+// files, other depths and colour maps of other than 24-bit entries are refused. 16-bit pixels are 5 bits per colour; the fourth byte of 32-bit
 // pixels is ignored (no alpha). An index past the colour map shows entry 0. Rows the file does not
 // hold stay black.
 bool LoadTga(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why);

@@ -56,10 +56,6 @@ std::vector<uint8_t> MakeTga(const TgaSpec& s) {
     b.Fill(size_t(s.idLength), 'i');
     for (int i = 0; mapped && i < s.mapLength; ++i) {
         const Rgb3 c = Entry(i);
-        if (s.mapBits == 16) {
-            b.U16LE(unsigned(c[2] >> 3) | unsigned(c[1] >> 3) << 5 | unsigned(c[0] >> 3) << 10);
-            continue;
-        }
         b.U8(c[2]).U8(c[1]).U8(c[0]);
         if (s.mapBits == 32) b.U8(0xFF);
     }
@@ -99,7 +95,6 @@ TEST(TgaLoad, TypesDepthsAndRowOrdersGiveThePicture) {
         {"mapped_top_down", {.type = 1, .bits = 8, .topDown = true}},
         {"mapped_rle", {.type = 9, .bits = 8}},
         {"mapped_first_index_5", {.type = 1, .bits = 8, .mapFirst = 5}},
-        {"mapped_32_bit_entries", {.type = 1, .bits = 8, .mapBits = 32}},
         {"no_id_field", {.idLength = 0}},
     };
     for (const auto& c : cases) {
@@ -161,6 +156,7 @@ TEST(TgaLoad, RefusesWithReasons) {
         {"depth_8_true_colour", MakeTga({.bits = 8}), "unsupported bit depth"},
         {"mapped_16_bit_indices", MakeTga({.type = 1, .bits = 16}), "bad TGA colour map"},
         {"mapped_entries_8_bits", MakeTga({.type = 1, .bits = 8, .mapBits = 8}), "bad TGA colour map"},
+        {"mapped_entries_32_bits", MakeTga({.type = 1, .bits = 8, .mapBits = 32}), "bad TGA colour map"},
         {"width_0", MakeTga({.w = 0}), "image has no pixels"},
         {"height_0", MakeTga({.h = 0}), "image has no pixels"},
         {"width_over_cap", Cut(MakeTga({.w = 30001, .h = 1}), 40), "image too large"},
