@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
@@ -25,7 +25,7 @@ constexpr uint64_t kMaxDecodedBytes = uint64_t{512} << 20;
 struct OpjIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
-    std::optional<uint64_t> cutPsot;  // where the length of a cut-short tile-part is, to be read as 0
+    std::vector<uint64_t> cutPsot;  // where lengths of cut-short tile-parts are, in order: read as 0
     char message[256] = {};
 };
 
@@ -36,8 +36,9 @@ OPJ_SIZE_T ReadFn(void* buf, OPJ_SIZE_T n, void* user) {
     const uint64_t from = io->pos;
     const size_t got = io->in->Read(buf, size_t(std::min<uint64_t>(n, io->in->Size() - io->pos)));
     io->pos += got;
-    if (io->cutPsot)
-        for (uint64_t at = *io->cutPsot; at < *io->cutPsot + 4; ++at)
+    auto cut = std::lower_bound(io->cutPsot.begin(), io->cutPsot.end(), from > 3 ? from - 3 : 0);
+    for (; cut != io->cutPsot.end() && *cut < from + got; ++cut)
+        for (uint64_t at = *cut; at < *cut + 4; ++at)
             if (at >= from && at < from + got) static_cast<uint8_t*>(buf)[at - from] = 0;
     return got;
 }
@@ -103,28 +104,25 @@ bool SizSize(ByteReader& in, uint64_t at, int64_t& w, int64_t& h) {
     return !in.Short();
 }
 
-// The length field of the tile-part that a cut-short code stream ends in, if any. The library would
-// allocate the length the tile-part claims however little of it the file holds; read as 0, the
-// length means "up to the end of the data", which is what arrived.
-std::optional<uint64_t> CutTilePart(ByteReader& in, uint64_t codeStream) {
-    uint64_t pos = codeStream + 2;  // past SOC
-    for (int n = 0; n < 4096; ++n) {  // main header markers, up to the first SOT
-        in.Seek(pos);
-        const uint16_t marker = in.U16BE();
-        if (in.Short() || marker >> 8 != 0xFF) return std::nullopt;
-        if (marker == 0xFF90) break;
-        pos += 2 + in.U16BE();
+// The length fields of tile-parts that claim to run past the end of the file. The library would
+// allocate the length a tile-part claims however little of it the file holds; read as 0, the length
+// means "up to the end of the data", which is what arrived. Found by scanning for SOT markers, as the
+// library itself resynchronises on markers; packet data never holds 0xFF followed by 0x90 or more.
+std::vector<uint64_t> CutTileParts(ByteReader& in, uint64_t codeStream) {
+    constexpr size_t kBlock = 64 * 1024, kSot = 10;  // SOT, Lsot, Isot, Psot, TPsot, TNsot
+    std::vector<uint64_t> out;
+    std::vector<uint8_t> block(kBlock + kSot);
+    for (uint64_t at = codeStream; at < in.Size() && out.size() < 65536; at += kBlock) {
+        in.Seek(at);
+        const size_t got = in.Read(block.data(), block.size());
+        for (size_t i = 0; i < std::min(got, kBlock); ++i) {
+            const uint8_t* m = block.data() + i;
+            if (m[0] != 0xFF || m[1] != 0x90 || m[2] != 0 || m[3] != 10 || i + kSot > got) continue;
+            const uint64_t psot = uint64_t(m[6]) << 24 | uint64_t(m[7]) << 16 | uint64_t(m[8]) << 8 | m[9];
+            if (at + i + psot > in.Size()) out.push_back(at + i + 6);
+        }
     }
-    for (int n = 0; n < (1 << 20); ++n) {  // tile-parts
-        in.Seek(pos);
-        if (in.U16BE() != 0xFF90 || in.Short()) return std::nullopt;
-        in.Skip(4);  // Lsot, Isot
-        const uint32_t psot = in.U32BE();
-        if (psot == 0) return std::nullopt;
-        if (pos + psot > in.Size()) return pos + 6;
-        pos += psot;
-    }
-    return std::nullopt;
+    return out;
 }
 
 // Where the code stream of a JP2 file starts: the data of its top-level "jp2c" box.
@@ -194,7 +192,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
         return false;
     OpjIo io;
     io.in = &in;
-    io.cutPsot = CutTilePart(in, codeStream);
+    io.cutPsot = CutTileParts(in, codeStream);
     Handles h;
     h.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     h.codec = opj_create_decompress(format);
