@@ -74,7 +74,11 @@ TAlbumPage* TSlideComposer::Page() const { return m_album ? m_album->CurPage.get
 TComposeResult TSlideComposer::Compose(const TSlideView& view) {
     TComposeResult result;
     auto& screen = m_core.ScreenImg;
-    if (!screen) screen = std::make_unique<TDibImg>();
+    if (!screen) {
+        screen = std::make_unique<TDibImg>();
+        // A bitmap made anew after a failed one has lost the caption font the first composition chose.
+        if (!m_captionsPending && m_album) SelectCaptionFont(*screen, *m_album);
+    }
     if (!screen->HasPixels() || screen->Width() != m_core.ScreenW || screen->Height() != m_core.ScreenH) {
         if (!screen->CreateDib(m_core.ScreenW, m_core.ScreenH, 0, 0)) {
             screen.reset();

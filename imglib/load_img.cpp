@@ -8,7 +8,13 @@
 #include "imglib/TImgCtx.h"
 #include "imglib/byte_reader.h"
 #include "imglib/image_limits.h"
+#include "imglib/bmp_reader.h"
+#include "imglib/jp2_reader.h"
 #include "imglib/jpeg_reader.h"
+#include "imglib/png_reader.h"
+#include "imglib/psd_reader.h"
+#include "imglib/tga_reader.h"
+#include "imglib/tiff_reader.h"
 #include "platform/video_poster.h"
 
 namespace OrbImgUt {
@@ -18,6 +24,16 @@ namespace {
 // One row per format; a type without a row has no loader here yet and fails with a reason.
 constexpr LoaderRow kLoaders[] = {
     {ImgType::Jpeg, LoadJpeg},
+    {ImgType::Bmp, LoadBmp},
+    {ImgType::Tiff, LoadTiff},
+    {ImgType::Dng, LoadTiff},
+    {ImgType::Png, LoadPng},
+    {ImgType::Ppm, LoadDetected},  // PNM, Sun raster or JPEG-2000 by content
+    {ImgType::Jpc, LoadDetected},
+    {ImgType::Ras, LoadDetected},
+    {ImgType::Jp2, LoadJp2},       // JP2 file or bare code stream by signature
+    {ImgType::Tga, LoadTga},
+    {ImgType::Psd, LoadPsd},
 };
 
 }  // namespace

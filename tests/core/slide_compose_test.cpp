@@ -395,11 +395,14 @@ TEST_F(ComposeTest, NothingButTheBackgroundWithoutAPage) {
 TEST_F(ComposeTest, ScreenThatCannotBeMadeIsDropped) {
     desc.pages = {Page('M', {Slot(0, "red.jpg")})};
     Open();
+    ASSERT_TRUE(Compose().composed);
     tc.core->ScreenW = 0;
     EXPECT_FALSE(Compose().screenReady);
     EXPECT_FALSE(tc.core->ScreenImg);
     tc.core->ScreenW = kW;
     EXPECT_TRUE(Compose().screenReady);
+    ASSERT_TRUE(tc.core->ScreenImg->Dc.font) << "the caption font is chosen again for the new bitmap";
+    EXPECT_EQ(tc.core->ScreenImg->Dc.textColor, album->Opts.PageColor1());
 }
 
 // A preview-sized screen and a huge caption font: every cell stays inside the screen, none has

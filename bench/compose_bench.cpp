@@ -1,0 +1,217 @@
+// Composing an album page of nine 24-megapixel JPEGs at 1920 x 1080 (photos loaded for the screen,
+// laid out, framed, captioned) against the sum of nine bare libjpeg-turbo decodes of the same files
+// at the same DCT scale. "Ratio" alternates the two and reports composed / bare. BM_LoadNine and
+// BM_LoadImgNine split the composition's time: its photo loads, and the same decodes one at a time.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
+#include "core/TAppCore.h"
+#include "core/slide_compose.h"
+#include "imglib/TImgCtx.h"
+#include "imglib/jpeg_reader.h"
+#include "platform/config_store.h"
+#include "platform/help_window.h"
+#include "platform/prompt.h"
+#include "platform/random_source.h"
+#include "tools/lib/album_writer.h"
+#include "tools/lib/jpeg_writer.h"
+
+namespace {
+
+constexpr int kW = 6000, kH = 4000, kScreenW = 1920, kScreenH = 1080, kPhotos = 9;
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::vector<QString> photos;
+    platform::ConfigStore store{platform::ConfigPaths::InFolder(dir.path())};
+    platform::SystemRandom random{7};
+    platform::RecordingPrompt prompt;
+    platform::QtHelpWindow help;
+    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TAlbum> album;
+    std::unique_ptr<TSlideComposer> composer;
+    bool ok = false;
+
+    Fixture() {
+        // Photo-like content (smooth falls with fine noise) so the entropy decoder has real work;
+        // nine files so no decode is helped by another's cache lines.
+        albumfile::AlbumDesc desc;
+        desc.picDir = (dir.path() + "/").toUtf8();
+        desc.opts[112] = 'y';  // texture frames varying by photo
+        desc.opts[28] = 1;
+        albumfile::PageDesc page;
+        page.layout = 'M';
+        for (int i = 0; i < kPhotos; ++i) {
+            jpegwrite::Spec spec{.width = kW, .height = kH, .quality = 90};
+            uint32_t seed = 12345u + uint32_t(i);
+            spec.pixel = [&seed, i](int x, int y, uint8_t* s) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = int(seed >> 28) - 8;
+                s[0] = uint8_t(std::clamp(x / 30 + (y / 50) % 40 + noise + 9 * i, 0, 255));
+                s[1] = uint8_t(std::clamp(y / 20 + (x ^ y) % 23 + noise, 0, 255));
+                s[2] = uint8_t(std::clamp(255 - x / 25 + noise, 0, 255));
+            };
+            const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+            const QString name = QString("photo%1.jpg").arg(i);
+            QFile f(dir.path() + "/" + name);
+            if (!f.open(QIODevice::WriteOnly)) return;
+            f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+            photos.push_back(f.fileName());
+            albumfile::SlotDesc slot;
+            slot.slot = i;
+            slot.photo = name.toUtf8();
+            slot.attrs[0] = name.toUtf8();
+            page.filledSlots.push_back(slot);
+        }
+        desc.pages = {page};
+        albumfile::WrittenFile written;
+        QString why;
+        const QString path = dir.path() + "/bench.tvb";
+        if (!albumfile::BuildAlbum(desc, written, why) || !albumfile::WriteFile(path, written.bytes, why)) return;
+
+        platform::SystemFolders folders;
+        folders.commonAppData = dir.path() + "/common";
+        folders.userAppData = dir.path() + "/user";
+        folders.temp = dir.path() + "/tmp";
+        folders.pictures = dir.path() + "/pictures";
+        folders.programDir = dir.path() + "/program/";
+        core = std::make_unique<TAppCore>(nullptr, QStringLiteral("TavroSS"),
+                                          TCoreEnv{store, random, prompt, help, folders, {}});
+        core->ScreenW = kScreenW;
+        core->ScreenH = kScreenH;
+        album = std::make_unique<TAlbum>(core.get());
+        if (!album->Open(path)) return;
+        composer = std::make_unique<TSlideComposer>(*core, album.get());
+        ok = true;
+    }
+};
+
+// Made on first use and destroyed by main while the application still exists (the title panel
+// is a widget).
+std::unique_ptr<Fixture> g_fixture;
+Fixture& Shared() {
+    if (!g_fixture) g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
+}
+
+// Reading the page again drops its bitmaps, so every composition loads all nine photos.
+int Composed(Fixture& f) {
+    if (!f.album->LoadPage(f.album->CurPage.get(), 1)) return 0;
+    TSlideView view;
+    view.page = 1;
+    view.showTitles = true;
+    if (!f.composer->Compose(view).composed) return 0;
+    int drawn = 0;
+    for (const OrbImgUt::TRect& r : f.album->CurPage->Rects) drawn += r.right > 0;
+    return drawn;
+}
+
+int BareDecode(const QString& path) {
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file) return 0;
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num =
+        unsigned(OrbImgUt::JpegScaleNum(int(cinfo.image_width), int(cinfo.image_height), kScreenW, kScreenH));
+    cinfo.scale_denom = 8;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    std::vector<JSAMPLE> row(size_t(cinfo.output_width) * 3);
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return 1;
+}
+
+int Bare(Fixture& f) {
+    int n = 0;
+    for (const QString& p : f.photos) n += BareDecode(p);
+    return n;
+}
+
+void BM_ComposePage(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!f.ok) return state.SkipWithError("no album");
+    for (auto _ : state) benchmark::DoNotOptimize(Composed(f));
+}
+
+// The nine loads of a composition alone: the page read again, each photo loaded for the screen.
+void BM_LoadNine(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!f.ok) return state.SkipWithError("no album");
+    for (auto _ : state) {
+        f.album->LoadPage(f.album->CurPage.get(), 1);
+        for (int s = 0; s < kPhotos; ++s) f.album->LoadSlotPhoto(f.album->CurPage.get(), s, kScreenW, kScreenH);
+    }
+}
+
+// The same nine files through LoadImg one after another, each bitmap freed before the next.
+void BM_LoadImgNine(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state)
+        for (const QString& p : f.photos) {
+            std::unique_ptr<OrbImgUt::TDibImg> img;
+            f.core->ImgCtx->LoadImg(img, p, kScreenW, kScreenH);
+            benchmark::DoNotOptimize(img);
+        }
+}
+
+void BM_NineBareDecodes(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) benchmark::DoNotOptimize(Bare(f));
+}
+
+void BM_Ratio(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!f.ok || Composed(f) != kPhotos || Bare(f) != kPhotos) return state.SkipWithError("not every photo was drawn");
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, bare{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(Composed(f));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(Bare(f));
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        bare += t2 - t1;
+    }
+    state.counters["ratio"] = double(ours.count()) / double(bare.count());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ComposePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImgNine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NineBareDecodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// The composer draws its title panel with widgets: a QApplication must exist, off screen.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_fixture.reset();
+    return 0;
+}

@@ -1,0 +1,394 @@
+#include "imglib/tiff_reader.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "imglib/TDibImg.h"
+#include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
+
+namespace OrbImgUt {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "RGBA raster words are read as R, G, B, A bytes");
+
+// Largest single allocation libtiff may make for one file, and the largest band of RGBA rows we ask for
+// at once (a band is still one whole strip or tile row when that is larger).
+constexpr tmsize_t kMaxLibraryAlloc = tmsize_t{1} << 30;
+constexpr size_t kBandBytes = size_t{16} << 20;
+constexpr size_t kMaxBandBytes = size_t{1} << 30;
+
+// libtiff's client: reads at its own position, so other reads of the same source never disturb it.
+struct TiffIo {
+    ByteReader* in = nullptr;
+    uint64_t pos = 0;
+    bool ranShort = false;
+    bool mapWhole = false;      // offer libtiff the whole file in memory
+    std::vector<uint8_t> whole;
+    char message[512] = {};
+};
+
+tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
+    auto* io = static_cast<TiffIo*>(h);
+    if (n <= 0) return 0;
+    io->in->Seek(std::min(io->pos, io->in->Size()));
+    const size_t got = io->pos > io->in->Size() ? 0 : io->in->Read(buf, size_t(n));
+    io->pos += got;
+    if (got < size_t(n)) io->ranShort = true;
+    return tmsize_t(got);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t SeekProc(thandle_t h, toff_t off, int whence) {
+    auto* io = static_cast<TiffIo*>(h);
+    uint64_t base = 0;
+    if (whence == SEEK_CUR) base = io->pos;
+    else if (whence == SEEK_END) base = io->in->Size();
+    if (off > UINT64_MAX - base) return toff_t(-1);
+    io->pos = base + off;
+    return io->pos;
+}
+
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t h) { return static_cast<TiffIo*>(h)->in->Size(); }
+int MapProc(thandle_t h, void** base, toff_t* size) {
+    auto* io = static_cast<TiffIo*>(h);
+    if (!io->mapWhole) return 0;
+    try {
+        io->whole.resize(size_t(io->in->Size()));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    io->in->Seek(0);
+    io->in->Read(io->whole.data(), io->whole.size());
+    *base = io->whole.data();
+    *size = io->whole.size();
+    return 1;
+}
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int OnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    auto* io = static_cast<TiffIo*>(user);
+    std::vsnprintf(io->message, sizeof io->message, fmt, ap);
+    return 1;
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct Handles {
+    TIFFOpenOptions* opts = nullptr;
+    TIFF* tif = nullptr;
+    ~Handles() {
+        if (tif) TIFFClose(tif);
+        if (opts) TIFFOpenOptionsFree(opts);
+    }
+};
+
+struct RgbaImage {
+    TIFFRGBAImage img{};
+    bool begun = false;
+    ~RgbaImage() {
+        if (begun) TIFFRGBAImageEnd(&img);
+    }
+};
+
+// Dots per inch from a resolution and its unit: inches as they are, centimetres converted, else 0.
+int32_t DpiOf(uint16_t unit, float res) {
+    float dpi = 0;
+    if (unit == RESUNIT_INCH) dpi = res + 0.5f;
+    else if (unit == RESUNIT_CENTIMETER) dpi = res * 2.54f + 0.5f;
+    // Outside int32 the conversion would be undefined; such a value means nothing anyway.
+    if (!std::isfinite(dpi) || dpi <= float(INT32_MIN) || dpi >= float(INT32_MAX)) return 0;
+    return int32_t(dpi);
+}
+
+// A tag's value as bytes: count elements of the tag's stored size.
+bool TagBytes(TIFF* tif, uint32_t tag, std::vector<uint8_t>& out) {
+    uint32_t count = 0;
+    const void* data = nullptr;
+    if (!TIFFGetField(tif, tag, &count, &data) || !data || count == 0) return false;
+    const TIFFField* field = TIFFFieldWithTag(tif, tag);
+    const int width = field ? TIFFFieldSetGetSize(field) : 1;
+    size_t n = 0;
+    if (width <= 0 || !MulOk(count, size_t(width), n) || n > kMaxMetaBytes) return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.assign(p, p + n);
+    return true;
+}
+
+void ReadMetadata(TIFF* tif, const LoadJob& job, TDibImg& img) {
+    std::vector<uint8_t> bytes;
+    if (TagBytes(tif, TIFFTAG_ICCPROFILE, bytes)) SetDibBlock(img.Icc, bytes.data(), bytes.size());
+    if (job.keepImgRes) {
+        if (TagBytes(tif, TIFFTAG_RICHTIFFIPTC, bytes)) {
+            // Stored as 32-bit words that libtiff put in the machine's order; the record is a byte
+            // stream in the file's order.
+            const TIFFField* field = TIFFFieldWithTag(tif, TIFFTAG_RICHTIFFIPTC);
+            if (TIFFIsByteSwapped(tif) && field && TIFFFieldSetGetSize(field) == 4)
+                for (size_t i = 0; i + 4 <= bytes.size(); i += 4) std::reverse(bytes.begin() + long(i), bytes.begin() + long(i + 4));
+            SetDibBlock(img.ImgRes, bytes.data(), bytes.size());
+        }
+        if (!img.ImgRes && TagBytes(tif, TIFFTAG_PHOTOSHOP, bytes)) SetDibBlock(img.ImgRes, bytes.data(), bytes.size());
+    }
+    if (job.keepXmp && TagBytes(tif, TIFFTAG_XMLPACKET, bytes)) SetDibBlock(img.Xmp, bytes.data(), bytes.size());
+}
+
+// ---- The EXIF block: IFD0's descriptive tags and the EXIF and interoperability directories, copied
+// out of the file with their values and offsets rewritten to the block.
+
+constexpr uint16_t kExifIfdTag = 34665;
+constexpr uint16_t kInteropIfdTag = 40965;
+constexpr uint16_t kIfd0Tags[] = {270, 271, 272, 274, 305, 306, 315, 33432, kExifIfdTag, kInteropIfdTag};
+constexpr uint8_t kTypeSize[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+
+struct Order {
+    bool big = false;
+    uint16_t U16(const uint8_t* p) const { return big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
+    uint32_t U32(const uint8_t* p) const {
+        return big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                   : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    void Put16(uint8_t* p, uint16_t v) const {
+        p[big ? 0 : 1] = uint8_t(v >> 8);
+        p[big ? 1 : 0] = uint8_t(v);
+    }
+    void Put32(uint8_t* p, uint32_t v) const {
+        for (int i = 0; i < 4; ++i) p[big ? i : 3 - i] = uint8_t(v >> (24 - 8 * i));
+    }
+};
+
+struct Entry {
+    uint8_t raw[12];               // tag, type, count, value or offset: as in the file
+    std::vector<uint8_t> outside;  // the value when it does not fit in the entry
+};
+
+bool IsPointer(const Order& o, const Entry& e) {
+    const uint16_t type = o.U16(e.raw + 2);
+    return o.U32(e.raw + 4) == 1 && (type == 4 || type == 13);
+}
+
+// Reads the directory at offset, keeping the entries that `keep` accepts and whose values lie inside
+// the file. budget: bytes of values still allowed in the block.
+template <class Keep>
+std::vector<Entry> ReadDir(ByteReader& in, const Order& o, uint64_t offset, size_t& budget, Keep keep) {
+    std::vector<Entry> out;
+    if (!in.Seek(offset)) return out;
+    uint8_t countBytes[2];
+    if (in.Read(countBytes, 2) < 2) return out;
+    const uint16_t n = o.U16(countBytes);
+    if (offset + 2 + uint64_t(n) * 12 > in.Size()) return out;
+    std::vector<uint8_t> dir(size_t(n) * 12);
+    in.Read(dir.data(), dir.size());
+    for (uint16_t i = 0; i < n; ++i) {
+        Entry e;
+        std::memcpy(e.raw, dir.data() + size_t(i) * 12, 12);
+        const uint16_t tag = o.U16(e.raw), type = o.U16(e.raw + 2);
+        if (type >= 14 || !keep(tag)) continue;
+        if ((tag == kExifIfdTag || tag == kInteropIfdTag) && !IsPointer(o, e)) continue;
+        const uint64_t size = uint64_t(o.U32(e.raw + 4)) * kTypeSize[type];
+        if (size > 4) {
+            const uint64_t at = o.U32(e.raw + 8);
+            // A value outside the file, or past what the block may hold, drops its entry.
+            if (at + size > in.Size() || size > budget) continue;
+            budget -= size_t(size);
+            e.outside.resize(size_t(size));
+            in.Seek(at);
+            in.Read(e.outside.data(), e.outside.size());
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+// Appends a directory and its outside values; returns the block offset of each entry.
+std::vector<size_t> AppendDir(std::vector<uint8_t>& block, const Order& o, const std::vector<Entry>& entries) {
+    const size_t dir = block.size();
+    block.resize(dir + 2 + entries.size() * 12 + 4);
+    o.Put16(block.data() + dir, uint16_t(entries.size()));
+    std::vector<size_t> at;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t pos = dir + 2 + i * 12;
+        at.push_back(pos);
+        std::memcpy(block.data() + pos, entries[i].raw, 12);
+        if (entries[i].outside.empty()) continue;
+        if (block.size() % 2) block.push_back(0);  // values start on a word boundary
+        o.Put32(block.data() + pos + 8, uint32_t(block.size()));
+        block.insert(block.end(), entries[i].outside.begin(), entries[i].outside.end());
+    }
+    return at;
+}
+
+void BuildTiffExif(ByteReader& in, TDibBlock& out) {
+    out.reset();
+    uint8_t header[8];
+    if (!in.Seek(0) || in.Read(header, 8) < 8) return;
+    Order o;
+    if (header[0] == 'M' && header[1] == 'M') o.big = true;
+    else if (header[0] != 'I' || header[1] != 'I') return;
+    if (o.U16(header + 2) != 42) return;
+
+    size_t budget = kMaxMetaBytes;
+    const auto ifd0Tag = [](uint16_t tag) { return std::find(std::begin(kIfd0Tags), std::end(kIfd0Tags), tag) != std::end(kIfd0Tags); };
+    const auto anyTag = [](uint16_t) { return true; };
+    std::vector<Entry> ifd0 = ReadDir(in, o, o.U32(header + 4), budget, ifd0Tag);
+
+    std::vector<uint8_t> block(header, header + 8);
+    o.Put32(block.data() + 4, 8);
+    const std::vector<size_t> ifd0At = AppendDir(block, o, ifd0);
+    // Each pointer entry gets its directory appended and its value set to the new offset. The
+    // interoperability directory is usually pointed at from the EXIF directory, so that pointer is
+    // followed there too.
+    for (size_t i = 0; i < ifd0.size(); ++i) {
+        const uint16_t tag = o.U16(ifd0[i].raw);
+        if (tag != kExifIfdTag && tag != kInteropIfdTag) continue;
+        const std::vector<Entry> sub = ReadDir(in, o, o.U32(ifd0[i].raw + 8), budget, anyTag);
+        o.Put32(block.data() + ifd0At[i] + 8, uint32_t(block.size()));
+        const std::vector<size_t> subAt = AppendDir(block, o, sub);
+        if (tag != kExifIfdTag) continue;
+        for (size_t j = 0; j < sub.size(); ++j) {
+            if (o.U16(sub[j].raw) != kInteropIfdTag || !IsPointer(o, sub[j])) continue;
+            const std::vector<Entry> interop = ReadDir(in, o, o.U32(sub[j].raw + 8), budget, anyTag);
+            o.Put32(block.data() + subAt[j] + 8, uint32_t(block.size()));
+            AppendDir(block, o, interop);
+        }
+    }
+    SetDibBlock(out, block.data(), block.size());
+}
+
+}  // namespace
+
+bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
+    TiffIo io;
+    io.in = &in;
+    Handles h;
+    h.opts = TIFFOpenOptionsAlloc();
+    if (!h.opts) {
+        why = "out of memory";
+        return false;
+    }
+    TIFFOpenOptionsSetMaxSingleMemAlloc(h.opts, kMaxLibraryAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(h.opts, OnError, &io);
+    TIFFOpenOptionsSetWarningHandlerExtR(h.opts, OnWarning, &io);
+    auto fail = [&](const char* fallback) {
+        why = io.message[0] ? io.message : fallback;
+        return false;
+    };
+    const auto open = [&](const char* mode) {
+        io.pos = 0;
+        return TIFFClientOpenExt("image", mode, &io, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                 UnmapProc, h.opts);
+    };
+    h.tif = open("rm");
+    if (!h.tif) return fail("not a TIFF file");
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(h.tif) && compression == COMPRESSION_NONE && in.Size() <= uint64_t(kMaxLibraryAlloc)) {
+        // This libtiff reads uncompressed tiles only from a file mapped into memory.
+        TIFFClose(h.tif);
+        io.mapWhole = true;
+        h.tif = open("r");
+        if (!h.tif) return fail("not a TIFF file");
+    }
+
+    uint32_t width = 0, height = 0;
+    TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &height);
+    uint16_t unit = RESUNIT_INCH;
+    float xRes = 0, yRes = 0;
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_XRESOLUTION, &xRes);
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_YRESOLUTION, &yRes);
+
+    if (!job.skipMeta) {
+        ReadMetadata(h.tif, job, img);
+        if (job.keepExif) BuildTiffExif(in, img.Exif);
+    }
+
+    ReduceSampler sampler;
+    if (!StartPicture(job, width, height, DpiOf(unit, xRes), DpiOf(unit, yRes), img, sampler, why)) return false;
+    if (!img.AllocAlpha()) {
+        why = "out of memory";
+        return false;
+    }
+
+    RgbaImage rgba;
+    char emsg[1024] = {};
+    if (!TIFFRGBAImageOK(h.tif, emsg) || !(rgba.begun = TIFFRGBAImageBegin(&rgba.img, h.tif, 1, emsg))) {
+        why = emsg[0] ? emsg : "TIFF cannot be decoded";
+        return false;
+    }
+    rgba.img.req_orientation = ORIENTATION_TOPLEFT;
+    // With this request libtiff flips a band upside down exactly for these orientations.
+    const uint16_t orient = rgba.img.orientation;
+    const bool flipped = orient == ORIENTATION_BOTRIGHT || orient == ORIENTATION_BOTLEFT ||
+                         orient == ORIENTATION_RIGHTBOT || orient == ORIENTATION_LEFTBOT;
+
+    // Bands of whole strips (or tile rows), so libtiff decodes each strip once.
+    uint32_t unitRows = 0;
+    if (TIFFIsTiled(h.tif)) TIFFGetField(h.tif, TIFFTAG_TILELENGTH, &unitRows);
+    else TIFFGetFieldDefaulted(h.tif, TIFFTAG_ROWSPERSTRIP, &unitRows);
+    unitRows = std::clamp<uint32_t>(unitRows, 1, height);
+    const size_t rowBytes = size_t(width) * 4;
+    const uint32_t wanted = uint32_t(std::max<size_t>(1, kBandBytes / rowBytes));
+    const uint32_t bandRows = std::min(height, std::max(unitRows, wanted / unitRows * unitRows));
+    if (size_t(bandRows) * rowBytes > kMaxBandBytes) {
+        why = "TIFF strips too large";
+        return false;
+    }
+    // Not cleared: libtiff fills every row of a band it decodes, and a band it fails on is not used.
+    std::unique_ptr<uint8_t[]> raster(new (std::nothrow) uint8_t[size_t(bandRows) * rowBytes]);
+    if (!raster) {
+        why = "out of memory";
+        return false;
+    }
+
+    enum class Band { Decoded, CutShort, Damaged };
+    // Decodes rows [top, top + n) and copies the sampled ones into the picture.
+    const auto band = [&](uint32_t top, uint32_t n) {
+        rgba.img.row_offset = int(top);
+        rgba.img.col_offset = 0;
+        io.ranShort = false;
+        if (!TIFFRGBAImageGet(&rgba.img, reinterpret_cast<uint32_t*>(raster.get()), width, n))
+            return io.ranShort ? Band::CutShort : Band::Damaged;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t fileRow = top + (flipped ? n - 1 - i : i);
+            const uint32_t fromTop = flipped ? height - 1 - fileRow : fileRow;
+            const int32_t k = sampler.OutRowOf(int32_t(height - 1 - fromTop));
+            if (k >= 0) sampler.PutRow(img, k, RowOrder::BottomFirst, raster.get() + size_t(i) * rowBytes, PixelFormat::Rgba32);
+        }
+        return Band::Decoded;
+    };
+    bool decoded = false;
+    for (uint32_t top = 0; top < height; top += bandRows) {
+        const uint32_t n = std::min(bandRows, height - top);
+        Band got = band(top, n);
+        if (got == Band::CutShort && n > unitRows) {
+            // Data past the end of a cut-short file stays black: keep each strip that arrived.
+            for (uint32_t sub = top; sub < top + n && got != Band::Damaged; sub += unitRows) {
+                got = band(sub, std::min(unitRows, top + n - sub));
+                decoded |= got == Band::Decoded;
+            }
+        }
+        if (got == Band::Damaged) return fail("TIFF cannot be decoded");
+        decoded |= got == Band::Decoded;
+    }
+    if (!decoded) return fail("TIFF data missing");
+    if (std::all_of(img.Alpha.begin(), img.Alpha.end(), [](uint8_t a) { return a == 255; })) {
+        img.Alpha.clear();
+        img.Alpha.shrink_to_fit();
+    }
+    return true;
+}
+
+}  // namespace OrbImgUt

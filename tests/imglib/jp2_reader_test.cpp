@@ -1,0 +1,347 @@
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <openjpeg.h>
+
+#include <cstring>
+#include <string>
+
+#include "imglib/TImgCtx.h"
+#include "imglib/jp2_reader.h"
+#include "platform/config_store.h"
+#include "tests/imglib/reader_test_util.h"
+
+using namespace OrbImgUt;
+using namespace readertest;
+
+namespace {
+
+// ---- Writing JPEG-2000 with OpenJPEG into memory.
+
+OPJ_SIZE_T SinkWrite(void* buf, OPJ_SIZE_T n, void* user) {
+    static_cast<MemoryFile*>(user)->Write(buf, n);
+    return n;
+}
+OPJ_OFF_T SinkSkip(OPJ_OFF_T n, void* user) {
+    auto* f = static_cast<MemoryFile*>(user);
+    f->Seek(uint64_t(OPJ_OFF_T(f->pos) + n));
+    return n;
+}
+OPJ_BOOL SinkSeek(OPJ_OFF_T pos, void* user) {
+    static_cast<MemoryFile*>(user)->Seek(uint64_t(pos));
+    return OPJ_TRUE;
+}
+
+struct Comp {
+    unsigned dx = 1, dy = 1, prec = 8;
+    bool sgnd = false;
+    // The sample at component position (cx, cy).
+    std::function<int(int cx, int cy)> value;
+};
+
+struct J2kSpec {
+    int w = 9, h = 6;
+    std::vector<Comp> comps;
+    OPJ_COLOR_SPACE space = OPJ_CLRSPC_SRGB;
+    bool jp2 = true;
+    bool lossless = true;
+};
+
+std::vector<uint8_t> WriteJ2k(const J2kSpec& s) {
+    std::vector<opj_image_cmptparm_t> params(s.comps.size());
+    for (size_t c = 0; c < s.comps.size(); ++c) {
+        std::memset(&params[c], 0, sizeof params[c]);
+        params[c].dx = s.comps[c].dx;
+        params[c].dy = s.comps[c].dy;
+        params[c].w = (unsigned(s.w) + s.comps[c].dx - 1) / s.comps[c].dx;
+        params[c].h = (unsigned(s.h) + s.comps[c].dy - 1) / s.comps[c].dy;
+        params[c].prec = s.comps[c].prec;
+        params[c].sgnd = s.comps[c].sgnd;
+    }
+    opj_image_t* image = opj_image_create(OPJ_UINT32(params.size()), params.data(), s.space);
+    image->x0 = image->y0 = 0;
+    image->x1 = OPJ_UINT32(s.w);
+    image->y1 = OPJ_UINT32(s.h);
+    for (size_t c = 0; c < s.comps.size(); ++c)
+        for (unsigned y = 0; y < params[c].h; ++y)
+            for (unsigned x = 0; x < params[c].w; ++x) image->comps[c].data[y * params[c].w + x] = s.comps[c].value(int(x), int(y));
+    opj_cparameters_t cp;
+    opj_set_default_encoder_parameters(&cp);
+    cp.tcp_numlayers = 1;
+    cp.tcp_rates[0] = s.lossless ? 0 : 20;
+    cp.cp_disto_alloc = 1;
+    // Each resolution level halves the picture; the smallest must keep a pixel.
+    cp.numresolution = 1;
+    while (cp.numresolution < 3 && (std::min(s.w, s.h) >> cp.numresolution) > 0) ++cp.numresolution;
+    cp.tcp_mct = (s.comps.size() >= 3 && s.comps[1].dx == 1 && s.comps[1].dy == 1) ? 1 : 0;
+    opj_codec_t* codec = opj_create_compress(s.jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    EXPECT_TRUE(opj_setup_encoder(codec, &cp, image));
+    MemoryFile sink;
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_write_function(stream, SinkWrite);
+    opj_stream_set_skip_function(stream, SinkSkip);
+    opj_stream_set_seek_function(stream, SinkSeek);
+    opj_stream_set_user_data(stream, &sink, nullptr);
+    EXPECT_TRUE(opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream));
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return sink.data;
+}
+
+J2kSpec RgbSpec(int w, int h, bool jp2) {
+    J2kSpec s{.w = w, .h = h, .jp2 = jp2};
+    for (int c = 0; c < 3; ++c) s.comps.push_back({.value = [c](int x, int y) { return int(Pattern(x, y)[size_t(c)]); }});
+    return s;
+}
+
+Loaded LoadJp2Bytes(const std::vector<uint8_t>& bytes, LoadJob job = {}) { return Load(LoadJp2, bytes, job); }
+
+TEST(Jp2Load, ContainerAndBareCodeStreamGiveThePicture) {
+    for (const bool jp2 : {true, false}) {
+        SCOPED_TRACE(jp2 ? "jp2" : "j2k");
+        const std::vector<uint8_t> file = WriteJ2k(RgbSpec(13, 7, jp2));
+        EXPECT_EQ(IsJp2File(file), jp2);
+        EXPECT_EQ(IsJ2kCodeStream(file), !jp2);
+        for (const LoaderFn load : {LoadJp2, LoadDetected}) {
+            const Loaded l = Load(load, file);
+            ASSERT_TRUE(l.ok) << l.why;
+            ExpectPicture(*l.img, 13, 7, Pattern);
+            EXPECT_FALSE(l.img->HasAlpha());
+            EXPECT_EQ(l.img->XRes, 72);
+        }
+    }
+}
+
+TEST(Jp2Load, FewerThanThreeComponentsAreGrey) {
+    for (const int n : {1, 2}) {
+        J2kSpec s{.space = OPJ_CLRSPC_GRAY};
+        s.comps.push_back({.value = [](int x, int y) { return int(GreyPattern(x, y)); }});
+        if (n == 2) s.comps.push_back({.value = [](int x, int) { return x * 20; }});
+        const Loaded l = LoadJp2Bytes(WriteJ2k(s));
+        ASSERT_TRUE(l.ok) << n << ": " << l.why;
+        ExpectPicture(*l.img, 9, 6, [](int x, int y) { return Grey(GreyPattern(x, y)); });
+    }
+}
+
+TEST(Jp2Load, SamplesAreScaledByTheirPrecision) {
+    const struct {
+        const char* name;
+        unsigned prec;
+        bool sgnd;
+        std::vector<int> values;
+        std::vector<uint8_t> want;
+    } cases[] = {
+        // The low byte of 4095, 2048 and 16 would be 255, 0 and 16.
+        {"12_bit", 12, false, {4095, 2048, 16, 0}, {255, 128, 1, 0}},
+        {"16_bit", 16, false, {65535, 32768, 257, 0}, {255, 128, 1, 0}},
+        {"4_bit", 4, false, {15, 8, 1, 0}, {255, 136, 17, 0}},
+        {"signed_8_bit", 8, true, {127, 0, -127, -128}, {255, 128, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        J2kSpec s{.w = 4, .h = 1, .space = OPJ_CLRSPC_GRAY};
+        s.comps.push_back({.prec = c.prec, .sgnd = c.sgnd, .value = [&](int x, int) { return c.values[size_t(x)]; }});
+        const Loaded l = LoadJp2Bytes(WriteJ2k(s));
+        ASSERT_TRUE(l.ok) << c.name << ": " << l.why;
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelRgb(*l.img, x, 0), Grey(c.want[size_t(x)])) << c.name << " " << c.values[size_t(x)];
+    }
+}
+
+TEST(Jp2Load, SubsampledComponentsAreStretchedToThePicture) {
+    // Red at full size, green and blue at half size each way: every picture pixel takes the sample
+    // that covers it.
+    J2kSpec s{.w = 9, .h = 5};
+    s.comps.push_back({.value = [](int x, int y) { return x * 20 + y; }});
+    s.comps.push_back({.dx = 2, .dy = 2, .value = [](int cx, int cy) { return 100 + cx * 10 + cy; }});
+    s.comps.push_back({.dx = 2, .dy = 2, .value = [](int cx, int cy) { return 200 + cx + cy * 10; }});
+    const Loaded l = LoadJp2Bytes(WriteJ2k(s));
+    ASSERT_TRUE(l.ok) << l.why;
+    ExpectPicture(*l.img, 9, 5, [](int x, int y) {
+        return Rgb3{uint8_t(x * 20 + y), uint8_t(100 + x / 2 * 10 + y / 2), uint8_t(200 + x / 2 + y / 2 * 10)};
+    });
+}
+
+TEST(Jp2Load, YCbCrIsConvertedToRgb) {
+    // 2 x 2 blocks of one colour, so halving the chroma loses nothing.
+    const Rgb3 colours[] = {{200, 30, 40}, {20, 180, 60}, {40, 50, 220}, {128, 128, 128}, {250, 250, 10}, {0, 0, 0}};
+    const auto colour = [&](int bx, int by) { return colours[size_t(bx + by * 3) % 6]; };
+    const auto y601 = [](Rgb3 c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
+    for (const bool declared : {true, false}) {
+        J2kSpec s{.w = 6, .h = 4, .space = declared ? OPJ_CLRSPC_SYCC : OPJ_CLRSPC_UNSPECIFIED, .jp2 = declared};
+        s.comps.push_back({.value = [&](int x, int y) { return int(y601(colour(x / 2, y / 2)) + 0.5); }});
+        s.comps.push_back({.dx = 2, .dy = 2, .value = [&](int cx, int cy) {
+                               const Rgb3 c = colour(cx, cy);
+                               return int(128 + (c[2] - y601(c)) / 1.772 + 0.5);
+                           }});
+        s.comps.push_back({.dx = 2, .dy = 2, .value = [&](int cx, int cy) {
+                               const Rgb3 c = colour(cx, cy);
+                               return int(128 + (c[0] - y601(c)) / 1.402 + 0.5);
+                           }});
+        const Loaded l = LoadJp2Bytes(WriteJ2k(s));
+        ASSERT_TRUE(l.ok) << l.why;
+        ExpectPicture(*l.img, 6, 4, [&](int x, int y) { return colour(x / 2, y / 2); }, 3);
+    }
+}
+
+// OpenJPEG's own decode of a file at a resolution level: red, green, blue rows, top first.
+std::vector<Rgb3> DecodeAtLevel(const std::vector<uint8_t>& bytes, uint32_t level, uint32_t& w, uint32_t& h) {
+    MemoryFile file{bytes};
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    opj_stream_set_read_function(stream, [](void* buf, OPJ_SIZE_T n, void* user) -> OPJ_SIZE_T {
+        const size_t got = static_cast<MemoryFile*>(user)->Read(buf, n);
+        return got ? got : OPJ_SIZE_T(-1);
+    });
+    opj_stream_set_user_data(stream, &file, nullptr);
+    opj_stream_set_user_data_length(stream, bytes.size());
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
+    opj_dparameters_t params;
+    opj_set_default_decoder_parameters(&params);
+    params.cp_reduce = level;
+    opj_image_t* image = nullptr;
+    EXPECT_TRUE(opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && opj_decode(codec, stream, image));
+    w = image->comps[0].w;
+    h = image->comps[0].h;
+    std::vector<Rgb3> out(size_t(w) * h);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = {uint8_t(image->comps[0].data[i]), uint8_t(image->comps[1].data[i]), uint8_t(image->comps[2].data[i])};
+    opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(stream);
+    return out;
+}
+
+TEST(Jp2Load, ReducedFromTheLowestLevelThatReachesTheSize) {
+    // 40 x 30 into 10 x 6 is 8 x 6; the level of 10 x 8 still reaches it (the next, 5 x 4, would not),
+    // and is sampled from there.
+    const std::vector<uint8_t> file = WriteJ2k(RgbSpec(40, 30, true));
+    const Loaded l = LoadJp2Bytes(file, Box(10, 6));
+    ASSERT_TRUE(l.ok) << l.why;
+    EXPECT_EQ(l.img->FileWidth, 40);
+    EXPECT_EQ(l.img->FileHeight, 30);
+    uint32_t w = 0, h = 0;
+    const std::vector<Rgb3> level = DecodeAtLevel(file, 2, w, h);
+    ASSERT_EQ(w, 10u);
+    ASSERT_EQ(h, 8u);
+    ExpectPicture(*l.img, 8, 6, [&](int j, int k) { return level[size_t((k * 16 + 6) / 12) * w + size_t((j * 20 + 8) / 16)]; });
+}
+
+TEST(Jp2Load, CutCodeStreamStillDecodes) {
+    const std::vector<uint8_t> full = WriteJ2k(RgbSpec(64, 64, false));
+    const Loaded l = LoadJp2Bytes(Cut(full, full.size() * 6 / 10));
+    ASSERT_TRUE(l.ok) << l.why;
+    EXPECT_EQ(l.img->Width(), 64);
+}
+
+// The file with its picture claimed 40000 pixels high in the code stream's SIZ marker.
+std::vector<uint8_t> TooTall(std::vector<uint8_t> file) {
+    for (size_t i = 0; i + 16 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0x4F && file[i + 2] == 0xFF && file[i + 3] == 0x51) {
+            file[i + 12] = 0, file[i + 13] = 0, file[i + 14] = 0x9C, file[i + 15] = 0x40;
+            break;
+        }
+    return file;
+}
+
+TEST(Jp2Load, RefusesWithReasons) {
+    const std::vector<uint8_t> jp2 = WriteJ2k(RgbSpec(8, 8, true));
+    ExpectRefusals(LoadJp2, {
+        {"empty", {}, "not a JPEG-2000 file"},
+        {"png_named_j2k", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0}, "not a JPEG-2000 file"},
+        {"jp2_boxes_cut", Cut(jp2, 40)},
+        {"code_stream_header_only", {0xFF, 0x4F, 0xFF, 0x51, 0, 0}},
+        {"jp2_over_cap", TooTall(jp2), "image too large"},
+        {"code_stream_over_cap", TooTall(WriteJ2k(RgbSpec(8, 8, false))), "image too large"},
+    });
+    ExpectRefusals(LoadDetected, {{"unknown_content", Bytes().Str("GIF89a.......").Get(), "unknown image format"}});
+}
+
+// ---- Every extension of the table reaches a loader that reads its content.
+
+std::vector<uint8_t> QtWrite(const char* format) {
+    QImage img(3, 2, QImage::Format_RGB888);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) img.setPixel(x, y, qRgb(Pattern(x, y)[0], Pattern(x, y)[1], Pattern(x, y)[2]));
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, format));
+    return {buf.data().begin(), buf.data().end()};
+}
+
+std::vector<uint8_t> TinyTga() {
+    Bytes b;
+    b.U8(0).U8(0).U8(2).Fill(9).U16LE(3).U16LE(2).U8(24).U8(0x20);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) b.U8(Pattern(x, y)[2]).U8(Pattern(x, y)[1]).U8(Pattern(x, y)[0]);
+    return b;
+}
+
+std::vector<uint8_t> TinySun() {
+    Bytes b;
+    b.U32BE(0x59A66A95).U32BE(3).U32BE(2).U32BE(24).U32BE(20).U32BE(3).U32BE(0).U32BE(0);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) b.U8(Pattern(x, y)[0]).U8(Pattern(x, y)[1]).U8(Pattern(x, y)[2]);
+        b.U8(0);  // rows padded to 16 bits
+    }
+    return b;
+}
+
+std::vector<uint8_t> TinyPsd() {
+    Bytes b;
+    b.Str("8BPS").U16BE(1).Fill(6).U16BE(3).U32BE(2).U32BE(3).U16BE(8).U16BE(3).U32BE(0).U32BE(0).U32BE(0).U16BE(0);
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) b.U8(Pattern(x, y)[size_t(c)]);
+    return b;
+}
+
+// A little-endian TIFF of 3 x 2 RGB pixels in one strip.
+std::vector<uint8_t> TinyTiff() {
+    Bytes b;
+    b.Str("II").U16LE(42).U32LE(8).U16LE(8);
+    const auto entry = [&](unsigned tag, unsigned type, uint32_t count, uint32_t value) { b.U16LE(tag).U16LE(type).U32LE(count).U32LE(value); };
+    const uint32_t bps = 8 + 2 + 8 * 12 + 4, pixels = bps + 6;
+    entry(256, 4, 1, 3);
+    entry(257, 4, 1, 2);
+    entry(258, 3, 3, bps);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, pixels);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, 2);
+    entry(279, 4, 1, 18);
+    b.U32LE(0).U16LE(8).U16LE(8).U16LE(8);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) b.U8(Pattern(x, y)[0]).U8(Pattern(x, y)[1]).U8(Pattern(x, y)[2]);
+    return b;
+}
+
+TEST(LoadImgFormats, EveryExtensionReadsItsContent) {
+    QTemporaryDir dir;
+    platform::ConfigStore store(platform::ConfigPaths::InFolder(dir.path()));
+    TImgCtx ctx(store, "Orbanel\\Tavro", QString());
+    const std::vector<uint8_t> ppm = QtWrite("PPM");
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a.bmp", QtWrite("BMP")},      {"a.png", QtWrite("PNG")},    {"a.tif", TinyTiff()},
+        {"a.TIFF", TinyTiff()},          {"a.dng", TinyTiff()},        {"a.ppm", ppm},
+        {"sun.ppm", TinySun()},          {"a.ras", TinySun()},         {"pnm.ras", ppm},
+        {"a.tga", TinyTga()},            {"a.psd", TinyPsd()},         {"a.jp2", WriteJ2k(RgbSpec(3, 2, true))},
+        {"bare.j2k", WriteJ2k(RgbSpec(3, 2, false))}, {"box.j2k", WriteJ2k(RgbSpec(3, 2, true))},
+        {"a.jpc", WriteJ2k(RgbSpec(3, 2, false))},
+    };
+    for (const auto& c : cases) {
+        QFile f(dir.path() + "/" + c.name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(c.bytes.data()), qint64(c.bytes.size()));
+        f.close();
+        std::unique_ptr<TDibImg> slot;
+        std::string why;
+        ASSERT_TRUE(ctx.LoadImg(slot, f.fileName(), 0, 0, false, why)) << c.name << ": " << why;
+        ExpectPicture(*slot, 3, 2, Pattern);
+    }
+}
+
+}  // namespace
