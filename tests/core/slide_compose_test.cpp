@@ -217,6 +217,17 @@ TEST_F(ComposeTest, PatternTiledCentredBehindThePhotos) {
     for (int x : {20, 16 + 26, 16 + 64 + 5}) EXPECT_TRUE(Near(Px(Screen(), x, 300), Bgr{255, 255, 255}, 40)) << x;
 }
 
+TEST_F(ComposeTest, PatternThatCannotBeLoadedLeavesTheColour) {
+    QFile f(folder + "broken.jpg");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    desc.bkgPattern = (folder + "broken.jpg").toUtf8();
+    desc.pages = {Page('M', {})};
+    Open();
+    EXPECT_FALSE(composer->Pattern());
+}
+
 TEST_F(ComposeTest, FramesOnlyWhereChosen) {
     desc.pages = {Page('M', {Slot(0, "red.jpg"), Slot(3, "blue.jpg")})};
     for (const uint8_t choice : {uint8_t(0), uint8_t(4), uint8_t('o'), uint8_t('y')}) {
