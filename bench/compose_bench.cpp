@@ -24,6 +24,7 @@
 #include "imglib/jpeg_reader.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
+#include "platform/memory_tuning.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
 #include "tools/lib/album_writer.h"
@@ -208,6 +209,7 @@ BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 // The composer draws its title panel with widgets: a QApplication must exist, off screen.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::KeepLargeImageBlocks();  // as the program does
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

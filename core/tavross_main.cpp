@@ -3,6 +3,7 @@
 #include "core/screensaver_app.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
+#include "platform/memory_tuning.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
 #include "platform/x11_window.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     // Read the switch before Qt takes its own options out of argv.
     const QString args = JoinArguments(argc, argv);
 
+    platform::KeepLargeImageBlocks();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TavroSS"));
 

@@ -1,0 +1,6 @@
+#pragma once
+namespace platform {
+// Keeps freed screen-sized bitmaps in the heap instead of returning them to the system, so the
+// next page's photos do not pay for fresh page faults.
+void KeepLargeImageBlocks();
+}  // namespace platform
