@@ -4,6 +4,8 @@
 // BM_LoadImgNine split the composition's time: its photo loads, and the same decodes one at a time.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -184,18 +186,7 @@ void BM_NineBareDecodes(benchmark::State& state) {
 void BM_Ratio(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ok || Composed(f) != kPhotos || Bare(f) != kPhotos) return state.SkipWithError("not every photo was drawn");
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, bare{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(Composed(f));
-        auto t1 = Clock::now();
-        benchmark::DoNotOptimize(Bare(f));
-        auto t2 = Clock::now();
-        ours += t1 - t0;
-        bare += t2 - t1;
-    }
-    state.counters["ratio"] = double(ours.count()) / double(bare.count());
+    MeasureRatio(state, [&] { return Composed(f); }, [&] { return Bare(f); });
 }
 
 }  // namespace

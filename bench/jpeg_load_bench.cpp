@@ -2,6 +2,8 @@
 // same file at the same DCT scale. "Ratio" alternates the two and reports ours / bare.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -100,18 +102,7 @@ void BM_Ratio(benchmark::State& state) {
         state.SkipWithError("the two decodes differ in size");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, bare{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(Ours(f));
-        auto t1 = Clock::now();
-        benchmark::DoNotOptimize(Bare(f));
-        auto t2 = Clock::now();
-        ours += t1 - t0;
-        bare += t2 - t1;
-    }
-    state.counters["ratio"] = double(ours.count()) / double(bare.count());
+    MeasureRatio(state, [&] { return Ours(f); }, [&] { return Bare(f); });
 }
 
 }  // namespace

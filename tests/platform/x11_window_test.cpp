@@ -4,20 +4,16 @@
 
 #include <cstdlib>
 
-// Xlib's macros (None, Bool, Status) clash with names in other headers, so it comes last.
-#include <X11/Xlib.h>
+#include "tests/support/test_x_server.h"
 
 namespace {
 
-// Needs the X server that the test command starts; Qt's offscreen platform has no X windows.
 TEST(X11Window, ExistsOnlyWhileTheServerKnowsIt) {
-    const char* display = std::getenv("TAVROSS_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no test X server (run through scripts/build-and-test)";
-    setenv("DISPLAY", display, 1);
+    const char* display = UseTestDisplay();
+    if (!display) GTEST_SKIP() << kNoTestDisplay;
     Display* dpy = XOpenDisplay(display);
     ASSERT_NE(dpy, nullptr);
-    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 152, 112, 0, 0, 0);
-    XSync(dpy, False);
+    const Window w = MakeTestWindow(dpy);
 
     EXPECT_TRUE(platform::X11WindowExists(w));
     EXPECT_FALSE(platform::X11WindowExists(0));

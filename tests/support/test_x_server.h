@@ -1,0 +1,22 @@
+#pragma once
+// The X server that the test command starts; Qt's offscreen platform has no X windows.
+// Include it after everything else: Xlib's macros (None, Bool, Status) clash with other headers.
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+// The test server's display name, made this process's DISPLAY; null when there is no test server.
+inline const char* UseTestDisplay() {
+    const char* display = std::getenv("TAVROSS_TEST_DISPLAY");
+    if (display) setenv("DISPLAY", display, 1);
+    return display;
+}
+
+// A plain top-level window of the preview's usual size, known to the server when this returns.
+inline Window MakeTestWindow(Display* dpy) {
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 152, 112, 0, 0, 0);
+    XSync(dpy, False);
+    return w;
+}
+
+constexpr const char* kNoTestDisplay = "no test X server (run through scripts/build-and-test)";
