@@ -16,7 +16,7 @@
 #include "platform/help_window.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
-#include "tools/lib/page_inspect.h"
+#include "tools/lib/page_report.h"
 
 namespace {
 

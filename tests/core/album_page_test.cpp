@@ -6,7 +6,7 @@
 
 #include "core/TAlbumPage.h"
 #include "tests/support/album_fixture.h"
-#include "tools/lib/page_inspect.h"
+#include "tools/lib/page_report.h"
 
 namespace {
 

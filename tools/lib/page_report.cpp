@@ -1,4 +1,4 @@
-#include "tools/lib/page_inspect.h"
+#include "tools/lib/page_report.h"
 
 #include <QJsonObject>
 
