@@ -4,6 +4,7 @@
 // BM_LoadImgNine split the composition's time: its photo loads, and the same decodes one at a time.
 #include <benchmark/benchmark.h>
 
+#include "bench/bare_jpeg.h"
 #include "bench/bench_ratio.h"
 
 #include <QApplication>
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -122,32 +121,9 @@ int Composed(Fixture& f) {
     return drawn;
 }
 
-int BareDecode(const QString& path) {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file) return 0;
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.scale_num =
-        unsigned(OrbImgUt::JpegScaleNum(int(cinfo.image_width), int(cinfo.image_height), kScreenW, kScreenH));
-    cinfo.scale_denom = 8;
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    std::vector<JSAMPLE> row(size_t(cinfo.output_width) * 3);
-    JSAMPROW rows[1] = {row.data()};
-    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
-    return 1;
-}
-
 int Bare(Fixture& f) {
     int n = 0;
-    for (const QString& p : f.photos) n += BareDecode(p);
+    for (const QString& p : f.photos) n += BareJpegDecode(p, kScreenW, kScreenH) > 0;
     return n;
 }
 

@@ -2,14 +2,13 @@
 // same file at the same DCT scale. "Ratio" alternates the two and reports ours / bare.
 #include <benchmark/benchmark.h>
 
+#include "bench/bare_jpeg.h"
 #include "bench/bench_ratio.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -62,29 +61,7 @@ int Ours(Fixture& f) {
     return img->Width();
 }
 
-// What a program that only wants the pixels would do: one reused row, RGB out.
-int Bare(Fixture& f) {
-    std::FILE* file = std::fopen(QFile::encodeName(f.path).constData(), "rb");
-    if (!file) return 0;
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.scale_num = unsigned(OrbImgUt::JpegScaleNum(int(cinfo.image_width), int(cinfo.image_height), kBoxW, kBoxH));
-    cinfo.scale_denom = 8;
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    std::vector<JSAMPLE> row(size_t(cinfo.output_width) * 3);
-    JSAMPROW rows[1] = {row.data()};
-    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
-    const int w = int(cinfo.output_width);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
-    return w;
-}
+int Bare(Fixture& f) { return BareJpegDecode(f.path, kBoxW, kBoxH); }
 
 void BM_LoadImg(benchmark::State& state) {
     Fixture& f = Shared();
