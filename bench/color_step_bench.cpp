@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/TAppCore.h"
-#include "core/color_anim.h"
+#include "show/color_anim.h"
 #include "imglib/TDibImg.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"

@@ -2,7 +2,7 @@
 
 #include "core/TAlbum.h"
 #include "core/album_text.h"
-#include "core/widgets/ObLook.h"
+#include "widgets/ObLook.h"
 #include "imglib/TImgCtx.h"
 #include "platform/config_store.h"
 

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "core/widgets/OrbPix.h"
+#include "widgets/OrbPix.h"
 #include "tools/lib/orbpix_art.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QString>
 
-#include "core/widgets/OrbPix.h"
+#include "widgets/OrbPix.h"
 
 namespace orbpix_art {
 namespace {

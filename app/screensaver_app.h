@@ -1,0 +1,27 @@
+#pragma once
+// The program's own main: reads the switch, then builds, runs and deletes the one top-level
+// window of that mode.
+#include <functional>
+
+#include "core/TAppCore.h"
+#include "app/command_line.h"
+#include "core/show_media_ports.h"
+
+class TTavSS;
+
+struct TRunEnv {
+    TCoreEnv core;
+    std::function<bool(uint64_t)> windowExists;  // the preview host's id names a window
+    // The players and the gallery renderer; a part without its factory is not available.
+    ShowMediaFactories media;
+    // Shows the window and runs it until it closes (RunShowWindow); empty only builds and
+    // deletes it.
+    std::function<void(TTavSS&)> runWindow;
+};
+
+// Returns what it did; a preview whose host names no window ends before any setting is read.
+TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env);
+
+// Opens the show window for its mode and runs its events until it closes; returns at once when
+// the window cannot be opened (a preview host that is gone).
+void RunShowWindow(TTavSS& window);

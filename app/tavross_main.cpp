@@ -1,0 +1,29 @@
+#include <QApplication>
+
+#include "app/screensaver_app.h"
+#include "platform/config_store.h"
+#include "platform/help_window.h"
+#include "platform/memory_tuning.h"
+#include "platform/prompt.h"
+#include "platform/random_source.h"
+#include "platform/x11_window.h"
+
+int main(int argc, char** argv) {
+    // Read the switch before Qt takes its own options out of argv.
+    const QString args = JoinArguments(argc, argv);
+
+    platform::KeepLargeImageBlocks();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TavroSS"));
+
+    platform::ConfigStore config(platform::ConfigPaths::Default());
+    platform::SystemRandom random;
+    platform::QtPrompt prompt;
+    platform::QtHelpWindow help;
+    // The music and video players and the 3D gallery are not built yet: the show says so and
+    // runs without them.
+    TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
+                platform::X11WindowExists, ShowMediaFactories{}, RunShowWindow};
+    RunScreenSaver(args, env);
+    return 0;
+}

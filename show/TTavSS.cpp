@@ -1,0 +1,363 @@
+#include "show/TTavSS.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "core/TAlbum.h"
+#include "core/TSaverSettings.h"
+#include "show/color_anim.h"
+#include "show/show_album.h"
+#include "show/preview_follow.h"
+#include "show/show_exit.h"
+#include "show/slide_compose.h"
+#include "widgets/ObLook.h"
+#include "widgets/OrbPix.h"
+#include "imglib/TDibImg.h"
+#include "imglib/dib_draw.h"
+#include "platform/x11_host.h"
+#include "platform/x11_window.h"
+
+namespace {
+
+enum CursorKind { kBlankCursor = 0, kArrowCursor = 1 };
+
+// How often the preview asks the X server about its host.
+constexpr int kHostPollMs = 250;
+// How often the full-screen show tells the X server that the display is in use.
+constexpr int kAwakeMs = 30000;
+
+}  // namespace
+
+TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories media) : m_previewWnd(previewWnd) {
+    m_view.Mode = mode == 'P' ? 'P' : 'S';
+    ObApplyDefaultLook();
+    if (m_view.Mode == 'S') setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    else setWindowFlags(Qt::FramelessWindowHint);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_settings = std::make_unique<TSaverSettings>(this, std::move(env));
+    m_core = m_settings->Core.get();
+    m_album = m_settings->Album.get();
+    m_settings->ApplyToAlbum();
+    if (m_view.Mode != 'S') {
+        // The preview never stops at pictures and plays no walk sounds.
+        m_core->GalOpts.SetViewPhotos(false);
+        m_core->GalOpts.SetSoundEffects(false);
+    }
+
+    m_showAlbum = MakeShowAlbum(*m_album);
+    ShowPort& port = *this;
+    ShowMediaPort& mediaPort = *this;
+    m_seq = std::make_unique<ShowSequence>(m_view, *m_core, *m_showAlbum, m_core->Rng(), port);
+    m_media = std::make_unique<ShowMedia>(m_view, *m_core, *m_showAlbum, std::move(media), mediaPort);
+    m_controls = std::make_unique<ShowControls>(ShowControls{m_view, *m_core, *m_seq, *m_media, port});
+
+    m_view.Page = 1;
+    m_showAlbum->LoadPage(1);
+    m_view.ShowTitles = false;
+    m_view.SingleView = false;
+    m_view.Slot = -1;
+    m_core->ShowRunning = false;
+    m_core->ScreenImg = std::make_unique<OrbImgUt::TDibImg>();
+    m_core->ScreenImg->SelBrush(0);
+    m_composer = std::make_unique<TSlideComposer>(*m_core, m_album);
+
+    m_core->SaverNotify = [this](int code) { OnNotify(code); };
+    m_core->InputOn = true;
+
+    m_tick.setTimerType(Qt::CoarseTimer);
+    connect(&m_tick, &QTimer::timeout, this, [this] { m_seq->OnTimer(); });
+    connect(&m_follow, &QTimer::timeout, this, &TTavSS::FollowHost);
+    connect(&m_awake, &QTimer::timeout, this, [] { platform::X11KeepDisplayAwake(); });
+}
+
+TTavSS::~TTavSS() {
+    // Hidden first: stopping the show must not paint any more.
+    hide();
+    m_follow.stop();
+    m_awake.stop();
+    m_seq->StopTimer();
+    m_core->InputOn = false;
+    if (m_core->ShowRunning) m_seq->StartStopShow();
+    // The clipboard is left alone: emptying it would throw away what the user had copied.
+    m_media->Shutdown();
+    AnimImg.reset();
+    m_core->SaverNotify = nullptr;
+    if (m_cursorKind >= 0) QGuiApplication::restoreOverrideCursor();
+    m_composer.reset();
+    m_controls.reset();
+    m_media.reset();
+    m_seq.reset();
+    m_showAlbum.reset();
+    // The native window goes before the host's stand-in, which would otherwise take it along.
+    destroy();
+    delete m_hostWindow;
+    m_settings.reset();
+}
+
+bool TTavSS::Open() {
+    if (m_view.Mode == 'S') {
+        // Without a window manager the full-screen request is not acted on: take the screen's
+        // rectangle ourselves.
+        if (const QScreen* s = screen()) setGeometry(s->geometry());
+        showFullScreen();
+        FocusBack();
+        // Neither another screensaver nor the monitor's power saving may start during the show.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            platform::X11KeepDisplayAwake();
+            m_awake.start(kAwakeMs);
+        }
+        return true;
+    }
+    m_host = std::make_unique<platform::X11Host>(m_previewWnd);
+    const std::optional<platform::X11HostState> host = m_host->Query();
+    if (!host) return false;
+    m_hostWindow = QWindow::fromWinId(WId(m_previewWnd));
+    if (!m_hostWindow) return false;
+    winId();
+    if (!windowHandle()) return false;
+    windowHandle()->setParent(m_hostWindow);
+    setGeometry(0, 0, std::max(1, host->width), std::max(1, host->height));
+    show();
+    m_follow.start(kHostPollMs);
+    return true;
+}
+
+// ---- painting ----
+
+const OrbImgUt::TDibImg* TTavSS::ShownImage() const {
+    if (m_core->GalleryMode && m_media->Renderer() && m_core->GalleryImg) return m_core->GalleryImg.get();
+    if (AnimImg) return AnimImg.get();
+    return m_core->ScreenImg.get();
+}
+
+bool TTavSS::NeedsCompose() const {
+    const OrbImgUt::TDibImg* screen = m_core->ScreenImg.get();
+    return m_view.Relayout || m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH ||
+           !screen || !screen->HasPixels() || screen->Width() != m_core->ClientW ||
+           screen->Height() != m_core->ClientH;
+}
+
+void TTavSS::paintEvent(QPaintEvent*) {
+    m_core->ClientW = width();
+    m_core->ClientH = height();
+    if (!m_view.FirstPaintDone && isVisible()) {
+        m_view.FirstPaintDone = true;
+        m_view.ExitThreshold = 22;
+        m_view.MouseRef = MousePos();
+        SetCursorKind(m_view.Mode == 'S' ? kBlankCursor : kArrowCursor);
+        m_view.ExitArmed = true;
+        // Starting the show composes and may open windows: never inside a paint.
+        QMetaObject::invokeMethod(this, &TTavSS::StartShow, Qt::QueuedConnection);
+    } else if (NeedsCompose()) {
+        m_view.Relayout = true;
+        QueueCompose();
+    }
+
+    QPainter p(this);
+    const OrbImgUt::TDibImg* shown = ShownImage();
+    QSize covered;
+    if (shown && shown->HasPixels()) {
+        const QImage frame = OrbImgUt::DibToQImage(*shown);
+        p.drawImage(0, 0, frame);
+        covered = frame.size();
+    }
+    if (covered.width() < width()) p.fillRect(covered.width(), 0, width() - covered.width(), height(), Qt::black);
+    if (covered.height() < height()) p.fillRect(0, covered.height(), covered.width(), height() - covered.height(), Qt::black);
+}
+
+void TTavSS::StartShow() {
+    if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
+    if (!m_core->ShowRunning) m_seq->StartStopShow();
+    if (NeedsCompose()) Repaint();
+}
+
+void TTavSS::Compose() {
+    if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
+    AnimImg.reset();
+    TSlideView view;
+    view.page = m_view.Page;
+    view.slot = m_view.Slot;
+    view.singleView = m_view.SingleView;
+    view.showTitles = m_view.ShowTitles;
+    view.gallery = m_core->GalleryMode && m_media->Renderer();
+    const TComposeResult result = m_composer->Compose(view);
+    if (result.composed) {
+        m_view.Relayout = false;
+        RestartColorCycle(*m_core);
+    }
+    if (result.zoom >= 0) m_view.Zoom = uint8_t(result.zoom);
+}
+
+void TTavSS::QueueCompose() {
+    if (m_composeQueued) return;
+    m_composeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_composeQueued = false;
+            if (!isVisible() || !NeedsCompose()) return;
+            const QSize before = ScreenSize();
+            Compose();
+            // A composition that changed nothing must not paint again: that paint would only
+            // ask for the same composition once more.
+            if (!m_view.Relayout || ScreenSize() != before) update();
+        },
+        Qt::QueuedConnection);
+}
+
+QSize TTavSS::ScreenSize() const {
+    const OrbImgUt::TDibImg* screen = m_core->ScreenImg.get();
+    return screen && screen->HasPixels() ? QSize(screen->Width(), screen->Height()) : QSize();
+}
+
+void TTavSS::Repaint() {
+    if (!isVisible()) return;
+    if (NeedsCompose()) Compose();
+    if (m_core->GalleryMode && m_media->Renderer() && m_core->GalleryImg)
+        m_media->Renderer()->RenderFrame(m_core->TimerOn);
+    repaint();
+}
+
+void TTavSS::RedrawAll() { update(); }
+
+void TTavSS::resizeEvent(QResizeEvent*) {
+    m_core->ClientW = width();
+    m_core->ClientH = height();
+    if (m_view.Mode == 'P') {
+        m_core->MaxPicW = m_core->WorkRight = m_core->ClientW;
+        m_core->MaxPicH = m_core->WorkBottom = m_core->ClientH;
+    } else if (const QScreen* s = screen()) {
+        const QRect desk = s->geometry();
+        const QRect work = s->availableGeometry();
+        m_core->MaxPicW = desk.x() + desk.width();
+        m_core->MaxPicH = desk.y() + desk.height();
+        m_core->WorkRight = work.x() + work.width();
+        m_core->WorkBottom = work.y() + work.height();
+        m_media->PlacePanel();
+    }
+    m_view.PreviewPlaced = false;
+}
+
+// ---- input ----
+
+void TTavSS::keyPressEvent(QKeyEvent* e) {
+    if (m_view.Mode != 'S' || !m_core->InputOn) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    OnShowKey(e->key(), e->modifiers().testFlag(Qt::ControlModifier));
+}
+
+void TTavSS::OnShowKey(int key, bool ctrl) {
+    if (DispatchShowKey(*m_controls, key, ctrl) == KeyOutcome::Exit && m_view.ExitArmed) close();
+}
+
+void TTavSS::mouseMoveEvent(QMouseEvent* e) {
+    ExitInput in;
+    in.mode = m_view.Mode;
+    in.armed = m_view.ExitArmed;
+    in.panelExists = m_media->Panel() != nullptr;
+    in.panelVisible = in.panelExists && m_media->Panel()->IsVisible();
+    in.pos = e->position().toPoint();
+    in.mouseRef = m_view.MouseRef;
+    in.threshold = m_view.ExitThreshold;
+    const ExitDecision d = DecideMouseExit(ShowMouse::Move, in);
+    if (d.close) close();
+    if (d.cursor != ExitCursor::Keep) SetCursorKind(d.cursor == ExitCursor::Arrow ? kArrowCursor : kBlankCursor);
+}
+
+void TTavSS::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+    ExitInput in;
+    in.mode = m_view.Mode;
+    in.armed = m_view.ExitArmed;
+    if (ShowMusicPlayer* panel = m_media->Panel()) {
+        in.panelExists = true;
+        in.panelVisible = panel->IsVisible();
+        in.panelRect = panel->Rect();
+    }
+    in.pos = e->position().toPoint();
+    const ExitDecision d =
+        DecideMouseExit(e->button() == Qt::LeftButton ? ShowMouse::LeftDown : ShowMouse::RightDown, in);
+    if (d.close) close();
+}
+
+void TTavSS::closeEvent(QCloseEvent* e) {
+    e->accept();
+    m_follow.stop();
+    emit Closed();
+}
+
+void TTavSS::OnNotify(int code) { OnShowNotify(*m_controls, code); }
+
+// ---- preview ----
+
+void TTavSS::FollowHost() {
+    if (!m_host) return;
+    const PreviewDecision d = ::FollowHost(m_host->Query(), m_view.FirstPaintDone, size());
+    if (d.step == PreviewStep::Close) {
+        close();
+        return;
+    }
+    if (d.step == PreviewStep::Resize) resize(d.size);
+    m_view.PreviewPlaced = true;
+}
+
+void TTavSS::PlacePreview() {
+    if (m_view.Mode == 'P') FollowHost();
+}
+
+// ---- the rest of the window's services ----
+
+void TTavSS::StartTickTimer(int intervalMs) { m_tick.start(intervalMs); }
+void TTavSS::StopTickTimer() { m_tick.stop(); }
+bool TTavSS::TickTimerActive() const { return m_tick.isActive(); }
+void TTavSS::StartTimer() { m_seq->StartTimer(); }
+void TTavSS::StopTimer() { m_seq->StopTimer(); }
+
+void TTavSS::HideTitlePanel() { m_composer->HideTitlePanel(); }
+void TTavSS::ToggleTitles() { m_media->ToggleTitles(); }
+
+void TTavSS::ZoomPhoto() {
+    if (m_view.Zoom >= 3 || !ShowView::ValidSlot(m_view.Slot)) return;
+    if (!m_composer->ZoomSlot(m_view.Slot)) return;
+    m_view.Zoom = 2;
+    repaint();
+}
+
+ShowMusicPlayer* TTavSS::Player() { return m_media->Panel(); }
+void TTavSS::StartMusic() { m_media->StartMusic(); }
+void TTavSS::StartSlideMedia() { m_media->StartSlideMedia(); }
+bool TTavSS::HasRenderer() const { return m_media->Renderer() != nullptr; }
+void TTavSS::GalleryGoToPhoto(int page, int slot) {
+    if (m_media->Renderer()) m_media->Renderer()->GoToPhoto(page, slot);
+}
+void TTavSS::ToggleGalleryMode() { m_media->ToggleGalleryMode(); }
+void TTavSS::ToggleAutoWalk() { m_media->ToggleAutoWalk(); }
+
+void TTavSS::FocusBack() {
+    activateWindow();
+    setFocus();
+}
+
+QPoint TTavSS::MousePos() const { return mapFromGlobal(QCursor::pos()); }
+
+void TTavSS::SetCursorKind(int kind) {
+    if (kind == m_cursorKind) return;
+    m_cursorKind = kind;
+    ObOverrideCursor(kind == kArrowCursor ? QCursor(Qt::ArrowCursor) : OrbPix::Cursor(OrbPix::kEmptyCursor));
+}
+
+void TTavSS::ApplyCursor(bool arrow) { SetCursorKind(arrow ? kArrowCursor : kBlankCursor); }
+QWidget* TTavSS::OwnerWidget() { return this; }
+WId TTavSS::NativeWindow() { return winId(); }
+void TTavSS::DropAnimImage() { AnimImg.reset(); }

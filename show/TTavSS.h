@@ -1,0 +1,126 @@
+#pragma once
+// The one window of the two show modes: the full-screen show ("S") and the preview inside a
+// host's X11 window ("P"). It owns the settings (and through them the core and the album), the
+// show's tick timer, the composer, the sequencing and the media hand-overs, and routes the
+// window's events to them: paint copies the composed picture, keys go through the command key
+// table, mouse input through the exit rules.
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "core/TAppCore.h"
+#include "show/show_keys.h"
+#include "show/show_media.h"
+#include "show/show_sequence.h"
+#include "show/show_view.h"
+
+class QWindow;
+class ShowAlbum;
+class TAlbum;
+class TSaverSettings;
+class TSlideComposer;
+namespace OrbImgUt {
+class TDibImg;
+}
+namespace platform {
+class X11Host;
+}
+
+class TTavSS : public QWidget, private ShowPort, private ShowMediaPort {
+    Q_OBJECT
+public:
+    // mode: 'S' or 'P'; previewWnd: the host's X11 window id (read in mode 'P' only). Reads the
+    // settings and opens the album; nothing is shown until Open.
+    TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories media = {});
+    ~TTavSS() override;
+
+    // Mode 'S': full screen and on top. Mode 'P': inside the host window, at its size; false
+    // when the host cannot take the window (the show then ends).
+    bool Open();
+
+    // The notify codes of the core's SaverNotify.
+    void OnNotify(int code);
+    // One command key as the full-screen show receives it; the player and the photo window
+    // forward theirs here.
+    void OnShowKey(int key, bool ctrl);
+
+    ShowView& View() { return m_view; }
+    TAppCore& Core() { return *m_core; }
+    TAlbum& Album() { return *m_album; }
+    ShowSequence& Sequence() { return *m_seq; }
+    ShowMedia& Media() { return *m_media; }
+    // The picture a paint shows: the gallery's frame, the colour-animated copy, or ScreenImg.
+    const OrbImgUt::TDibImg* ShownImage() const;
+
+    // Colour animation: switched on or off, and one step over the picture (code 1 advances).
+    void ToggleColorAnimation() override;
+    void ColorStep(int code) override;
+    std::unique_ptr<OrbImgUt::TDibImg> AnimImg;
+
+signals:
+    // The window closed: the show's run ends.
+    void Closed();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // ShowPort
+    void StartTickTimer(int intervalMs) override;
+    void StopTickTimer() override;
+    bool TickTimerActive() const override;
+    void Repaint() override;
+    void PlacePreview() override;
+    void HideTitlePanel() override;
+    void ToggleTitles() override;
+    void ZoomPhoto() override;
+    ShowMusicPlayer* Player() override;
+    void StartMusic() override;
+    void StartSlideMedia() override;
+    bool HasRenderer() const override;
+    void GalleryGoToPhoto(int page, int slot) override;
+    void ToggleGalleryMode() override;
+    void ToggleAutoWalk() override;
+    // ShowMediaPort
+    void StartTimer() override;
+    void StopTimer() override;
+    void RedrawAll() override;
+    void FocusBack() override;
+    QPoint MousePos() const override;
+    void ApplyCursor(bool arrow) override;
+    QWidget* OwnerWidget() override;
+    WId NativeWindow() override;
+    void DropAnimImage() override;
+
+    void StartShow();
+    bool NeedsCompose() const;
+    void Compose();
+    void QueueCompose();
+    QSize ScreenSize() const;
+    void FollowHost();
+    void SetCursorKind(int kind);
+
+    std::unique_ptr<TSaverSettings> m_settings;
+    TAppCore* m_core = nullptr;
+    TAlbum* m_album = nullptr;
+    uint64_t m_previewWnd = 0;
+    ShowView m_view;
+    std::unique_ptr<ShowAlbum> m_showAlbum;
+    std::unique_ptr<TSlideComposer> m_composer;
+    std::unique_ptr<ShowSequence> m_seq;
+    std::unique_ptr<ShowMedia> m_media;
+    std::unique_ptr<ShowControls> m_controls;
+    QTimer m_tick;
+    QTimer m_follow;  // the preview's poll of its host
+    QTimer m_awake;   // keeps the display from blanking during the full-screen show
+    std::unique_ptr<platform::X11Host> m_host;
+    QWindow* m_hostWindow = nullptr;
+    bool m_composeQueued = false;
+    int m_cursorKind = -1;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The command keys of the full-screen show and the notify codes between the windows. Keys are
+// a table of rows (key, Ctrl, action, argument); the first row that fits acts, and a key
+// without a row ends the screensaver. The music player and the photo window pass their keys
+// here too.
+#include "show/show_view.h"
+
+class ShowMedia;
+class ShowPort;
+class ShowSequence;
+class TAppCore;
+
+// What the keys and codes act on.
+struct ShowControls {
+    ShowView& view;
+    TAppCore& core;
+    ShowSequence& seq;
+    ShowMedia& media;
+    ShowPort& port;
+};
+
+enum class KeyOutcome {
+    Handled,
+    Exit,  // ends the screensaver once the exit rules are armed
+};
+
+enum class CtrlNeed { Either, Without, With };
+
+struct KeyRow {
+    int key;  // Qt::Key
+    CtrlNeed ctrl;
+    KeyOutcome (*act)(ShowControls& show, int arg);
+    int arg;
+};
+
+// Acts on one key press (mode "S" with input on).
+KeyOutcome DispatchShowKey(ShowControls& show, int key, bool ctrl);
+
+// The codes callers send through the core's SaverNotify.
+namespace ShowNotifyCode {
+constexpr int Repaint = 101;
+constexpr int Recompose = 111;
+constexpr int ToggleColors = 404;
+constexpr int ColorsAgain = 444;
+constexpr int ClosePanel = 808;
+constexpr int PanelAsWanted = 888;
+}  // namespace ShowNotifyCode
+
+// Unknown codes do nothing.
+void OnShowNotify(ShowControls& show, int code);

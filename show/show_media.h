@@ -1,0 +1,89 @@
+#pragma once
+// The show's side of music, video and the 3D gallery: the one music player and its panel, the
+// audio source chosen at the start, the music and videos handed out after every change of page
+// or photo, the modal video player, gallery mode with its renderer, the gallery's own walk,
+// and surviving a change of the window's size. The players and renderers themselves come
+// through ShowMediaFactories; without one the show goes on without that part.
+#include <QPoint>
+#include <QString>
+#include <memory>
+#include <set>
+
+#include "core/show_media_ports.h"
+#include "show/show_view.h"
+
+class ShowAlbum;
+class TAppCore;
+
+// What the media hand-overs ask of the window.
+class ShowMediaPort {
+public:
+    virtual ~ShowMediaPort() = default;
+    virtual void StartTimer() = 0;
+    virtual void StopTimer() = 0;
+    // Composes when the view asks for it, then paints at once.
+    virtual void Repaint() = 0;
+    // The whole window, at the next paint.
+    virtual void RedrawAll() = 0;
+    virtual void FocusBack() = 0;
+    // The mouse position in window coordinates.
+    virtual QPoint MousePos() const = 0;
+    // The system arrow, or the show's blank cursor.
+    virtual void ApplyCursor(bool arrow) = 0;
+    virtual QWidget* OwnerWidget() = 0;
+    virtual WId NativeWindow() = 0;
+    virtual void HideTitlePanel() = 0;
+    // The colour-animated copy of the picture belongs to the old size.
+    virtual void DropAnimImage() = 0;
+};
+
+class ShowMedia {
+public:
+    // Video selector for the album's own video.
+    static constexpr int kAlbumVideo = 111;
+
+    ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaFactories factories,
+              ShowMediaPort& port);
+    ~ShowMedia();
+    ShowMedia(const ShowMedia&) = delete;
+    ShowMedia& operator=(const ShowMedia&) = delete;
+
+    ShowMusicPlayer* Panel() const { return m_panel.get(); }
+    ShowGalleryRenderer* Renderer() const { return m_renderer.get(); }
+    // The panel exists, is open and visible.
+    bool PanelShown() const;
+
+    // Creates the player on first use, then shows or hides its panel.
+    void TogglePlayerPanel();
+    // Music at the start of the show.
+    void StartMusic();
+    // Videos and music of the page or photo just shown.
+    void StartSlideMedia();
+    // selector: 0..8 a slot's video, kAlbumVideo the album's, negative the page's first.
+    void PlayVideo(int selector, bool autoPlay, bool closeAtEnd, bool showControls);
+    void ToggleGalleryMode();
+    void ToggleAutoWalk();
+    void ToggleTitles();
+    // The window's size changed: screen sizes follow, the renderer is reset or replaced.
+    void OnResize();
+    // Keeps the panel in the bottom-right corner after a layout.
+    void PlacePanel();
+    // The panel follows the core's PanelWanted (after a photo window borrowed the player).
+    void FollowPanelWanted();
+    void ClosePanel();
+    // The window's end: leaves gallery mode, deletes the player and the renderer.
+    void Shutdown();
+
+private:
+    QByteArray VideoFor(int selector) const;
+    void Notice(const QString& what);
+
+    ShowView& m_view;
+    TAppCore& m_core;
+    ShowAlbum& m_album;
+    ShowMediaFactories m_factories;
+    ShowMediaPort& m_port;
+    std::unique_ptr<ShowMusicPlayer> m_panel;
+    std::unique_ptr<ShowGalleryRenderer> m_renderer;
+    std::set<QString> m_noticed;
+};

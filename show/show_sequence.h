@@ -1,0 +1,93 @@
+#pragma once
+// The slide show's timing and order: the tick, starting and stopping the show, the advance in
+// sequential or random order, stepping through pages and photos, and the single-photo view.
+// Plain C++ over the view state, the core's flags and the album; everything that belongs to
+// the window, the players, the gallery or the colour animation goes through ShowPort.
+#include <QString>
+
+#include "show/show_view.h"
+
+class ShowAlbum;
+class ShowMusicPlayer;
+class TAppCore;
+struct TAlbumOpts;
+namespace platform {
+class RandomSource;
+}
+
+// What the sequencing asks of its surroundings; the window implements it.
+class ShowPort {
+public:
+    virtual ~ShowPort() = default;
+
+    // The show's tick timer, owned by the window.
+    virtual void StartTickTimer(int intervalMs) = 0;
+    virtual void StopTickTimer() = 0;
+    virtual bool TickTimerActive() const = 0;
+
+    // Composes when the view asks for it, then paints at once.
+    virtual void Repaint() = 0;
+    virtual void PlacePreview() = 0;
+    virtual void HideTitlePanel() = 0;
+    virtual void ToggleTitles() = 0;
+    // Enlarges the photo of the single-photo view to the screen when it was drawn smaller.
+    virtual void ZoomPhoto() = 0;
+
+    // The music player once it exists, else null.
+    virtual ShowMusicPlayer* Player() = 0;
+    // Music at the start of the show: makes or hides the panel and starts the audio source.
+    virtual void StartMusic() = 0;
+    // The videos and music of the page or photo just shown.
+    virtual void StartSlideMedia() = 0;
+    virtual bool HasRenderer() const = 0;
+    virtual void GalleryGoToPhoto(int page, int slot) = 0;
+    virtual void ToggleGalleryMode() = 0;
+    virtual void ToggleAutoWalk() = 0;
+
+    // Colour animation: switched on or off, and one step over the picture (code 1 the timer's).
+    virtual void ToggleColorAnimation() = 0;
+    virtual void ColorStep(int code) = 0;
+};
+
+class ShowSequence {
+public:
+    static constexpr int kRandomPhotoTries = 44;
+    static constexpr int kStepLimit = 22;
+
+    ShowSequence(ShowView& view, TAppCore& core, ShowAlbum& album, platform::RandomSource& rng,
+                 ShowPort& port);
+
+    // (Re)starts the tick timer at the core's TickMs; stops it.
+    void StartTimer();
+    void StopTimer();
+    // The timer's callback: ticks are dropped while a modal window has taken the input.
+    void OnTimer();
+    void Tick();
+
+    // Starts the show when it does not run, stops it when it does.
+    void StartStopShow();
+    // The next page or photo in the album's sequence, then its media.
+    void AdvanceShow();
+    // direction: 1 previous, 2 next, in album order.
+    void StepShow(int direction);
+    // Loads page n; on success it becomes the page shown. Nothing is painted.
+    bool GoToPage(int n);
+    void EnterSingleView();
+    void LeaveSingleView();
+
+    // Show Secs as milliseconds; 4000 for none.
+    static int ShowTimeFor(const TAlbumOpts& opts);
+    // The part of a path after its last "\", "/" or ":".
+    static QString FileNameOf(const QString& path);
+
+private:
+    bool WaitingForMusic();
+    void ChooseRandomPhoto();
+    void RelayoutAndRepaint();
+
+    ShowView& m_view;
+    TAppCore& m_core;
+    ShowAlbum& m_album;
+    platform::RandomSource& m_rng;
+    ShowPort& m_port;
+};

@@ -1,0 +1,315 @@
+#pragma once
+// The show's logic without a window: a scripted album, a recording music player, video player
+// and gallery renderer, and a stand-in window that routes between the sequencing and the media
+// hand-overs as TTavSS does and logs what it is asked to do.
+#include <QRect>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/TAppCore.h"
+#include "show/show_album.h"
+#include "show/show_keys.h"
+#include "show/show_media.h"
+#include "show/show_sequence.h"
+#include "tests/support/test_core.h"
+
+namespace showtest {
+
+using Log = std::vector<std::string>;
+
+struct FakeSlot {
+    QByteArray photo, audio, video;
+    bool loads = true;  // the photo file can be read
+};
+
+struct FakePage {
+    std::array<FakeSlot, 9> cells;
+    bool readable = true;
+};
+
+// A page whose slots hold photos named after their slot ("p<page>s<slot>.jpg").
+inline FakePage PhotoPage(int page, std::initializer_list<int> filled) {
+    FakePage p;
+    for (int s : filled) p.cells[size_t(s)].photo = QByteArray("p") + QByteArray::number(page) + "s" + QByteArray::number(s) + ".jpg";
+    return p;
+}
+
+class FakeAlbum : public ShowAlbum {
+public:
+    FakeAlbum() {
+        av.SetPlayAudio(false);
+        av.SetPlayVideos(false);
+        av.SetAudioSource('F');
+        av.SetAudioTiming('P');
+    }
+
+    int PageCount() const override { return pageCount ? *pageCount : int(pages.size()); }
+    bool LoadPage(int n) override {
+        pageLoads.push_back(n);
+        if (n < 1 || n > int(pages.size()) || !pages[size_t(n - 1)].readable) return false;
+        held = n;
+        bitmaps = {};
+        return true;
+    }
+    int HeldPage() const override { return held; }
+    QByteArray SlotPhoto(int s) const override { return Slot(s).photo; }
+    QByteArray SlotAudio(int s) const override { return Slot(s).audio; }
+    QByteArray SlotVideo(int s) const override { return Slot(s).video; }
+    void LoadSlotPhoto(int s, int, int) override {
+        ++photoLoads;
+        if (ShowView::ValidSlot(s) && !Slot(s).photo.isEmpty() && Slot(s).loads) bitmaps[size_t(s)] = true;
+    }
+    bool SlotHasBitmap(int s) const override { return ShowView::ValidSlot(s) && bitmaps[size_t(s)]; }
+    bool PageAudios(int n, std::vector<QByteArray>& out) override {
+        if (n < 1 || n > int(pages.size()) || !pages[size_t(n - 1)].readable) return false;
+        for (const FakeSlot& s : pages[size_t(n - 1)].cells)
+            if (!s.audio.isEmpty()) out.push_back(s.audio);
+        return true;
+    }
+    QByteArray AlbumAudio() const override { return albumAudio; }
+    QByteArray AlbumVideo() const override { return albumVideo; }
+    QString PlayDirPath() const override { return playDir; }
+    QString AudioDirPath() const override { return audioDir; }
+    const TAlbumOpts& Opts() const override { return opts; }
+    const TTavAVCfgRec& AV() const override { return av; }
+    int ColorMs() const override { return colorMs; }
+    TAlbum* Album() const override { return nullptr; }
+
+    const FakeSlot& Slot(int s) const {
+        static const FakeSlot none;
+        if (held < 1 || held > int(pages.size()) || !ShowView::ValidSlot(s)) return none;
+        return pages[size_t(held - 1)].cells[size_t(s)];
+    }
+
+    std::vector<FakePage> pages;
+    std::optional<int> pageCount;
+    int held = 0;
+    std::array<bool, 9> bitmaps{};
+    std::vector<int> pageLoads;
+    int photoLoads = 0;
+    TAlbumOpts opts;
+    TTavAVCfgRec av;
+    int colorMs = 16000;
+    QByteArray albumAudio, albumVideo;
+    QString playDir, audioDir;
+};
+
+// A music player that plays nothing but keeps the state a real one would report.
+class FakePlayer : public ShowMusicPlayer {
+public:
+    explicit FakePlayer(Log& log) : m_log(log) {}
+
+    void QueryState() override {}
+    char PlayState() const override { return state; }
+    char PlayMode() const override { return mode; }
+    void SetPlayMode(char m) override { mode = m; Say(std::string("mode ") + m); }
+    QString CurFile() const override { return curFile; }
+    bool ResumeWanted() const override { return resumeWanted; }
+    bool LoopOn() const override { return loop; }
+    bool RandomOn() const override { return random; }
+    QString PlayDir() const override { return playDir; }
+    bool DirScanned() const override { return dirScanned; }
+    void SetPlayOnOpen(bool on) override { playOnOpen = on; }
+    void SetQuiet(bool on) override { quiet = on; }
+    void TogglePlay() override {
+        resumeWanted = false;
+        if (state == 'r') {
+            state = 'p';
+            resumeWanted = true;
+            Say("pause");
+        } else {
+            state = 'r';
+            Say("play");
+        }
+    }
+    void Stop() override { state = 'p'; Say("stop"); }
+    void NextTrack() override { Say("next"); }
+    void PrevTrack() override { Say("prev"); }
+    void ToggleLoop() override { loop = !loop; Say(loop ? "loop on" : "loop off"); }
+    void ToggleRandom() override { random = !random; Say(random ? "random on" : "random off"); }
+    void SetPlayDir(bool, const QString& folder, bool) override {
+        playDir = folder;
+        Say("dir " + folder.toStdString());
+    }
+    void PlayDirectory() override { mode = 'P'; dirScanned = true; Start("play dir"); }
+    void PlayCD() override { mode = 'C'; Start("play cd"); }
+    void ClearPlayList() override { list.clear(); }
+    void AddToPlayList(TAlbum*, const QByteArray& file) override { list.push_back(file); }
+    void PlayList() override {
+        if (list.empty()) return;
+        mode = 'L';
+        std::string text = "list";
+        for (const QByteArray& f : list) text += " " + f.toStdString();
+        Start(text);
+    }
+    void PlayFile(TAlbum*, const QByteArray& file, bool playNow) override {
+        mode = 'F';
+        curFile = QString::fromUtf8(file);
+        playOnOpen = playNow;
+        Start("file " + file.toStdString());
+    }
+    bool IsOpen() const override { return open; }
+    bool IsVisible() const override { return visible; }
+    QRect Rect() const override { return rect; }
+    void Open(QWidget*, const QRect& r) override {
+        open = true;
+        rect = r;
+        Say("open " + std::to_string(r.x()) + "," + std::to_string(r.y()));
+    }
+    void Close() override { open = false; visible = false; }
+    void SetVisible(bool v) override { visible = v; }
+    void SetRect(const QRect& r) override { rect = r; }
+
+    char state = 'x', mode = 'F';
+    QString curFile, playDir;
+    bool resumeWanted = false, loop = false, random = false, dirScanned = false;
+    bool playOnOpen = false, quiet = false, open = false, visible = false;
+    QRect rect{0, 0, 300, 80};
+    std::vector<QByteArray> list;
+
+private:
+    void Say(const std::string& what) { m_log.push_back("music: " + what); }
+    void Start(const std::string& what) {
+        if (playOnOpen) state = 'r';
+        playOnOpen = false;
+        Say(what);
+    }
+    Log& m_log;
+};
+
+class FakeRenderer : public ShowGalleryRenderer {
+public:
+    FakeRenderer(Log& log, bool initOk, bool resetOk) : m_log(log), m_initOk(initOk), m_resetOk(resetOk) {}
+    bool Init(bool) override { Say(m_initOk ? "init" : "init failed"); return m_initOk; }
+    bool Reset() override { Say(m_resetOk ? "reset" : "reset failed"); return m_resetOk; }
+    void SetWindow(WId) override {}
+    void SetShowTitles(bool on) override { Say(on ? "titles on" : "titles off"); }
+    void GoToPhoto(int page, int slot) override { Say("go to " + std::to_string(page) + "," + std::to_string(slot)); }
+    void Command(int code) override { Say("command " + std::to_string(code)); }
+    void RenderFrame(bool advance) override { Say(advance ? "frame+" : "frame"); }
+
+private:
+    void Say(const std::string& what) { m_log.push_back("gallery: " + what); }
+    Log& m_log;
+    bool m_initOk, m_resetOk;
+};
+
+// What a test lets exist of the players and the gallery.
+struct Parts {
+    bool player = true;
+    bool video = true;
+    bool gallery = true;
+    std::vector<bool> rendererInits{true};   // one per renderer made, the last repeats
+    std::vector<bool> rendererResets{true};
+};
+
+// The show's logic wired as the window wires it, with a log of what reached the window.
+class Harness : public ShowPort, public ShowMediaPort {
+public:
+    explicit Harness(Parts parts = {}, std::vector<int> randoms = {0})
+        : rng(std::move(randoms)), core(t.Make()), m_parts(std::move(parts)) {
+        core.InputOn = true;
+        core.ClientW = core.ScreenW = core.MaxPicW = 800;
+        core.ClientH = core.ScreenH = core.MaxPicH = 600;
+        seq = std::make_unique<ShowSequence>(view, core, album, rng, *this);
+        media = std::make_unique<ShowMedia>(view, core, album, Factories(), *this);
+        controls = std::make_unique<ShowControls>(ShowControls{view, core, *seq, *media, *this});
+    }
+
+    FakePlayer* Player() override { return static_cast<FakePlayer*>(media->Panel()); }
+    bool Has(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+    int Count(const std::string& entry) const { return int(std::count(log.begin(), log.end(), entry)); }
+    // The log entries that start with prefix, in order.
+    Log Only(const std::string& prefix) const {
+        Log out;
+        for (const std::string& e : log)
+            if (e.rfind(prefix, 0) == 0) out.push_back(e);
+        return out;
+    }
+
+    // ShowPort
+    void StartTickTimer(int ms) override { timerActive = true; tickMs = ms; log.push_back("timer " + std::to_string(ms)); }
+    void StopTickTimer() override { timerActive = false; log.push_back("timer off"); }
+    bool TickTimerActive() const override { return timerActive; }
+    void Repaint() override {
+        if (view.Relayout) {
+            view.Relayout = false;
+            ++compositions;
+        }
+        log.push_back("repaint");
+    }
+    void PlacePreview() override { view.PreviewPlaced = true; log.push_back("place preview"); }
+    void HideTitlePanel() override { log.push_back("hide title panel"); }
+    void ToggleTitles() override { media->ToggleTitles(); }
+    void ZoomPhoto() override { log.push_back("zoom"); }
+    void StartMusic() override { media->StartMusic(); }
+    void StartSlideMedia() override { media->StartSlideMedia(); }
+    bool HasRenderer() const override { return media->Renderer() != nullptr; }
+    void GalleryGoToPhoto(int page, int slot) override {
+        if (media->Renderer()) media->Renderer()->GoToPhoto(page, slot);
+    }
+    void ToggleGalleryMode() override { media->ToggleGalleryMode(); }
+    void ToggleAutoWalk() override { media->ToggleAutoWalk(); }
+    void ToggleColorAnimation() override {
+        core.ColorAnim = !core.ColorAnim;
+        log.push_back(core.ColorAnim ? "colours on" : "colours off");
+    }
+    void ColorStep(int code) override { log.push_back("colour step " + std::to_string(code)); }
+    // ShowMediaPort
+    void StartTimer() override { seq->StartTimer(); }
+    void StopTimer() override { seq->StopTimer(); }
+    void RedrawAll() override { log.push_back("redraw"); }
+    void FocusBack() override {}
+    QPoint MousePos() const override { return mouse; }
+    void ApplyCursor(bool arrow) override { cursorArrow = arrow; }
+    QWidget* OwnerWidget() override { return nullptr; }
+    WId NativeWindow() override { return 0; }
+    void DropAnimImage() override { log.push_back("drop anim"); }
+
+    TestCore t;
+    platform::ScriptedRandom rng;
+    TAppCore& core;
+    ShowView view;
+    FakeAlbum album;
+    Log log;
+    std::vector<ShowVideoRequest> videos;
+    std::vector<bool> timerDuringVideo, inputDuringVideo;
+    std::unique_ptr<ShowSequence> seq;
+    std::unique_ptr<ShowMedia> media;
+    std::unique_ptr<ShowControls> controls;
+    bool timerActive = false;
+    int tickMs = 0;
+    int compositions = 0;
+    int renderersMade = 0;
+    QPoint mouse{10, 10};
+    bool cursorArrow = false;
+    std::vector<QString> notices;
+
+private:
+    ShowMediaFactories Factories() {
+        ShowMediaFactories f;
+        if (m_parts.player) f.makePlayer = [this](TAppCore&, TAlbum*) { return std::make_unique<FakePlayer>(log); };
+        if (m_parts.video)
+            f.runVideo = [this](TAppCore& c, const ShowVideoRequest& r) {
+                videos.push_back(r);
+                timerDuringVideo.push_back(c.TimerOn);
+                inputDuringVideo.push_back(c.InputOn);
+                log.push_back("video " + r.file.toStdString());
+            };
+        if (m_parts.gallery)
+            f.makeRenderer = [this](char, WId, TAppCore&, TAlbum*) {
+                const size_t i = size_t(renderersMade++);
+                const auto pick = [i](const std::vector<bool>& v) { return v[std::min(i, v.size() - 1)]; };
+                log.push_back("gallery: new");
+                return std::make_unique<FakeRenderer>(log, pick(m_parts.rendererInits), pick(m_parts.rendererResets));
+            };
+        f.notice = [this](const QString& text) { notices.push_back(text); };
+        return f;
+    }
+    Parts m_parts;
+};
+
+}  // namespace showtest

@@ -1,0 +1,151 @@
+// The show window on Qt's offscreen platform: paint only copies and queues the start, the exit
+// rules arm at the first paint, keys reach the command table, the preview ignores input.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include "core/TAlbum.h"
+#include "core/TSaverSettings.h"
+#include "show/TTavSS.h"
+#include "app/screensaver_app.h"
+#include "imglib/TDibImg.h"
+#include "imglib/dib_draw.h"
+#include "tests/support/test_core.h"
+#include "tools/lib/demo_album.h"
+
+namespace {
+
+struct Closings {
+    explicit Closings(TTavSS& w) { QObject::connect(&w, &TTavSS::Closed, [this] { ++count; }); }
+    int count = 0;
+};
+
+class ShowWindow : public ::testing::Test {
+protected:
+    std::unique_ptr<TTavSS> Make(char mode) {
+        auto w = std::make_unique<TTavSS>(mode, 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}});
+        w->resize(320, 240);
+        return w;
+    }
+    static void Key(QWidget& w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(&w, &e);
+    }
+    static void Move(QWidget& w, QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), w.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &e);
+    }
+    static void Click(QWidget& w, Qt::MouseButton b, QPoint p) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(p), w.mapToGlobal(QPointF(p)), b, b, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &e);
+    }
+    // Shows the window, paints it once (as the platform would) and lets the queued start run.
+    static void ShowAndStart(TTavSS& w) {
+        w.show();
+        w.grab();
+        QCoreApplication::processEvents();
+    }
+
+    TestCore t;
+};
+
+TEST_F(ShowWindow, InputEndsTheShowOnlyAfterTheFirstPaint) {
+    auto w = Make('S');
+    Closings closed(*w);
+    Key(*w, Qt::Key_Escape);
+    Click(*w, Qt::RightButton, {5, 5});
+    EXPECT_EQ(closed.count, 0);
+
+    w->show();
+    w->grab();
+    // The paint only armed the exits and queued the start.
+    EXPECT_TRUE(w->View().ExitArmed);
+    EXPECT_FALSE(w->Core().ShowRunning);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->Core().ShowRunning);
+    EXPECT_TRUE(w->Core().TimerOn);
+
+    const QPoint ref = w->View().MouseRef;
+    Move(*w, ref + QPoint(22, -22));
+    EXPECT_EQ(closed.count, 0);
+    Move(*w, ref + QPoint(0, 23));
+    EXPECT_EQ(closed.count, 1);
+}
+
+TEST_F(ShowWindow, CommandKeysDoNotEndTheShow) {
+    auto w = Make('S');
+    Closings closed(*w);
+    ShowAndStart(*w);
+    Key(*w, Qt::Key_Control, Qt::ControlModifier);
+    Key(*w, Qt::Key_F10);
+    Key(*w, Qt::Key_Space);
+    EXPECT_FALSE(w->Core().TimerOn);
+    EXPECT_EQ(closed.count, 0);
+    Key(*w, Qt::Key_Q);
+    EXPECT_EQ(closed.count, 1);
+}
+
+TEST_F(ShowWindow, ModalWindowsTakeTheKeys) {
+    auto w = Make('S');
+    Closings closed(*w);
+    ShowAndStart(*w);
+    w->Core().InputOn = false;
+    Key(*w, Qt::Key_Escape);
+    EXPECT_EQ(closed.count, 0);
+}
+
+TEST_F(ShowWindow, PreviewIgnoresInput) {
+    auto w = Make('P');
+    Closings closed(*w);
+    ShowAndStart(*w);
+    EXPECT_TRUE(w->Core().ShowRunning);
+    Key(*w, Qt::Key_Escape);
+    Move(*w, w->View().MouseRef + QPoint(200, 200));
+    Click(*w, Qt::LeftButton, {5, 5});
+    Click(*w, Qt::RightButton, {5, 5});
+    EXPECT_EQ(closed.count, 0);
+    // The preview never stops at pictures nor plays walk sounds.
+    EXPECT_FALSE(w->Core().GalOpts.ViewPhotos());
+    EXPECT_FALSE(w->Core().GalOpts.SoundEffects());
+}
+
+TEST_F(ShowWindow, PaintCopiesTheComposedPicture) {
+    QString album, why;
+    ASSERT_TRUE(demo::MakeDemoAlbum(t.dir.path() + "/demo", album, why, QSize(160, 120))) << why.toStdString();
+    ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
+    auto w = Make('S');
+    ShowAndStart(*w);
+    EXPECT_EQ(w->View().Page, 1);
+    const OrbImgUt::TDibImg* shown = w->ShownImage();
+    ASSERT_TRUE(shown && shown->HasPixels());
+    EXPECT_EQ(QSize(shown->Width(), shown->Height()), w->size());
+    const QImage screen = w->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage composed = OrbImgUt::DibToQImage(*shown).convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(screen, composed);
+    // A composed page, not a plain fill.
+    QSet<QRgb> colours;
+    for (int y = 0; y < screen.height(); y += 5)
+        for (int x = 0; x < screen.width(); x += 5) colours.insert(screen.pixel(x, y));
+    EXPECT_GT(colours.size(), 50);
+
+    // The next page is composed before it is painted.
+    w->OnShowKey(Qt::Key_Right, false);
+    EXPECT_EQ(w->View().Page, 2);
+    EXPECT_FALSE(w->View().Relayout);
+    EXPECT_NE(w->grab().toImage().convertToFormat(QImage::Format_RGB888), screen);
+}
+
+TEST_F(ShowWindow, RunScreenSaverBuildsTheModesWindow) {
+    TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; }, {}, {}};
+    char ran = 0;
+    env.runWindow = [&](TTavSS& w) { ran = w.View().Mode; };
+    EXPECT_EQ(RunScreenSaver("/s", env), TCommandLine::Action::Show);
+    EXPECT_EQ(ran, 'S');
+    EXPECT_EQ(RunScreenSaver("/p 77", env), TCommandLine::Action::Preview);
+    EXPECT_EQ(ran, 'P');
+}
+
+}  // namespace
