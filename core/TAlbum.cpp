@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "core/album_text.h"
+#include "platform/atomic_save.h"
 #include "platform/prompt.h"
 #include "platform/win_path.h"
 
@@ -20,13 +20,6 @@ QString EndWithSeparator(const QString& folder) {
 
 bool ExistsAs(const QString& path, platform::EntryKind kind) {
     return !platform::ResolveExisting(path, kind).isEmpty();
-}
-
-// Temporary file in the same folder, renamed over the target only once it is complete.
-bool SaveAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    // Without a commit the temporary file is removed and the old file stays.
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 }  // namespace
@@ -159,12 +152,12 @@ bool TAlbum::WriteCompanion() {
 
     // Replace a companion that differs from ours only in case rather than adding a second one.
     const QString existing = platform::ResolveExisting(beside, platform::EntryKind::File);
-    bool written = SaveAtomically(existing.isEmpty() ? beside : existing, bytes);
+    bool written = platform::SaveAtomically(existing.isEmpty() ? beside : existing, bytes);
     if (!written && OutsideUserDir(Path)) {
         if (QDir().mkpath(Core->UserDir)) {
             const QString target = Core->UserDir + platform::LastComponent(beside);
             const QString other = platform::ResolveExisting(target, platform::EntryKind::File);
-            written = SaveAtomically(other.isEmpty() ? target : other, bytes);
+            written = platform::SaveAtomically(other.isEmpty() ? target : other, bytes);
         }
     }
     if (written) Modified = false;

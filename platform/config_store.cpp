@@ -5,13 +5,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include "platform/atomic_save.h"
 
 namespace platform {
 namespace {
@@ -261,16 +262,8 @@ bool ConfigStore::Write(const QString& key, const QString& name, const ConfigVal
 
     QJsonObject root;
     root[QStringLiteral("keys")] = file.keys;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        m_lastError = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+    if (!SaveAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_lastError))
         return false;
-    }
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        m_lastError = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
-        return false;
-    }
     m_lastError.clear();
     return true;
 }
