@@ -62,6 +62,9 @@ void TGallery::SetViewport() {
         if (!img->CreateDib(m_renderW, m_renderH, 0, 0)) img.reset();
     }
     m_projection = gallery::Projection(m_core->GalOpts.FieldOfView(), m_renderW, m_renderH, NearPlane, FarPlane);
+    // The OpenGL axes mirror every height; the projection mirrors them back, so that the frame
+    // read back bottom row first into the bottom-up bitmap stands the right way up.
+    if (m_axes == gallery::Axes::OpenGL) m_projection[5] = -m_projection[5];
     HandOverProjection();
 
     int smooth = m_core->GalOpts.MotionSmoothness();
