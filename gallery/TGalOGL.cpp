@@ -96,6 +96,8 @@ bool TGalOGL::StartEngine() {
 
 void TGalOGL::ReleaseProgram() {
     if (!m_ext) return;
+    // A program in use outlives its deletion; the next renderer on the context may draw fixed.
+    if (m_ext->glUseProgram) m_ext->glUseProgram(0);
     if (m_program) {
         if (m_vertexShader) m_ext->glDetachShader(m_program, m_vertexShader);
         if (m_fragmentShader) m_ext->glDetachShader(m_program, m_fragmentShader);
@@ -257,7 +259,7 @@ bool TGalOGL::HasMeshes() const {
 }
 
 bool TGalOGL::BuildMeshes() {
-    if (!m_ext) return false;
+    if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return false;
     const TAlbumOpts& opts = m_album->Opts;
     GalMeshLooks looks;
     for (int i = 0; i < 3; ++i) {
@@ -340,6 +342,7 @@ void TGalOGL::FreeBatch(GpuBatch& gpu) {
 
 void TGalOGL::FreePictures(bool all) {
     m_meshesReady = false;
+    if (!m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return;
     for (GpuBatch& b : m_surfaces) FreeBatch(b);
     FreeBatch(m_borders);
     for (GpuBatch& b : m_doors) FreeBatch(b);
