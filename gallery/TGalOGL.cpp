@@ -11,14 +11,6 @@ namespace {
 
 constexpr int kInfoLogBytes = 512;
 
-bool HasExtension(const char* list, const char* name) {
-    if (!list) return false;
-    const size_t n = std::strlen(name);
-    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + n, name))
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-    return false;
-}
-
 void PushColour(std::vector<float>& out, uint32_t argb) {
     out.push_back(float((argb >> 16) & 0xFF) / 255.0f);
     out.push_back(float((argb >> 8) & 0xFF) / 255.0f);
@@ -216,9 +208,9 @@ bool TGalOGL::InitGLState() {
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     }
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    m_bgra = HasExtension(extensions, "GL_EXT_bgra");
-    m_wrap = HasExtension(extensions, "GL_ARB_texture_mirrored_repeat") ||
-                     HasExtension(extensions, "GL_IBM_texture_mirrored_repeat")
+    m_bgra = platform::HasExtensionName(extensions, "GL_EXT_bgra");
+    m_wrap = platform::HasExtensionName(extensions, "GL_ARB_texture_mirrored_repeat") ||
+                     platform::HasExtensionName(extensions, "GL_IBM_texture_mirrored_repeat")
                  ? GL_MIRRORED_REPEAT
                  : GL_REPEAT;
     m_core->FrameScale = float(m_album->Opts.FrameWidth()) * 0.01f;

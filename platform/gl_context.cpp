@@ -22,19 +22,11 @@ std::string EglError(const char* what) {
     return std::string(what) + " failed (EGL error " + code + ")";
 }
 
-bool HasExtension(const char* list, const char* name) {
-    if (!list) return false;
-    const size_t n = std::strlen(name);
-    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + n, name))
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-    return false;
-}
-
 // Mesa's surfaceless platform when the client library offers it (no X server, no device
 // node needed), else the default display.
 EGLDisplay OpenDisplay() {
     const char* clientExts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (HasExtension(clientExts, "EGL_MESA_platform_surfaceless")) {
+    if (HasExtensionName(clientExts, "EGL_MESA_platform_surfaceless")) {
         auto getPlatformDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (getPlatformDisplay) {
@@ -46,6 +38,14 @@ EGLDisplay OpenDisplay() {
 }
 
 }  // namespace
+
+bool HasExtensionName(const char* list, const char* name) {
+    if (!list) return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + n, name))
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+    return false;
+}
 
 GlContext::GlContext(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 

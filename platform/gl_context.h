@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// True when the space-separated extension list holds the name as a whole word.
+bool HasExtensionName(const char* list, const char* name);
+
 class GlContext {
 public:
     // A new context made current; null, with the reason, when none can be made.
