@@ -114,11 +114,16 @@ private:
         Upright(m.bordersA, a, b, wallBottom, floor, borderColour, u, e);
     }
 
-    void Rooms() {
+    // Ceiling and floor over the plan's bounding box.
+    void CeilingAndFloor(float u, float v) {
         const Xz ceilQuad[4] = {{g.MinX, g.MaxZ}, {g.MaxX, g.MaxZ}, {g.MaxX, g.MinZ}, {g.MinX, g.MinZ}};
         const Xz floorQuad[4] = {{g.MaxX, g.MinZ}, {g.MinX, g.MinZ}, {g.MinX, g.MaxZ}, {g.MaxX, g.MaxZ}};
-        Flat(Ceiling(), ceilQuad, ceil, colour[0], g.RepX, g.RepZ);
-        Flat(Floor(), floorQuad, floor, colour[2], g.RepX, g.RepZ);
+        Flat(Ceiling(), ceilQuad, ceil, colour[0], u, v);
+        Flat(Floor(), floorQuad, floor, colour[2], u, v);
+    }
+
+    void Rooms() {
+        CeilingAndFloor(g.RepX, g.RepZ);
         struct Wall {
             Xz a, b;
             bool alongX;
@@ -158,11 +163,7 @@ private:
     }
 
     void Labyrinth() {
-        const float w = g.MaxX - g.MinX, d = g.MaxZ - g.MinZ;
-        const Xz ceilQuad[4] = {{g.MinX, g.MaxZ}, {g.MaxX, g.MaxZ}, {g.MaxX, g.MinZ}, {g.MinX, g.MinZ}};
-        const Xz floorQuad[4] = {{g.MaxX, g.MinZ}, {g.MinX, g.MinZ}, {g.MinX, g.MaxZ}, {g.MaxX, g.MaxZ}};
-        Flat(Ceiling(), ceilQuad, ceil, colour[0], w * g.RepX * 0.5f, d * g.RepZ * 0.5f);
-        Flat(Floor(), floorQuad, floor, colour[2], w * g.RepX * 0.5f, d * g.RepZ * 0.5f);
+        CeilingAndFloor((g.MaxX - g.MinX) * g.RepX * 0.5f, (g.MaxZ - g.MinZ) * g.RepZ * 0.5f);
         for (const gallery::LabyPiece& p : gallery::LabyBuiltPieces(g.PictCount, g.WallCount, g.DirSign, g.Unit)) {
             const Xz a = p.alongZ ? Xz{p.at, p.a0} : Xz{p.a0, p.at};
             const Xz b = p.alongZ ? Xz{p.at, p.a1} : Xz{p.a1, p.at};
