@@ -11,7 +11,7 @@
 #include "platform/folders.h"
 
 class QWidget;
-class TAudPlay;
+class ShowMusicPlayer;
 namespace OrbImgUt {
 class TDibImg;
 class TImgCtx;
@@ -80,7 +80,9 @@ public:
     int FrameBase = 0;
     int TickMs = 100;
     std::unique_ptr<OrbImgUt::TImgCtx> ImgCtx;
-    TAudPlay* AudPlay = nullptr;
+    // The one music player of the process, made by the show or by a photo window, whichever needs
+    // it first; the show's window adopts it as its panel and deletes it when it closes.
+    std::unique_ptr<ShowMusicPlayer> AudPlay;
     bool InputOn = false;
     bool GalleryMode = false;
     bool AutoWalk = false;

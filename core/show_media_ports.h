@@ -13,7 +13,7 @@
 class TAlbum;
 class TAppCore;
 
-// The one music player and its panel window.
+// The one music player and its panel window; the core's AudPlay holds it.
 class ShowMusicPlayer {
 public:
     virtual ~ShowMusicPlayer() = default;
@@ -46,6 +46,10 @@ public:
     virtual void AddToPlayList(TAlbum* album, const QByteArray& file) = 0;
     virtual void PlayList() = 0;
     virtual void PlayFile(TAlbum* album, const QByteArray& file, bool playNow) = 0;
+    // The album whose file names the player resolves; AddToPlayList and PlayFile make theirs the
+    // player's. The photo window puts the previous one back after playing a file of its own.
+    virtual TAlbum* Album() const = 0;
+    virtual void SetAlbum(TAlbum* album) = 0;
 
     // The panel window.
     virtual bool IsOpen() const = 0;

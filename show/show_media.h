@@ -48,12 +48,14 @@ public:
     ShowMedia(const ShowMedia&) = delete;
     ShowMedia& operator=(const ShowMedia&) = delete;
 
-    ShowMusicPlayer* Panel() const { return m_panel.get(); }
+    // The core's player once this window has adopted it as its panel.
+    ShowMusicPlayer* Panel() const;
     ShowGalleryRenderer* Renderer() const { return m_renderer.get(); }
     // The panel exists, is open and visible.
     bool PanelShown() const;
 
-    // Creates the player on first use, then shows or hides its panel.
+    // On first use adopts the core's player (one a photo window made) or makes it, then shows
+    // or hides its panel.
     void TogglePlayerPanel();
     // Music at the start of the show.
     void StartMusic();
@@ -68,10 +70,11 @@ public:
     void OnResize();
     // Keeps the panel in the bottom-right corner after a layout.
     void PlacePanel();
-    // The panel follows the core's PanelWanted (after a photo window borrowed the player).
+    // The panel follows the core's PanelWanted when the core has a player (after a photo window
+    // borrowed it, or made it before this window had a panel).
     void FollowPanelWanted();
     void ClosePanel();
-    // The window's end: leaves gallery mode, deletes the player and the renderer.
+    // The window's end: leaves gallery mode, deletes the core's player, then the renderer.
     void Shutdown();
 
 private:
@@ -83,7 +86,7 @@ private:
     ShowAlbum& m_album;
     ShowMediaFactories m_factories;
     ShowMediaPort& m_port;
-    std::unique_ptr<ShowMusicPlayer> m_panel;
+    bool m_adopted = false;
     std::unique_ptr<ShowGalleryRenderer> m_renderer;
     std::set<QString> m_noticed;
 };
