@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <cstring>
 
-#include "core/show_media_ports.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "platform/help_window.h"

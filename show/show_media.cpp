@@ -28,16 +28,15 @@ private:
 
 }  // namespace
 
-ShowMedia::ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaFactories factories,
-                     ShowMediaPort& port)
-    : m_view(view), m_core(core), m_album(album), m_factories(std::move(factories)), m_port(port) {}
+ShowMedia::ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaPort& port)
+    : m_view(view), m_core(core), m_album(album), m_port(port) {}
 
 ShowMedia::~ShowMedia() = default;
 
 void ShowMedia::Notice(const QString& what) {
     if (!m_noticed.insert(what).second) return;
-    if (m_factories.notice)
-        m_factories.notice(what);
+    if (m_core.Media.notice)
+        m_core.Media.notice(what);
     else
         qWarning("%s", qPrintable(what));
 }
@@ -52,7 +51,7 @@ bool ShowMedia::PanelShown() const {
 void ShowMedia::TogglePlayerPanel() {
     if (!m_adopted) {
         // A photo window may have made the player already: that one becomes the panel.
-        if (!m_core.AudPlay && m_factories.makePlayer) m_core.AudPlay = m_factories.makePlayer(m_core, m_album.Album());
+        if (!m_core.AudPlay && m_core.Media.makePlayer) m_core.AudPlay = m_core.Media.makePlayer(m_core, m_album.Album());
         if (!m_core.AudPlay) {
             Notice(kNoPlayer);
             return;
@@ -168,7 +167,7 @@ QByteArray ShowMedia::VideoFor(int selector) const {
 }
 
 void ShowMedia::PlayVideo(int selector, bool autoPlay, bool closeAtEnd, bool showControls) {
-    if (!m_factories.runVideo) {
+    if (!m_core.Media.runVideo) {
         Notice(kNoVideo);
         return;
     }
@@ -188,7 +187,7 @@ void ShowMedia::PlayVideo(int selector, bool autoPlay, bool closeAtEnd, bool sho
     request.autoPlay = request.file.isEmpty() ? autoPlay : true;
     request.closeAtEnd = closeAtEnd;
     request.showControls = showControls;
-    m_factories.runVideo(m_core, request);
+    m_core.Media.runVideo(m_core, request);
     m_core.InputOn = true;
     m_port.FocusBack();
     if (ShowMusicPlayer* panel = Panel(); paused && panel) panel->TogglePlay();
@@ -203,8 +202,8 @@ void ShowMedia::ToggleGalleryMode() {
         m_view.Relayout = true;
     } else {
         if (!m_renderer) {
-            if (m_factories.makeRenderer)
-                m_renderer = m_factories.makeRenderer(m_core.GalOpts.Engine(), m_port.NativeWindow(), m_core,
+            if (m_core.Media.makeRenderer)
+                m_renderer = m_core.Media.makeRenderer(m_core.GalOpts.Engine(), m_port.NativeWindow(), m_core,
                                                       m_album.Album());
             else
                 Notice(kNoGallery);

@@ -3,7 +3,7 @@
 // audio source chosen at the start, the music and videos handed out after every change of page
 // or photo, the modal video player, gallery mode with its renderer, the gallery's own walk,
 // and surviving a change of the window's size. The players and renderers themselves come
-// through ShowMediaFactories; without one the show goes on without that part.
+// through the core's factories (TAppCore::Media); without one the show goes on without that part.
 #include <QPoint>
 #include <QString>
 #include <memory>
@@ -42,8 +42,7 @@ public:
     // Video selector for the album's own video.
     static constexpr int kAlbumVideo = 111;
 
-    ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaFactories factories,
-              ShowMediaPort& port);
+    ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaPort& port);
     ~ShowMedia();
     ShowMedia(const ShowMedia&) = delete;
     ShowMedia& operator=(const ShowMedia&) = delete;
@@ -84,7 +83,6 @@ private:
     ShowView& m_view;
     TAppCore& m_core;
     ShowAlbum& m_album;
-    ShowMediaFactories m_factories;
     ShowMediaPort& m_port;
     bool m_adopted = false;
     std::unique_ptr<ShowGalleryRenderer> m_renderer;

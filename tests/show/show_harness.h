@@ -222,7 +222,8 @@ public:
         core.ClientW = core.ScreenW = core.MaxPicW = 800;
         core.ClientH = core.ScreenH = core.MaxPicH = 600;
         seq = std::make_unique<ShowSequence>(view, core, album, rng, *this);
-        media = std::make_unique<ShowMedia>(view, core, album, Factories(), *this);
+        core.Media = Factories();
+        media = std::make_unique<ShowMedia>(view, core, album, *this);
         controls = std::make_unique<ShowControls>(ShowControls{view, core, *seq, *media, *this});
     }
 
