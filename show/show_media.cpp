@@ -26,6 +26,11 @@ private:
     bool m_was;
 };
 
+// The panel's place: the bottom-right corner of the client area.
+QRect BottomRight(const TAppCore& core, QSize size) {
+    return QRect(QPoint(core.ClientW - size.width(), core.ClientH - size.height()), size);
+}
+
 }  // namespace
 
 ShowMedia::ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaPort& port)
@@ -51,7 +56,8 @@ bool ShowMedia::PanelShown() const {
 void ShowMedia::TogglePlayerPanel() {
     if (!m_adopted) {
         // A photo window may have made the player already: that one becomes the panel.
-        if (!m_core.AudPlay && m_core.Media.makePlayer) m_core.AudPlay = m_core.Media.makePlayer(m_core, m_album.Album());
+        if (!m_core.AudPlay && m_core.Media.makePlayer)
+            m_core.AudPlay = m_core.Media.makePlayer(m_core, m_album.Album());
         if (!m_core.AudPlay) {
             Notice(kNoPlayer);
             return;
@@ -69,8 +75,7 @@ void ShowMedia::TogglePlayerPanel() {
     if (panel.IsOpen()) {
         m_core.PanelWanted = !panel.IsVisible();
     } else {
-        const QSize size = panel.Rect().size();
-        panel.Open(m_port.OwnerWidget(), QRect(QPoint(m_core.ClientW - size.width(), m_core.ClientH - size.height()), size));
+        panel.Open(m_port.OwnerWidget(), BottomRight(m_core, panel.Rect().size()));
         m_core.PanelWanted = true;
     }
     panel.SetVisible(m_core.PanelWanted);
@@ -204,7 +209,7 @@ void ShowMedia::ToggleGalleryMode() {
         if (!m_renderer) {
             if (m_core.Media.makeRenderer)
                 m_renderer = m_core.Media.makeRenderer(m_core.GalOpts.Engine(), m_port.NativeWindow(), m_core,
-                                                      m_album.Album());
+                                                       m_album.Album());
             else
                 Notice(kNoGallery);
             if (!m_renderer || !m_renderer->Init(true)) {
@@ -279,8 +284,7 @@ void ShowMedia::OnResize() {
 void ShowMedia::PlacePanel() {
     ShowMusicPlayer* panel = Panel();
     if (!panel) return;
-    const QSize size = panel->Rect().size();
-    panel->SetRect(QRect(QPoint(m_core.ClientW - size.width(), m_core.ClientH - size.height()), size));
+    panel->SetRect(BottomRight(m_core, panel->Rect().size()));
 }
 
 void ShowMedia::FollowPanelWanted() {
