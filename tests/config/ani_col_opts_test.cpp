@@ -35,6 +35,13 @@ protected:
     std::optional<QByteArray> Written() const {
         return t.config.QueryBinary(platform::Hive::CurrentUser, kSaverKey, "AnClOpts", 32);
     }
+    // The stored record; an empty one when nothing was stored (the test has failed then).
+    TAnClOptsRec WrittenRecord() const {
+        TAnClOptsRec rec;
+        const std::optional<QByteArray> bytes = Written();
+        EXPECT_TRUE(bytes && rec.Assign(*bytes));
+        return rec;
+    }
     QStringList Messages() const {
         QStringList out;
         for (const auto& c : t.prompt.calls) out << c.text;
@@ -92,9 +99,7 @@ TEST_F(AniColOptsTest, EditedValuesReachTheRecordAndTheState) {
         dlg.CycleList->setCurrentIndex(1);
         dlg.Save();
     }
-    ASSERT_TRUE(Written());
-    TAnClOptsRec out;
-    ASSERT_TRUE(out.Assign(*Written()));
+    const TAnClOptsRec out = WrittenRecord();
     EXPECT_EQ(out.Steps(), 256);
     EXPECT_EQ(out.Shift(0), 32);
     EXPECT_EQ(out.Shift(1), 1);
@@ -165,9 +170,7 @@ TEST_F(AniColOptsTest, UnlistedStepsValueGetsItsOwnEntry) {
         dlg.ShiftFields[1]->setText("2");  // a change, so the record is stored
         dlg.Save();
     }
-    ASSERT_TRUE(Written());
-    TAnClOptsRec out;
-    ASSERT_TRUE(out.Assign(*Written()));
+    const TAnClOptsRec out = WrittenRecord();
     EXPECT_EQ(out.Steps(), 100);
     EXPECT_EQ(out.Shift(1), 2);
 }
@@ -187,9 +190,7 @@ TEST_F(AniColOptsTest, StepsOutOfRangeAreRefusedThenAnEmptySelectionTakes256) {
 
     dlg.Save();
     EXPECT_EQ(dlg.result(), kDialogAccept);
-    ASSERT_TRUE(Written());
-    TAnClOptsRec out;
-    ASSERT_TRUE(out.Assign(*Written()));
+    const TAnClOptsRec out = WrittenRecord();
     EXPECT_EQ(out.Steps(), 256);
 }
 
