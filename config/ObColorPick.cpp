@@ -199,8 +199,13 @@ void ObColorPick::Select(int index) {
     ShowColor();
 }
 
-std::optional<QColor> PickColor(QWidget* parent, platform::Prompt& prompt, const QColor& start) {
-    ObColorPick picker(start, prompt, parent);
+std::optional<QColor> PickColor(QWidget* owner, platform::Prompt& prompt, const QColor& start) {
+    ObColorPick picker(start, prompt, owner);
     if (picker.Execute() != kDialogAccept) return std::nullopt;
     return picker.Color();
+}
+
+std::optional<QColor> PickColor(QWidget* owner, const QColor& start) {
+    platform::QtPrompt prompt(owner);
+    return PickColor(owner, prompt, start);
 }

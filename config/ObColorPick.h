@@ -17,9 +17,11 @@ namespace platform {
 class Prompt;
 }
 
-// Runs the picker modally from the start colour; the chosen colour when the user pressed Select,
-// nothing when the picker was cancelled or closed.
-std::optional<QColor> PickColor(QWidget* parent, platform::Prompt& prompt, const QColor& start);
+// Runs the picker modally over the owner from the start colour; the chosen colour when the user
+// pressed Select, nothing when the picker was cancelled or closed. Its messages go through the
+// prompt, or message boxes over the owner.
+std::optional<QColor> PickColor(QWidget* owner, platform::Prompt& prompt, const QColor& start);
+std::optional<QColor> PickColor(QWidget* owner, const QColor& start);
 
 // The palette: 14 rows of 18 cells, the cell with the selected colour crossed.
 class OCPBox : public ObPanel {

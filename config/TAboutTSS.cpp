@@ -194,6 +194,11 @@ TAboutTSS::TAboutTSS(TAppCore* core, QWidget* parent)
 
 TAboutTSS::~TAboutTSS() = default;
 
+void RunAbout(QWidget* owner, TAppCore& core) {
+    TAboutTSS about(&core, owner);
+    about.Execute();
+}
+
 QUrl TAboutTSS::ReadmeUrl() { return QUrl::fromLocalFile(QStringLiteral(TAVROSS_README)); }
 
 void TAboutTSS::OpenWebPage() {

@@ -59,6 +59,9 @@ private:
     QImage m_frame;
 };
 
+// Runs the about box modally over the owner.
+void RunAbout(QWidget* owner, TAppCore& core);
+
 class TAboutTSS : public SubDialog {
     Q_OBJECT
 public:

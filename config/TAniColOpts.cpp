@@ -211,6 +211,11 @@ void TAniColOpts::Save() {
     End(kDialogAccept);
 }
 
+void RunAniColOpts(QWidget* owner, TAppCore& core) {
+    TAniColOpts dialog(&core, owner);
+    dialog.Execute();
+}
+
 void TAniColOpts::ShowHelp() {
     // Help is a convenience: whatever goes wrong in it must not end the dialog.
     try {

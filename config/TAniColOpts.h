@@ -17,6 +17,9 @@ class ObText;
 class ObTitleBox;
 class TAppCore;
 
+// Runs the dialog modally over the owner.
+void RunAniColOpts(QWidget* owner, TAppCore& core);
+
 class TAniColOpts : public SubDialog {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "config/TAboutTSS.h"
@@ -30,6 +31,10 @@ std::array<int, 3> Pixel(const TDibImg& img) {
 class AboutBoxTest : public ::testing::Test {
 protected:
     void SetUp() override { about = std::make_unique<TAboutTSS>(&t.Make()); }
+    // The box sets the application's cursor; the next test starts without it.
+    void TearDown() override {
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
     // A one-pixel picture in place of the loaded one: blue 0, green 100, red 200.
     ATImgBox& OnePixel() {
         auto img = std::make_unique<TDibImg>();
@@ -145,7 +150,19 @@ TEST_F(AboutBoxTest, OpeningPutsTheHandPointerOnThePicture) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
     about->hide();
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
-    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+TEST_F(AboutBoxTest, RunsModallyUntilDone) {
+    QWidget owner;
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TAboutTSS*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->DoneButton->click();
+        pressed = true;
+    });
+    RunAbout(&owner, *t.core);
+    EXPECT_TRUE(pressed);
 }
 
 TEST_F(AboutBoxTest, EnterClosesOtherKeysDoNot) {
@@ -158,7 +175,6 @@ TEST_F(AboutBoxTest, EnterClosesOtherKeysDoNot) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(about.get(), &enter);
     EXPECT_FALSE(about->isVisible());
-    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace

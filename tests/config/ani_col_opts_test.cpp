@@ -1,10 +1,13 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextBrowser>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "config/TAniColOpts.h"
 #include "tests/support/test_core.h"
+#include "widgets/ObButton.h"
 #include "widgets/ObDrop.h"
 #include "widgets/ObEditNo.h"
 #include "widgets/ObSlider.h"
@@ -230,6 +233,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ShiftCase{"green_empty", "5", "", "3", 1}, ShiftCase{"blue_negative", "5", "1", "-1", 2},
                       ShiftCase{"first_refused_wins", "5", "40", "50", 1}),
     [](const ::testing::TestParamInfo<ShiftCase>& i) { return std::string(i.param.name); });
+
+TEST_F(AniColOptsTest, RunsModallyOverItsOwner) {
+    TAppCore& core = Core();
+    QWidget owner;
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TAniColOpts*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->RateSlider->setValue(3);
+        dlg->SaveButton->click();
+    });
+    RunAniColOpts(&owner, core);
+    EXPECT_EQ(WrittenRecord().ShiftRate(), 3);
+}
 
 TEST_F(AniColOptsTest, HelpShowsItsOwnPage) {
     ASSERT_TRUE(QFile::exists(":/help/Vew600.htm"));
