@@ -199,7 +199,7 @@ void ObColorPick::Select(int index) {
     ShowColor();
 }
 
-std::optional<QColor> PickColor(QWidget* owner, platform::Prompt& prompt, const QColor& start) {
+std::optional<QColor> RunColorPick(QWidget* owner, platform::Prompt& prompt, const QColor& start) {
     ObColorPick picker(start, prompt, owner);
     if (picker.Execute() != kDialogAccept) return std::nullopt;
     return picker.Color();
@@ -207,5 +207,5 @@ std::optional<QColor> PickColor(QWidget* owner, platform::Prompt& prompt, const 
 
 std::optional<QColor> PickColor(QWidget* owner, const QColor& start) {
     platform::QtPrompt prompt(owner);
-    return PickColor(owner, prompt, start);
+    return RunColorPick(owner, prompt, start);
 }

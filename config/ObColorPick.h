@@ -1,6 +1,6 @@
 #pragma once
 // "Select Color": one colour chosen four ways (a palette of 252 cells, a ramp, a wheel, and red,
-// green and blue fields), shown in a preview. Callers use PickColor.
+// green and blue fields), shown in a preview. Callers use PickColor or RunColorPick.
 #include <QColor>
 #include <array>
 #include <optional>
@@ -20,7 +20,7 @@ class Prompt;
 // Runs the picker modally over the owner from the start colour; the chosen colour when the user
 // pressed Select, nothing when the picker was cancelled or closed. Its messages go through the
 // prompt, or message boxes over the owner.
-std::optional<QColor> PickColor(QWidget* owner, platform::Prompt& prompt, const QColor& start);
+std::optional<QColor> RunColorPick(QWidget* owner, platform::Prompt& prompt, const QColor& start);
 std::optional<QColor> PickColor(QWidget* owner, const QColor& start);
 
 // The palette: 14 rows of 18 cells, the cell with the selected colour crossed.

@@ -192,12 +192,12 @@ void PressWhenOpen(bool select) {
     });
 }
 
-TEST(ColorPick, PickColorGivesTheColourOnlyOnSelect) {
+TEST(ColorPick, GivesTheColourOnlyOnSelect) {
     platform::RecordingPrompt prompt;
     PressWhenOpen(true);
-    EXPECT_EQ(PickColor(nullptr, prompt, QColor(1, 2, 3)), QColor(1, 99, 3));
+    EXPECT_EQ(RunColorPick(nullptr, prompt, QColor(1, 2, 3)), QColor(1, 99, 3));
     PressWhenOpen(false);
-    EXPECT_EQ(PickColor(nullptr, prompt, QColor(1, 2, 3)), std::nullopt);
+    EXPECT_EQ(RunColorPick(nullptr, prompt, QColor(1, 2, 3)), std::nullopt);
 }
 
 }  // namespace
