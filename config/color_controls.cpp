@@ -52,12 +52,18 @@ void HsvPickerCtrl::StateChanged() {
 
 void HsvPickerCtrl::Rebuild() {
     const QRect field = FieldRect(), bar = BarRect();
-    m_field = field.isEmpty() ? QImage() : RenderField(field.size());
-    m_bar = QImage();
-    if (!bar.isEmpty()) {
-        m_bar = QImage(1, bar.height(), QImage::Format_RGB32);
-        for (int y = 0; y < bar.height(); ++y)
-            m_bar.setPixel(0, y, BarColor(bar.height() > 1 ? double(y) / (bar.height() - 1) : 0).rgb());
+    if (field.size() != m_field.size() || FieldKey() != m_fieldKey) {
+        m_field = field.isEmpty() ? QImage() : RenderField(field.size());
+        m_fieldKey = FieldKey();
+    }
+    if (bar.height() != m_bar.height() || BarKey() != m_barKey) {
+        m_bar = QImage();
+        if (!bar.isEmpty()) {
+            m_bar = QImage(1, bar.height(), QImage::Format_RGB32);
+            for (int y = 0; y < bar.height(); ++y)
+                m_bar.setPixel(0, y, BarColor(bar.height() > 1 ? double(y) / (bar.height() - 1) : 0).rgb());
+        }
+        m_barKey = BarKey();
     }
     update();
 }
@@ -119,6 +125,10 @@ QImage ColorRampCtrl::RenderField(QSize size) const {
     return img;
 }
 
+int ColorRampCtrl::FieldKey() const { return m_hue; }
+
+int ColorRampCtrl::BarKey() const { return 0; }
+
 QColor ColorRampCtrl::BarColor(double f) const { return QColor::fromHsv(int(std::lround(f * 359)), 255, 255); }
 
 double ColorRampCtrl::BarValue() const { return m_hue / 359.0; }
@@ -156,6 +166,10 @@ QImage ColorWheelCtrl::RenderField(QSize size) const {
     }
     return img;
 }
+
+int ColorWheelCtrl::FieldKey() const { return m_val; }
+
+int ColorWheelCtrl::BarKey() const { return m_hue * 256 + m_sat; }
 
 QColor ColorWheelCtrl::BarColor(double f) const {
     return QColor::fromHsv(m_hue, m_sat, 255 - int(std::lround(f * 255)));

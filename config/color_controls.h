@@ -25,8 +25,11 @@ public:
     QRect BarRect() const;
 
 protected:
-    // The field's picture for the current state, the size of FieldRect.
+    // The field's picture for the current state, the size of FieldRect; it changes only with
+    // FieldKey, the bar's colours only with BarKey.
     virtual QImage RenderField(QSize size) const = 0;
+    virtual int FieldKey() const = 0;
+    virtual int BarKey() const = 0;
     // The bar's colour at a fraction (0 top, 1 bottom) for the current state.
     virtual QColor BarColor(double f) const = 0;
     // The bar's fraction of the current state.
@@ -56,6 +59,7 @@ private:
 
     QColor m_color{Qt::black};
     QImage m_field, m_bar;
+    int m_fieldKey = -1, m_barKey = -1;
     enum class Drag { None, Field, Bar } m_drag = Drag::None;
 };
 
@@ -66,6 +70,8 @@ public:
 
 protected:
     QImage RenderField(QSize size) const override;
+    int FieldKey() const override;
+    int BarKey() const override;
     QColor BarColor(double f) const override;
     double BarValue() const override;
     void TakeBar(double f) override;
@@ -80,6 +86,8 @@ public:
 
 protected:
     QImage RenderField(QSize size) const override;
+    int FieldKey() const override;
+    int BarKey() const override;
     QColor BarColor(double f) const override;
     double BarValue() const override;
     void TakeBar(double f) override;

@@ -162,6 +162,24 @@ TEST(ColorPick, RampAndWheelChooseTheColour) {
     EXPECT_TRUE(prompt.calls.empty());
 }
 
+// What the controls show follows the colour they are given.
+TEST(ColorPick, RampAndWheelShowTheColour) {
+    ColorRampCtrl ramp;
+    ColorWheelCtrl wheel;
+    for (HsvPickerCtrl* ctrl : {static_cast<HsvPickerCtrl*>(&ramp), static_cast<HsvPickerCtrl*>(&wheel)})
+        ctrl->resize(216, 168);
+    const auto at = [](HsvPickerCtrl& ctrl, QPoint p) { return ctrl.grab().toImage().pixelColor(p); };
+    const QRect field = ramp.FieldRect();
+    const QPoint rim(field.width() / 2 + field.height() / 2 - 2, field.height() / 2);
+    for (const QColor& c : {QColor(0, 0, 255), QColor(255, 0, 0), QColor(0, 255, 0)}) {
+        ramp.SetColor(c);
+        EXPECT_EQ(at(ramp, field.topRight()), c);  // full saturation and brightness of the hue
+        EXPECT_EQ(at(ramp, field.topLeft()), QColor(Qt::white));
+        wheel.SetColor(c.darker(200));
+        EXPECT_EQ(at(wheel, rim).value(), c.darker(200).value());  // the disc at the chosen brightness
+    }
+}
+
 class ColorPickLayout : public LookTest {};
 
 TEST_F(ColorPickLayout, ScalesByTheHorizontalFactor) {
