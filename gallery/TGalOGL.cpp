@@ -257,7 +257,7 @@ bool TGalOGL::BuildMeshes() {
     for (int i = 0; i < 3; ++i) {
         const int surface = (i + RoleShift) % 3;
         looks.colour[size_t(i)] = OpaqueArgb(opts.SurfColor(TAlbumOpts::Surface(surface)));
-        if (const OrbImgUt::TDibImg* bitmap = nullptr /*TEMP LoadSurfImg*/) {
+        if (const OrbImgUt::TDibImg* bitmap = m_album->LoadSurfImg(surface)) {
             m_surfaceTex[size_t(i)] = MakeTexture(bitmap, 's');
             if (!m_surfaceTex[size_t(i)]) return false;
             looks.textured[size_t(i)] = true;

@@ -109,22 +109,7 @@ void TGallery::OnHangingTick() {
 }
 
 void TGallery::CopyCurrentPage() {
-    // TEMPORARY until the core's page copy lands.
-    if (!m_album || !m_album->CurPage) return;
-    const TAlbumPage* src = m_album->CurPage.get();
-    TAlbumPage* dst = m_page.get();
-    dst->Hdr = src->Hdr;
-    dst->SlotFlags = src->SlotFlags;
-    dst->Slots = src->Slots;
-    dst->Attr = src->Attr;
-    dst->Lines = src->Lines;
-    for (size_t i = 0; i < dst->Imgs.size(); ++i) {
-        dst->Imgs[i].reset();
-        if (src->Imgs[i]) {
-            dst->Imgs[i] = std::make_unique<OrbImgUt::TDibImg>();
-            if (!dst->Imgs[i]->CopyFrom(src->Imgs[i].get())) dst->Imgs[i].reset();
-        }
-    }
+    if (m_album && m_album->CurPage) TAlbumPage::CopyPage(*m_page, *m_album->CurPage);
 }
 
 bool TGallery::ReadWorkingPage(int n) { return m_album && m_album->LoadPage(m_page.get(), n); }
