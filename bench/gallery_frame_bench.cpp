@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "imglib/TDibImg.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/gallery_shot.h"
 
