@@ -277,16 +277,16 @@ bool TGalOGL::BuildMeshes() {
         looks.bordersTextured = true;
         looks.borderV = m_borderTex->VExtent();
     }
-    m_meshes = BuildGalleryMeshes(*this, borders, looks, m_core->Rng());
-    for (size_t i = 0; i < 3; ++i) Upload(m_surfaces[i], {&m_meshes.surfaces[i]}, m_surfaceTex[i].get());
-    Upload(m_borders, {&m_meshes.bordersA, &m_meshes.bordersB, &m_meshes.doorBorders}, m_borderTex.get());
+    const GalMeshes meshes = BuildGalleryMeshes(*this, borders, looks, m_core->Rng());
+    for (size_t i = 0; i < 3; ++i) Upload(m_surfaces[i], {&meshes.surfaces[i]}, m_surfaceTex[i].get());
+    Upload(m_borders, {&meshes.bordersA, &meshes.bordersB, &meshes.doorBorders}, m_borderTex.get());
     // The two doors share one index count: each is one quad of the door batch.
     GalBatch door[2];
     for (size_t i = 0; i < 2; ++i) {
         door[i].kind = 1;
         door[i].runs = 1;
-        door[i].vertices.assign(m_meshes.doors.vertices.begin() + 4 * long(i),
-                                m_meshes.doors.vertices.begin() + 4 * long(i + 1));
+        door[i].vertices.assign(meshes.doors.vertices.begin() + 4 * long(i),
+                                meshes.doors.vertices.begin() + 4 * long(i + 1));
         Upload(m_doors[i], {&door[i]}, m_doorTex[i].get());
     }
     m_meshesReady = true;

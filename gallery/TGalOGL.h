@@ -31,7 +31,6 @@ public:
     Path CurrentPath() const;
     // Why the last start failed; empty after a successful one.
     const QString& StartFailure() const { return m_failure; }
-    const GalMeshes& Meshes() const { return m_meshes; }
 
 protected:
     bool StartEngine() override;
@@ -78,7 +77,6 @@ private:
     bool m_meshesReady = false;
     QString m_failure;
 
-    GalMeshes m_meshes;
     std::array<GpuBatch, 3> m_surfaces;
     GpuBatch m_borders;
     std::array<GpuBatch, 2> m_doors;

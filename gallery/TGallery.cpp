@@ -52,10 +52,8 @@ bool TGallery::Reset() {
 }
 
 void TGallery::SetViewport() {
-    if (m_renderW != m_core->ScreenW || m_renderH != m_core->ScreenH) {
-        m_renderW = m_core->ScreenW;
-        m_renderH = m_core->ScreenH;
-    }
+    m_renderW = m_core->ScreenW;
+    m_renderH = m_core->ScreenH;
     auto& img = m_core->GalleryImg;
     if (!img) img = std::make_unique<OrbImgUt::TDibImg>();
     if (img->Width() != m_renderW || img->Height() != m_renderH || !img->HasPixels()) {

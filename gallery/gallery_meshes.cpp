@@ -333,6 +333,5 @@ std::vector<uint16_t> GalBatch::TriangleIndices() const {
 
 GalMeshes BuildGalleryMeshes(const TGallery& g, bool borders, const GalMeshLooks& looks,
                              platform::RandomSource& rng) {
-    GalMeshes m = MeshBuilder(g, borders, looks, rng).Build();
-    return m;
+    return MeshBuilder(g, borders, looks, rng).Build();
 }
