@@ -101,7 +101,7 @@ void TGalOGL::ReleaseProgram() {
 }
 
 void TGalOGL::ReleaseFramebuffer() {
-    if (!m_ext || !m_ext->glDeleteFramebuffers) return;
+    if (!m_ext || !m_ext->HasFbo) return;
     m_ext->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (m_core->GlFbo) m_ext->glDeleteFramebuffers(1, &m_core->GlFbo);
     if (m_colourRb) m_ext->glDeleteRenderbuffers(1, &m_colourRb);
