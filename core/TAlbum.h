@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <array>
 #include <memory>
 
 #include "core/album_format.h"
@@ -81,6 +82,8 @@ public:
                    char rotation);
 
     std::unique_ptr<TAlbumPage> CurPage;
+    std::unique_ptr<OrbImgUt::TDibImg> BkgImg;
+    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 3> SurfImgs;
     // The CD prompt was shown; never cleared.
     bool CdAsked = false;
     // Tells which drives are removable or optical; tests put their own.
