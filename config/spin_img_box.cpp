@@ -23,9 +23,10 @@ void SpinArrow::paintEvent(QPaintEvent*) {
     std::vector<ObFrame> frame{isDown() ? ObFrame::ThinInset : ObFrame::ThinOutset};
     const QRect inner = PaintObFrames(p, r, frame);
 
-    const int half = std::max(2, std::min(inner.width(), inner.height() * 2) / 4);
+    // A triangle as wide as a third of the button on each side of its middle, half as tall.
+    const double half = std::max(2, std::min(inner.width() / 3, inner.height() / 2));
     const QPointF c = QRectF(inner).center() + (isDown() ? QPointF(1, 1) : QPointF());
-    const double dy = m_up ? -half / 2.0 : half / 2.0;
+    const double dy = m_up ? -half / 2 : half / 2;
     QPainterPath arrow;
     arrow.moveTo(c.x() - half, c.y() - dy);
     arrow.lineTo(c.x() + half, c.y() - dy);
@@ -53,6 +54,12 @@ void SpinImgBox::FramesChanged() {
     setContentsMargins(FrameMargins() + QMargins(0, 0, ButtonWidth(), 0));
     PlaceButtons();
     update();
+}
+
+void SpinImgBox::ScaleBox() {
+    ObImgBox::ScaleBox();
+    // A hidden box gets its resize event only when shown.
+    PlaceButtons();
 }
 
 void SpinImgBox::resizeEvent(QResizeEvent* e) {

@@ -30,6 +30,8 @@ public:
     SpinArrow* Up = nullptr;
     SpinArrow* Down = nullptr;
 
+    void ScaleBox() override;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void FramesChanged() override;

@@ -18,8 +18,10 @@
 #include "widgets/ObImgBox.h"
 #include "widgets/ObLook.h"
 #include "widgets/ObOpt.h"
+#include "widgets/ObPanel.h"
 #include "widgets/ObSlider.h"
 #include "widgets/ObText.h"
+#include "widgets/ObTitleBox.h"
 
 namespace {
 
@@ -596,6 +598,48 @@ TEST_F(GalOptsTest, AnUnreadablePatternLeavesTheSurfaceOnItsColor) {
     dlg->SelectPattern(1);
     EXPECT_FALSE(dlg->SurfPreviews[1]->Image());
     EXPECT_EQ(dlg->SurfPreviews[1]->DefBkg, ColorFromRef(0x202020));
+}
+
+class GalOptsLooks : public GalOptsTest {
+protected:
+    void TearDown() override { SetLook('W', 'n'); }
+    static void SetLook(char look, char size) {
+        ObSetLook(look, size, false, true, QColor(0x83, 0x83, 0x83), Qt::black, QColor(0xAB, 0xAB, 0xAB));
+    }
+};
+
+TEST_F(GalOptsLooks, LargerSizeScalesEveryBoxAndKeepsTheBoldFonts) {
+    SetLook('S', 'l');
+    ASSERT_NE(ObLook().ObScaleX, 1.0f);
+    auto dlg = Open();
+    EXPECT_EQ(dlg->size(), QSize(ObScaleX(688), ObScaleY(515)));
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg->StructureBox, dlg->StylesBox, dlg->SurfBoxes[2],
+                                                      dlg->DoorsBox, dlg->ButtonPanel, dlg->SurfPreviews[1],
+                                                      dlg->DoorBox, dlg->Styles[3], dlg->LookAt, dlg->SaveButton})
+        EXPECT_EQ(w->geometry(), ObScaleRect(dynamic_cast<ObWidget*>(w)->BaseRect)) << w->metaObject()->className();
+    EXPECT_TRUE(dlg->SaveButton->font().bold());
+    EXPECT_TRUE(dlg->VelocityValue->font().bold());
+    EXPECT_FALSE(dlg->Styles[0]->font().bold());
+    // The spin buttons keep to the right edge, the picture to the rest.
+    EXPECT_EQ(dlg->DoorBox->Down->geometry().right(), dlg->DoorBox->width() - 2);
+    EXPECT_EQ(dlg->DoorBox->ShownSize().width(), dlg->DoorBox->width() - 2 - ObScaleX(12));
+
+    EXPECT_EQ(dlg->Background, SColorPaper());
+    EXPECT_EQ(dlg->StructureBox->Bkg, SColorFace());
+    EXPECT_EQ(dlg->StylesBox->Bkg, SColorPaper());
+    EXPECT_EQ(dlg->StylesBox->Caption().Paper(), SColorFace());
+    ASSERT_EQ(dlg->ExploreBox->Frames().size(), 1u);
+    EXPECT_EQ(dlg->ExploreBox->Frames()[0], ObFrame::ThinOutset);
+}
+
+TEST_F(GalOptsLooks, AlbumLookTakesItsColors) {
+    SetLook('C', 'n');
+    auto dlg = Open();
+    EXPECT_EQ(dlg->size(), QSize(688, 515));
+    EXPECT_EQ(dlg->Background, ObLook().ObLookColor3);
+    EXPECT_EQ(dlg->ButtonPanel->Bkg, ObLook().ObLookColor1);
+    EXPECT_EQ(dlg->TilingBox->Bkg, ObLook().ObLookColor3);
+    EXPECT_EQ(dlg->TilingBox->Caption().Paper(), ObLook().ObLookColor1);
 }
 
 TEST_F(GalOptsTest, RunsModallyOverItsOwnerAndSaves) {
