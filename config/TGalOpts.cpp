@@ -325,8 +325,7 @@ void TGalOpts::ShowValues() {
 
     for (size_t i = 0; i < 6; ++i) Styles[i]->setChecked(rec.StyleEnabled(int(i) + 1));
     Sequence->SetKey(rec.Sequence());
-    const int span = rec.MaxPhotos() - rec.MinPhotos();
-    MaxPhotos->SetKey(span >= 0 && span % 2 == 0 ? span / 2 : -1);
+    MaxPhotos->SetKey((rec.MaxPhotos() - rec.MinPhotos()) / 2);
     for (size_t i = 0; i < 3; ++i) {
         ShowSurface(int(i));
         UseAlbumPattern[i]->setChecked(SurfImgs[i] && SurfUseAlbum[i]);

@@ -150,6 +150,8 @@ private:
     std::array<std::pair<ObSlider*, ObText*>, 4> SliderLabels() const;
     // The surface's preview: its picture when it shows a pattern and has one, else its colour.
     void ShowSurface(int i);
+    // The surface leaves the album's pattern for its own pattern or, without one, its colour.
+    void ShowOwnSurface(int i, bool pattern);
     // The file of a surface pattern or of the album's background as a path here.
     QString LocalPath(const QByteArray& stored) const;
     void SaveRecord();

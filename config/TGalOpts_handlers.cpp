@@ -67,6 +67,14 @@ void TGalOpts::ShowSurface(int i) {
     box->SetImage(SurfUsePattern[s] ? SurfImgs[s].get() : nullptr);
 }
 
+void TGalOpts::ShowOwnSurface(int i, bool pattern) {
+    const auto s = size_t(i);
+    SurfUsePattern[s] = pattern;
+    SurfUseAlbum[s] = false;
+    UseAlbumPattern[s]->setChecked(false);
+    ShowSurface(i);
+}
+
 void TGalOpts::PickColor(int i) {
     uint32_t* target = i == 11 ? &FrameColor : i == 22 ? &BorderColor : i >= 0 && i < 3 ? &SurfColors[size_t(i)] : nullptr;
     if (!target) return;
@@ -82,11 +90,7 @@ void TGalOpts::PickColor(int i) {
         FrameStep = 0;
         StepFrame(0);
     } else {
-        const auto s = size_t(i);
-        SurfUsePattern[s] = false;
-        SurfUseAlbum[s] = false;
-        UseAlbumPattern[s]->setChecked(false);
-        ShowSurface(i);
+        ShowOwnSurface(i, false);
     }
 }
 
@@ -110,10 +114,7 @@ void TGalOpts::SelectPattern(int i) {
     SurfPatterns[s] = AlbumPathBytes(choice.file);
     // A file that cannot be loaded leaves the surface on its colour, not on the previous picture.
     if (!Core->LoadPattern(SurfImgs[s], choice.file, false)) SurfImgs[s].reset();
-    SurfUsePattern[s] = true;
-    SurfUseAlbum[s] = false;
-    UseAlbumPattern[s]->setChecked(false);
-    ShowSurface(i);
+    ShowOwnSurface(i, true);
 }
 
 void TGalOpts::LoadPatternPreview(int i) {

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  &TGalOpts::MaxPhotos, "22"},
         ListCase{"max_40", [](TGalOptsRec& r) { r.SetMaxPhotos(40); }, &TGalOpts::MaxPhotos, ""},
-        ListCase{"max_odd", [](TGalOptsRec& r) { r.SetMaxPhotos(21); }, &TGalOpts::MaxPhotos, ""},
+        ListCase{"max_odd", [](TGalOptsRec& r) { r.SetMaxPhotos(21); }, &TGalOpts::MaxPhotos, "20"},
         ListCase{"quality_0", [](TGalOptsRec& r) { r.SetQuality(0); }, &TGalOpts::Quality, ""},
         ListCase{"quality_9", [](TGalOptsRec& r) { r.SetQuality(9); }, &TGalOpts::Quality, ""},
         ListCase{"sequence_5", [](TGalOptsRec& r) { r.SetSequence(5); }, &TGalOpts::Sequence, ""},
@@ -251,14 +251,16 @@ TEST_F(GalOptsTest, ChoicesReachTheRecord) {
     EXPECT_EQ(out.Version(), 440);
 }
 
-TEST_F(GalOptsTest, TextureSizeUnchangedKeepsTheStoredHalfSize) {
+TEST_F(GalOptsTest, UnchangedTextureAndEmptySecondsKeepTheStoredValues) {
     core->GalOpts.SetHalfTexSize(300);  // as another writer left it
     auto dlg = Open();
+    dlg->ViewSecs->clear();
     dlg->Save();
     TGalOptsRec out;
     ASSERT_TRUE(Written() && out.Assign(*Written()));
     EXPECT_EQ(out.TexSize(), 512);
     EXPECT_EQ(out.HalfTexSize(), 300);
+    EXPECT_EQ(out.ViewSecs(), 9);
 }
 
 TEST_F(GalOptsTest, CancelWritesNothing) {
