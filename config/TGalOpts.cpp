@@ -53,7 +53,7 @@ ObDrop* MakeList(QWidget* parent, const QRect& r, const QStringList& items) {
     return d;
 }
 
-// "1" to "n", or first, first + step, ... as texts.
+// count numbers from first, step apart, as texts.
 QStringList Numbers(int first, int count, int step = 1) {
     QStringList out;
     for (int i = 0; i < count; ++i) out << QString::number(first + i * step);

@@ -32,7 +32,7 @@ bool EnsureSize(std::unique_ptr<TDibImg>& img, int w, int h) {
 }
 
 // A named choice without a picture, its name on the given colour.
-void ShowName(ObImgBox* box, const QString& name, const QColor& paper) {
+void ShowNamed(ObImgBox* box, const QString& name, const QColor& paper) {
     box->SetImage(nullptr);
     box->Name = name;
     box->Bkg = box->DefBkg = paper;
@@ -147,12 +147,12 @@ void TGalOpts::StepFrame(int d) {
     if (d > 0 && FrameStep < kFrameImages + 2) ++FrameStep;
     if (FrameStep <= 0) {
         FrameCaption->SetText(QStringLiteral("Picture Frame Color"));
-        ShowName(FrameBox, QStringLiteral("Solid Color"), ColorFromRef(FrameColor));
+        ShowNamed(FrameBox, QStringLiteral("Solid Color"), ColorFromRef(FrameColor));
         return;
     }
     FrameCaption->SetText(QStringLiteral("Picture Frame Image"));
     if (FrameStep < 3) {
-        ShowName(FrameBox, FrameStep == 1 ? QStringLiteral("Vary By Gallery") : QStringLiteral("Vary By Photo"),
+        ShowNamed(FrameBox, FrameStep == 1 ? QStringLiteral("Vary By Gallery") : QStringLiteral("Vary By Photo"),
                  Qt::black);
         return;
     }
@@ -175,7 +175,7 @@ void TGalOpts::StepDoor(int d) {
     if (d < 0 && DoorStep >= 0) --DoorStep;
     if (d > 0 && DoorStep < kDoorImages) ++DoorStep;
     if (DoorStep <= 0) {
-        ShowName(DoorBox, DoorStep == 0 ? QStringLiteral("Random Image") : QStringLiteral("Black Doors"), Qt::black);
+        ShowNamed(DoorBox, DoorStep == 0 ? QStringLiteral("Random Image") : QStringLiteral("Black Doors"), Qt::black);
         return;
     }
     const auto slot = size_t(DoorStep - 1);
@@ -202,12 +202,12 @@ void TGalOpts::StepBorder(int d) {
     if (d > 0 && BorderStep < kBorderImages) ++BorderStep;
     if (BorderStep < 0) {
         BorderCaption->SetText(QStringLiteral("Borders Color"));
-        ShowName(BorderBox, QString(), ColorFromRef(BorderColor));
+        ShowNamed(BorderBox, QString(), ColorFromRef(BorderColor));
         return;
     }
     BorderCaption->SetText(QStringLiteral("Borders Image"));
     if (BorderStep == 0) {
-        ShowName(BorderBox, QStringLiteral("Random Image"), Qt::black);
+        ShowNamed(BorderBox, QStringLiteral("Random Image"), Qt::black);
         return;
     }
     const auto slot = size_t(BorderStep - 1);

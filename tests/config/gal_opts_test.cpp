@@ -263,6 +263,22 @@ TEST_F(GalOptsTest, UnchangedTextureAndEmptySecondsKeepTheStoredValues) {
     EXPECT_EQ(out.ViewSecs(), 9);
 }
 
+TEST_F(GalOptsTest, AFailedWriteIsReportedAndTheDialogStillCloses) {
+    ASSERT_TRUE(QDir().mkpath(t.config.Paths().userFile));  // a folder where the settings file goes
+    {
+        auto dlg = Open();
+        dlg->ShowBorders->click();
+        dlg->Save();
+        EXPECT_EQ(dlg->result(), kDialogAccept);
+    }
+    ASSERT_EQ(t.prompt.calls.size(), 1u);
+    EXPECT_EQ(t.prompt.calls[0].kind, platform::RecordingPrompt::Kind::Exclamation);
+    EXPECT_TRUE(t.prompt.calls[0].text.startsWith("The gallery options could not be saved"));
+    // The album's changes stay in memory for the companion file.
+    EXPECT_TRUE(album->Opts.ShowBorders());
+    EXPECT_TRUE(album->Modified);
+}
+
 TEST_F(GalOptsTest, CancelWritesNothing) {
     const QByteArray record = core->GalOpts.ToBytes();
     const TAlbumOpts before = album->Opts;
