@@ -68,7 +68,6 @@ public:
     void SetShowTitles(bool on) override { m_showTitles = on; }
 
     bool CommandDone() const { return m_commandDone; }
-    bool ShowTitles() const { return m_showTitles; }
 
     // True when no built labyrinth wall lies across both rays from the eye to P and to Q.
     bool HitsLabyrinthWall(const Vec3& p, const Vec3& q, bool mirror) const;
