@@ -32,7 +32,6 @@ constexpr size_t kMaxBandBytes = size_t{1} << 30;
 struct TiffIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
-    bool ranShort = false;
     bool mapWhole = false;      // offer libtiff the whole file in memory
     std::vector<uint8_t> whole;
     char message[512] = {};
@@ -44,7 +43,6 @@ tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
     io->in->Seek(std::min(io->pos, io->in->Size()));
     const size_t got = io->pos > io->in->Size() ? 0 : io->in->Read(buf, size_t(n));
     io->pos += got;
-    if (got < size_t(n)) io->ranShort = true;
     return tmsize_t(got);
 }
 
@@ -317,15 +315,16 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
 
     ReduceSampler sampler;
     if (!StartPicture(job, width, height, DpiOf(unit, xRes), DpiOf(unit, yRes), img, sampler, why)) return false;
-    if (!img.AllocAlpha()) {
-        why = "out of memory";
-        return false;
-    }
 
     RgbaImage rgba;
     char emsg[1024] = {};
     if (!TIFFRGBAImageOK(h.tif, emsg) || !(rgba.begun = TIFFRGBAImageBegin(&rgba.img, h.tif, 1, emsg))) {
         why = emsg[0] ? emsg : "TIFF cannot be decoded";
+        return false;
+    }
+    // Without alpha samples every pixel comes out opaque: no plane for them.
+    if (rgba.img.alpha != 0 && !img.AllocAlpha()) {
+        why = "out of memory";
         return false;
     }
     rgba.img.req_orientation = ORIENTATION_TOPLEFT;
@@ -342,7 +341,7 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     const size_t rowBytes = size_t(width) * 4;
     const uint32_t wanted = uint32_t(std::max<size_t>(1, kBandBytes / rowBytes));
     const uint32_t bandRows = std::min(height, std::max(unitRows, wanted / unitRows * unitRows));
-    if (size_t(bandRows) * rowBytes > kMaxBandBytes) {
+    if (size_t(bandRows) * rowBytes > std::min(kMaxBandBytes, job.maxPictureBytes)) {
         why = "TIFF strips too large";
         return false;
     }
@@ -353,38 +352,21 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         return false;
     }
 
-    enum class Band { Decoded, CutShort, Damaged };
-    // Decodes rows [top, top + n) and copies the sampled ones into the picture.
-    const auto band = [&](uint32_t top, uint32_t n) {
+    // Band by band; damaged data, a file cut short included, fails the load.
+    for (uint32_t top = 0; top < height; top += bandRows) {
+        const uint32_t n = std::min(bandRows, height - top);
         rgba.img.row_offset = int(top);
         rgba.img.col_offset = 0;
-        io.ranShort = false;
         if (!TIFFRGBAImageGet(&rgba.img, reinterpret_cast<uint32_t*>(raster.get()), width, n))
-            return io.ranShort ? Band::CutShort : Band::Damaged;
+            return fail("TIFF cannot be decoded");
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t fileRow = top + (flipped ? n - 1 - i : i);
             const uint32_t fromTop = flipped ? height - 1 - fileRow : fileRow;
             const int32_t k = sampler.OutRowOf(int32_t(height - 1 - fromTop));
             if (k >= 0) sampler.PutRow(img, k, RowOrder::BottomFirst, raster.get() + size_t(i) * rowBytes, PixelFormat::Rgba32);
         }
-        return Band::Decoded;
-    };
-    bool decoded = false;
-    for (uint32_t top = 0; top < height; top += bandRows) {
-        const uint32_t n = std::min(bandRows, height - top);
-        Band got = band(top, n);
-        if (got == Band::CutShort && n > unitRows) {
-            // Data past the end of a cut-short file stays black: keep each strip that arrived.
-            for (uint32_t sub = top; sub < top + n && got != Band::Damaged; sub += unitRows) {
-                got = band(sub, std::min(unitRows, top + n - sub));
-                decoded |= got == Band::Decoded;
-            }
-        }
-        if (got == Band::Damaged) return fail("TIFF cannot be decoded");
-        decoded |= got == Band::Decoded;
     }
-    if (!decoded) return fail("TIFF data missing");
-    if (std::all_of(img.Alpha.begin(), img.Alpha.end(), [](uint8_t a) { return a == 255; })) {
+    if (img.HasAlpha() && std::all_of(img.Alpha.begin(), img.Alpha.end(), [](uint8_t a) { return a == 255; })) {
         img.Alpha.clear();
         img.Alpha.shrink_to_fit();
     }

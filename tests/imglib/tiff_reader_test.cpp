@@ -414,16 +414,14 @@ std::vector<uint8_t> TwoStrips(size_t keep) {
     return Cut(t.Bytes(), data + keep);
 }
 
-TEST(TiffLoad, StripsPastTheEndOfACutFileStayBlack) {
+TEST(TiffLoad, CutInsideTheImageDataFails) {
     ASSERT_TRUE(LoadTiffBytes(TwoStrips(32)).ok);
-    for (const size_t keep : {16u, 20u}) {
+    for (const size_t keep : {0u, 16u, 20u}) {
         SCOPED_TRACE(keep);
         const Loaded l = LoadTiffBytes(TwoStrips(keep));
-        ASSERT_TRUE(l.ok) << l.why;
-        ExpectPicture(*l.img, 4, 8, [](int x, int y) { return Grey(y < 4 ? uint8_t(10 * y + x + 1) : 0); });
+        EXPECT_FALSE(l.ok);
+        EXPECT_FALSE(l.why.empty());
     }
-    // Nothing of the picture arrived.
-    EXPECT_FALSE(LoadTiffBytes(TwoStrips(0)).ok);
 }
 
 TEST(TiffLoad, RefusesWithReasons) {
