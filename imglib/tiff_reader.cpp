@@ -264,6 +264,51 @@ void BuildTiffExif(ByteReader& in, TDibBlock& out) {
     SetDibBlock(out, block.data(), block.size());
 }
 
+// An alpha plane in which every pixel is opaque is no alpha at all.
+void DropOpaqueAlpha(TDibImg& img) {
+    if (img.HasAlpha() && std::all_of(img.Alpha.begin(), img.Alpha.end(), [](uint8_t a) { return a == 255; })) {
+        img.Alpha.clear();
+        img.Alpha.shrink_to_fit();
+    }
+}
+
+// Strips taller than a band (a picture stored as one strip, typically) are read row by row: libtiff
+// decodes a strip in parts as the rows are asked for, and its own pixel routine converts each row, so
+// neither the strip nor a band of it is ever held whole. Only for contiguous samples that are not
+// subsampled, where one decoded row is one row of pixels.
+bool CanReadByRows(TIFF* tif, const TIFFRGBAImage& rgba) {
+    return !TIFFIsTiled(tif) && rgba.isContig && rgba.put.contig && rgba.photometric != PHOTOMETRIC_YCBCR;
+}
+
+// Rows in file order into the picture: `flipped` when the file's first row is the bottom one; libtiff's
+// right-to-left orientations mirrored as its RGBA reading does.
+bool ReadByRows(TIFF* tif, TIFFRGBAImage& rgba, uint32_t width, uint32_t height, bool flipped,
+                const ReduceSampler& sampler, TDibImg& img) {
+    const tmsize_t lineBytes = TIFFScanlineSize(tif);
+    if (lineBytes <= 0 || size_t(lineBytes) > kMaxBandBytes) return false;
+    std::vector<uint8_t> line;
+    std::vector<uint32_t> pixels;
+    try {
+        line.resize(size_t(lineBytes));
+        pixels.resize(width);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const uint16_t o = rgba.orientation;
+    const bool mirrored = o == ORIENTATION_TOPRIGHT || o == ORIENTATION_BOTRIGHT || o == ORIENTATION_RIGHTTOP ||
+                          o == ORIENTATION_RIGHTBOT;
+    for (uint32_t i = 0; i < height; ++i) {
+        if (TIFFReadScanline(tif, line.data(), i, 0) < 0) return false;
+        const uint32_t fromTop = flipped ? height - 1 - i : i;
+        const int32_t k = sampler.OutRowOf(int32_t(height - 1 - fromTop));
+        if (k < 0) continue;
+        rgba.put.contig(&rgba, pixels.data(), 0, i, width, 1, 0, 0, line.data());
+        if (mirrored) std::reverse(pixels.begin(), pixels.end());
+        sampler.PutRow(img, k, RowOrder::BottomFirst, reinterpret_cast<const uint8_t*>(pixels.data()), PixelFormat::Rgba32);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
@@ -339,6 +384,11 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     else TIFFGetFieldDefaulted(h.tif, TIFFTAG_ROWSPERSTRIP, &unitRows);
     unitRows = std::clamp<uint32_t>(unitRows, 1, height);
     const size_t rowBytes = size_t(width) * 4;
+    if (size_t(unitRows) * rowBytes > kBandBytes && CanReadByRows(h.tif, rgba.img)) {
+        if (!ReadByRows(h.tif, rgba.img, width, height, flipped, sampler, img)) return fail("TIFF cannot be decoded");
+        DropOpaqueAlpha(img);
+        return true;
+    }
     const uint32_t wanted = uint32_t(std::max<size_t>(1, kBandBytes / rowBytes));
     const uint32_t bandRows = std::min(height, std::max(unitRows, wanted / unitRows * unitRows));
     if (size_t(bandRows) * rowBytes > std::min(kMaxBandBytes, job.maxPictureBytes)) {
@@ -366,10 +416,7 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
             if (k >= 0) sampler.PutRow(img, k, RowOrder::BottomFirst, raster.get() + size_t(i) * rowBytes, PixelFormat::Rgba32);
         }
     }
-    if (img.HasAlpha() && std::all_of(img.Alpha.begin(), img.Alpha.end(), [](uint8_t a) { return a == 255; })) {
-        img.Alpha.clear();
-        img.Alpha.shrink_to_fit();
-    }
+    DropOpaqueAlpha(img);
     return true;
 }
 

@@ -236,6 +236,9 @@ TEST(TiffLoad, EveryOrientationMatchesLibtiffsRgbaReading) {
         // More rows than one band of 16 MB holds, so bands meet inside the picture.
         {"bands", {.w = 16384, .h = 260, .spp = 1, .photometric = PHOTOMETRIC_MINISBLACK, .rowsPerStrip = 7,
                    .sample = [](int, int x, int y) { return unsigned(x * 3 + y * 5) & 0xFF; }}},
+        // One compressed strip taller than a band: read row by row.
+        {"one_strip", {.w = 2050, .h = 2050, .spp = 1, .photometric = PHOTOMETRIC_MINISBLACK, .rowsPerStrip = 2050,
+                       .compression = COMPRESSION_LZW, .sample = [](int, int x, int y) { return unsigned(x * 3 + y * 5) & 0xFF; }}},
     };
     for (const auto& layout : layouts)
         for (int orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
