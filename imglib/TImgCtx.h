@@ -14,6 +14,8 @@
 #include "imglib/load_img.h"
 #include "platform/byte_record.h"
 
+class QWidget;
+
 namespace platform {
 class ConfigStore;
 }
@@ -70,6 +72,8 @@ public:
 
     // True when the path names an existing directory.
     static bool DirFound(const QString& path);
+    // True when the path names an existing file or directory.
+    static bool PathExists(const QString& path);
     // True when the path names an existing file or directory; "*" and "?" in its last component
     // match as a file search would.
     static bool FileFound(const QString& path);
@@ -120,6 +124,11 @@ public:
                  std::string& why);
     // The whole picture as Targa.
     bool SaveTga(const TDibImg* image, const QString& path);
+
+    // The font chooser over the owner: see ChooseFontWith (img_extras.h). The character set is left
+    // as given. False when the user cancels.
+    static bool ChooseFont(QWidget* owner, QString& face, int16_t& points, int16_t& weight, char& italic,
+                           char& charSet, uint32_t flags);
 
     // The job a load of this path runs with: the context's flags at this moment.
     LoadJob MakeJob(const QString& path, ImgType type, int32_t maxW, int32_t maxH) const;
