@@ -6,6 +6,7 @@
 #include <new>
 
 #include "imglib/img_save.h"
+#include "imglib/opj_common.h"
 
 namespace OrbImgUt {
 
@@ -15,7 +16,7 @@ namespace {
 struct OpjOut {
     std::vector<uint8_t>* data = nullptr;
     uint64_t pos = 0;
-    char message[256] = {};
+    char message[kOpjMessageBytes] = {};
 };
 
 OPJ_SIZE_T WriteFn(void* buf, OPJ_SIZE_T n, void* user) {
@@ -43,32 +44,12 @@ OPJ_BOOL SeekFn(OPJ_OFF_T pos, void* user) {
     return OPJ_TRUE;
 }
 
-void OnError(const char* msg, void* user) {
-    auto* o = static_cast<OpjOut*>(user);
-    std::snprintf(o->message, sizeof o->message, "%s", msg);
-    const size_t n = std::strlen(o->message);
-    if (n > 0 && o->message[n - 1] == '\n') o->message[n - 1] = 0;
-}
-
-void Quiet(const char*, void*) {}
-
-struct Handles {
-    opj_codec_t* codec = nullptr;
-    opj_stream_t* stream = nullptr;
-    opj_image_t* image = nullptr;
-    ~Handles() {
-        if (stream) opj_stream_destroy(stream);
-        if (codec) opj_destroy_codec(codec);
-        if (image) opj_image_destroy(image);
-    }
-};
-
 }  // namespace
 
 bool WriteJp2(const SaveJob& job, std::vector<uint8_t>& out, std::string& why) {
     out.clear();
     const SaveRect& r = job.rect;
-    Handles h;
+    OpjHandles h;
     opj_image_cmptparm_t params[3];
     std::memset(params, 0, sizeof params);
     for (opj_image_cmptparm_t& p : params) {
@@ -115,9 +96,7 @@ bool WriteJp2(const SaveJob& job, std::vector<uint8_t>& out, std::string& why) {
         why = "out of memory";
         return false;
     }
-    opj_set_error_handler(h.codec, OnError, &sink);
-    opj_set_warning_handler(h.codec, Quiet, nullptr);
-    opj_set_info_handler(h.codec, Quiet, nullptr);
+    SetOpjHandlers(h.codec, sink.message);
     opj_stream_set_write_function(h.stream, WriteFn);
     opj_stream_set_skip_function(h.stream, SkipFn);
     opj_stream_set_seek_function(h.stream, SeekFn);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imglib/img_save.h"
+#include "imglib/tiff_common.h"
 
 namespace OrbImgUt {
 
@@ -25,7 +26,7 @@ constexpr uint16_t kAscii = 2, kShort = 3, kLong = 4, kUndefined = 7, kIfd = 13;
 struct TiffOut {
     std::vector<uint8_t>* data = nullptr;
     uint64_t pos = 0;
-    char message[512] = {};
+    char message[kTiffMessageBytes] = {};
 };
 
 tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
@@ -64,22 +65,6 @@ int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t h) { return static_cast<TiffOut*>(h)->data->size(); }
 int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
-
-int OnError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
-    std::vsnprintf(static_cast<TiffOut*>(user)->message, sizeof(TiffOut::message), fmt, ap);
-    return 1;
-}
-
-int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct Handles {
-    TIFFOpenOptions* opts = nullptr;
-    TIFF* tif = nullptr;
-    ~Handles() {
-        if (tif) TIFFClose(tif);
-        if (opts) TIFFOpenOptionsFree(opts);
-    }
-};
 
 // ---- The EXIF block (a TIFF header and its directories) read with bounds, whatever its byte order.
 
@@ -249,14 +234,11 @@ bool WriteTiff(const SaveJob& job, std::vector<uint8_t>& out, std::string& why) 
     out.clear();
     TiffOut sink;
     sink.data = &out;
-    Handles h;
-    h.opts = TIFFOpenOptionsAlloc();
-    if (!h.opts) {
+    TiffHandles h;
+    if (!MakeTiffOptions(h, sink.message)) {
         why = "out of memory";
         return false;
     }
-    TIFFOpenOptionsSetErrorHandlerExtR(h.opts, OnError, &sink);
-    TIFFOpenOptionsSetWarningHandlerExtR(h.opts, OnWarning, &sink);
     auto fail = [&](const char* fallback) {
         why = sink.message[0] ? sink.message : fallback;
         out.clear();
