@@ -23,6 +23,8 @@ class ConfigStore;
 namespace OrbImgUt {
 
 class DeviceContext;
+class TDibImg;
+struct TRect;
 
 // "ImgOpts": the image options, 36 bytes as stored.
 struct TImgOptsRec : platform::ByteRecord<36> {

@@ -1,7 +1,6 @@
 #include "imglib/jpeg_writer.h"
 
 #include <algorithm>
-
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
