@@ -1,7 +1,6 @@
 #include <openjpeg.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 

@@ -1,7 +1,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -80,7 +79,6 @@ public:
         m_ok = m_ok && U16(2) == 42;
     }
     bool Ok() const { return m_ok; }
-    size_t Size() const { return m_b.size(); }
     bool Has(uint64_t at, uint64_t n) const { return at <= m_b.size() && n <= m_b.size() - at; }
     uint16_t U16(uint64_t at) const {
         if (!Has(at, 2)) return 0;
