@@ -81,6 +81,8 @@ public:
                    char rotation);
 
     std::unique_ptr<TAlbumPage> CurPage;
+    // The loaded background pattern, when a window has loaded it for the album.
+    std::unique_ptr<OrbImgUt::TDibImg> BkgImg;
     // The CD prompt was shown; never cleared.
     bool CdAsked = false;
     // Tells which drives are removable or optical; tests put their own.
