@@ -11,6 +11,7 @@
 #include "core/TSaverSettings.h"
 #include "imglib/TDibImg.h"
 #include "imglib/file_dialogs.h"
+#include "tests/support/album_file.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "widgets/ObButton.h"
@@ -56,12 +57,7 @@ protected:
     const TTavSSCfg::Controls& C() const { return dialog->Ctl(); }
 
     QString Album(const QString& name, const albumfile::AlbumDesc& desc = {}) {
-        albumfile::WrittenFile written;
-        QString why;
-        EXPECT_TRUE(albumfile::BuildAlbum(desc, written, why)) << why.toStdString();
-        const QString path = t.dir.filePath(name);
-        EXPECT_TRUE(albumfile::WriteFile(path, written.bytes, why)) << why.toStdString();
-        return path;
+        return WriteTestAlbum(t.dir.filePath(name), desc);
     }
     void Store(const char* name, const QByteArray& bytes) { ASSERT_TRUE(t.config.SetBinary(kSaverKey, name, bytes)); }
     void StoreText(const char* name, const QString& text) { ASSERT_TRUE(t.config.SetString(kSaverKey, name, text)); }
