@@ -225,6 +225,28 @@ TEST_F(ConfigDialogTest, ControlsBecomeTheStoredBytes) {
     EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(ConfigDialogTest, AFailedWriteIsReportedAndTheDialogStaysOpenToRetry) {
+    Make();
+    const QByteArray good = UserFile();
+    const auto putUserFile = [this](const QByteArray& bytes) {
+        QFile f(t.config.Paths().userFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    putUserFile("not settings");
+    C().exploreGalleries->click();
+    C().save->click();
+    EXPECT_EQ(dialog->ExitCode(), 0);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].startsWith("The settings could not be saved to \"" + t.config.Paths().userFile + "\""))
+        << Messages()[0].toStdString();
+
+    putUserFile(good);
+    C().save->click();
+    EXPECT_EQ(dialog->ExitCode(), 1);
+    EXPECT_EQ(Stored("TavSSCfg", 28).left(4), QByteArray("\2\0\0\0", 4));
+}
+
 TEST_F(ConfigDialogTest, ClickingTheSetOptionLeavesItSet) {
     Make();
     C().albumPages->click();
