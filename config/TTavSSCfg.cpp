@@ -1,19 +1,13 @@
 #include "config/TTavSSCfg.h"
 
-#include <QCloseEvent>
 #include <QColorDialog>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
-#include <algorithm>
 
 #include "core/TAlbum.h"
 #include "core/TSaverSettings.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
-#include "imglib/file_dialogs.h"
-#include "platform/config_store.h"
-#include "platform/prompt.h"
 #include "widgets/ElideText.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObDrop.h"
@@ -31,7 +25,6 @@ using OrbImgUt::TDibImg;
 namespace {
 
 constexpr int kDesignW = 510, kDesignH = 540;
-const QString kHelpTopic = QStringLiteral("Sld600.htm");
 
 const QColor kCaptionInk(202, 181, 151);
 const QColor kSourcePaper(151, 141, 121);
@@ -100,22 +93,12 @@ ObPanel* MakePanel(QWidget* parent, QRect r) {
     return p;
 }
 
-// The field's number held to the width it is stored in; nothing for an empty or non-numeric field.
-std::optional<int> FieldNumber(const ObEditNo& field, int lo, int hi) {
-    bool ok = false;
-    const qlonglong v = field.text().trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return int(std::clamp<qlonglong>(v, lo, hi));
-}
-
 // Where the tiling starts inside the tile so that the tiles sit centred on an area: a tile
 // narrower than the area shows only its last (area mod tile) / 2 pixels first; a wider one shows
 // its middle.
 int TileOrigin(int tile, int area) {
     return tile < area ? (tile - (area % tile) / 2) % tile : (tile - area) / 2;
 }
-
-QString FolderOf(const QString& file) { return file.isEmpty() ? QString() : QFileInfo(file).absolutePath(); }
 
 }  // namespace
 
@@ -140,7 +123,6 @@ TTavSSCfg::TTavSSCfg(TCoreEnv env, OrbImgUt::FileDialogs& files, TCfgDialogs dia
         BkgPattern = Album->LocalPath(Album->BkgPattern);
         BkgColor = Album->Opts.BkgColor();
     }
-    if (!BkgPattern.isEmpty() && !Core->LoadPattern(BkgImg, BkgPattern, true)) BkgImg.reset();
 
     setWindowIcon(QPixmap::fromImage(OrbPix::Get(OrbPix::kTSSIcon)));
     setWindowTitle(QStringLiteral("Tavro Screensaver Configuration"));
@@ -160,7 +142,7 @@ TTavSSCfg::TTavSSCfg(TCoreEnv env, OrbImgUt::FileDialogs& files, TCfgDialogs dia
     PlayDir = Settings->PlayDir.isEmpty() ? AlbumPlayDir() : Settings->PlayDir;
     ShowPaths();
     BindHandlers();
-    ComposeCanvas();
+    LoadPreview();
 }
 
 TTavSSCfg::~TTavSSCfg() {
@@ -369,217 +351,4 @@ void TTavSSCfg::Repaint() {
 void TTavSSCfg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, m_canvas);
-}
-
-// ---- handlers ----
-
-void TTavSSCfg::SetShowType(int i) {
-    m_ctl.albumPages->setChecked(i != 1 && i != 2);
-    m_ctl.individualPhotos->setChecked(i == 1);
-    m_ctl.exploreGalleries->setChecked(i == 2);
-}
-
-void TTavSSCfg::SetPlayMode(int i) {
-    m_ctl.playWithPhotos->setChecked(i != 1);
-    m_ctl.playContinuously->setChecked(i == 1);
-}
-
-void TTavSSCfg::SetAudioSource(int i) {
-    m_ctl.albumAudios->setChecked(i != 1 && i != 2);
-    m_ctl.audioCd->setChecked(i == 1);
-    m_ctl.playDirectory->setChecked(i == 2);
-}
-
-void TTavSSCfg::NotAvailable(const QString& what) {
-    Core->Prompts().Info(what + QStringLiteral(" are not available yet."));
-}
-
-void TTavSSCfg::RefocusAfterDialog() {
-    activateWindow();
-    setFocus();
-}
-
-void TTavSSCfg::ShowGalOpts() {
-    if (!m_dialogs.galleryOptions) {
-        NotAvailable(QStringLiteral("The gallery options"));
-        return;
-    }
-    // The gallery options take the album's pattern from the preview.
-    if (!Album->BkgImg && BkgImg) {
-        auto copy = std::make_unique<TDibImg>();
-        if (copy->CopyFrom(BkgImg.get())) Album->BkgImg = std::move(copy);
-    }
-    m_dialogs.galleryOptions(this, *Core, *Album);
-    RefocusAfterDialog();
-    if (Album->Modified && !Album->WriteCompanion()) {
-        const QString file = Album->CompanionPath().isEmpty() ? Album->Path : Album->CompanionPath();
-        Core->Prompts().Exclamation(
-            QStringLiteral("The gallery options could not be saved to \"%1\".").arg(file));
-    }
-    Album->BkgImg.reset();
-}
-
-void TTavSSCfg::ShowAniColOpts() {
-    if (!m_dialogs.colourOptions) {
-        NotAvailable(QStringLiteral("The colour animation options"));
-        return;
-    }
-    m_dialogs.colourOptions(this, *Core);
-    RefocusAfterDialog();
-}
-
-void TTavSSCfg::ShowAbout() {
-    if (!m_dialogs.about) {
-        Core->Prompts().Info(QStringLiteral("The about box is not available yet."));
-        return;
-    }
-    m_dialogs.about(this, *Core);
-    RefocusAfterDialog();
-}
-
-void TTavSSCfg::SelectColor() {
-    const auto pick = m_dialogs.pickColor ? m_dialogs.pickColor : PickColorWithQt;
-    const std::optional<QColor> chosen = pick(this, ColorFromRef(BkgColor));
-    RefocusAfterDialog();
-    // A cancelled picker changes nothing: the pattern stays.
-    if (!chosen) return;
-    BkgColor = ColorToRef(*chosen);
-    OwnBkg = true;
-    BkgPattern.clear();
-    BkgImg.reset();
-    Repaint();
-}
-
-void TTavSSCfg::SelectPattern() {
-    OrbImgUt::OpenImageAsk ask;
-    ask.title = QStringLiteral("Select Pattern Image");
-    ask.kind = OrbImgUt::kImages;
-    const QString albumPattern = Album->LocalPath(Album->BkgPattern);
-    if (!BkgPattern.isEmpty() || !albumPattern.isEmpty()) {
-        ask.file = BkgPattern.isEmpty() ? albumPattern : BkgPattern;
-        ask.folder = FolderOf(ask.file);
-    } else {
-        ask.folder = Core->CommonDir + QStringLiteral("Patterns");
-    }
-    const OrbImgUt::FileChoice choice = m_files.OpenImage(this, ask);
-    RefocusAfterDialog();
-    if (!choice.ok) return;
-    BkgPattern = choice.file;
-    OwnBkg = true;
-    LoadPreview();
-}
-
-void TTavSSCfg::RevertBackground() { TakeAlbumBackground(); }
-
-void TTavSSCfg::ChoosePlayDir() {
-    const OrbImgUt::FolderChoice choice =
-        m_files.SelectFolder(this, {PlayDir, QStringLiteral("Audio Play Directory"), true, SubDirs});
-    RefocusAfterDialog();
-    if (!choice.ok) return;
-    PlayDir = choice.folder;
-    SubDirs = choice.includeSubDirs;
-    ShowPaths();
-    SetAudioSource(2);
-}
-
-void TTavSSCfg::SelectAlbum() {
-    OrbImgUt::OpenFileAsk ask;
-    ask.file = AlbumPath;
-    ask.title = QStringLiteral("Select Tavro Album");
-    ask.folder = FolderOf(AlbumPath);
-    ask.filterDesc = QStringLiteral("Tavro Albums [.tvb]");
-    ask.filterPat = QStringLiteral("*.tvb");
-    const OrbImgUt::FileChoice choice = m_files.OpenFile(this, ask);
-    RefocusAfterDialog();
-    if (!choice.ok || choice.file == AlbumPath) return;
-
-    AlbumPath = choice.file;
-    Settings->Album.reset();
-    auto album = std::make_unique<TAlbum>(Core, 0);
-    // The reader has already told the user why an album cannot be opened.
-    if (!album->Open(AlbumPath)) {
-        album = std::make_unique<TAlbum>(Core, 0);
-        album->Reset();
-    }
-    Settings->Album = std::move(album);
-    Album = Settings->Album.get();
-    Core->AlbumOpts = Album->Opts;
-    Core->AlbumAV = Album->AV;
-
-    const TAlbumOpts& o = Album->Opts;
-    ShowSlideValues(o.ShowType(), o.Sequence(), o.ShowSecs(), o.ShowTitles(), o.AnimPhotos(), o.AnimBkg(),
-                    o.ColorSecs());
-    ShowAVValues(Album->AV);
-    if (const QString dir = AlbumPlayDir(); !dir.isEmpty()) PlayDir = dir;
-    ShowPaths();
-    TakeAlbumBackground();
-}
-
-void TTavSSCfg::Save() {
-    TSaverSettings& s = *Settings;
-    const Controls& c = m_ctl;
-
-    TTavSSCfgRec cfg = s.Cfg;
-    cfg.SetShowType(c.exploreGalleries->isChecked() ? 2 : c.individualPhotos->isChecked() ? 1 : 0);
-    if (c.sequence->currentIndex() >= 0) cfg.SetSequence(c.sequence->Key());
-    cfg.SetShowSecs(FieldNumber(*c.showSecs, INT32_MIN, INT32_MAX).value_or(cfg.ShowSecs()));
-    cfg.SetShowTitles(c.showTitles->isChecked());
-    cfg.SetAnimImage(c.imageColors->isChecked());
-    cfg.SetAnimBkg(c.backgroundColors->isChecked());
-    cfg.SetColorSecs(FieldNumber(*c.colorSecs, INT16_MIN, INT16_MAX).value_or(cfg.ColorSecs()));
-    if (OwnBkg || OwnBkg != s.Cfg.OwnBkg()) {
-        cfg.SetOwnBkg(OwnBkg);
-        cfg.SetBkgColor(BkgColor);
-        s.BkgPatternFile = BkgPattern;
-    }
-    // An own background is always written again; so is anything a failed write left behind.
-    bool changed = !(cfg == s.Cfg) || OwnBkg || m_writePending;
-    s.Cfg = cfg;
-
-    TTavAVCfgRec av = s.AVCfg;
-    av.SetPlayAudio(c.playAudio->isChecked());
-    av.SetLoop(c.loop->isChecked());
-    av.SetShowAudioPlayer(c.showAudioPlayer->isChecked());
-    av.SetAudioSource(c.playDirectory->isChecked() ? 'P' : c.audioCd->isChecked() ? 'C' : 'F');
-    av.SetAudioTiming(c.playContinuously->isChecked() ? 'C' : 'P');
-    av.SetRandomSeq(c.randomSequence->isChecked());
-    av.SetIncludeSubDirs(SubDirs);
-    av.SetPlayVideos(c.playVideos->isChecked());
-    av.SetShowVideoControls(c.showVideoControls->isChecked());
-    changed = changed || !(av == s.AVCfg) || PlayDir != s.PlayDir;
-    s.AVCfg = av;
-    s.PlayDir = PlayDir;
-
-    if (AlbumPath != s.AlbumPath) {
-        s.AlbumPath = AlbumPath;
-        changed = true;
-    }
-    m_writePending = changed && !s.Save();
-    if (m_writePending) {
-        // The dialog stays open, so the user can try again or cancel.
-        Core->Prompts().Exclamation(QStringLiteral("The settings could not be saved to \"%1\": %2")
-                                        .arg(Core->Config().Paths().userFile, Core->Config().LastError()));
-        return;
-    }
-    End(1);
-}
-
-void TTavSSCfg::Cancel() { End(2); }
-
-void TTavSSCfg::ShowHelp() {
-    try {
-        Core->ShowHelp(kHelpTopic);
-    } catch (...) {
-        // Help that cannot be opened leaves the dialog as it is.
-    }
-}
-
-void TTavSSCfg::End(int code) {
-    m_exitCode = code;
-    close();
-}
-
-void TTavSSCfg::closeEvent(QCloseEvent* e) {
-    e->accept();
-    emit Closed();
 }
