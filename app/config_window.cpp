@@ -2,13 +2,17 @@
 
 #include <QEventLoop>
 
+#include "config/ObColorPick.h"
+#include "config/TAboutTSS.h"
+#include "config/TAniColOpts.h"
 #include "config/TTavSSCfg.h"
 
 void RunConfigWindow(const TCoreEnv& env, OrbImgUt::FileDialogs& files) {
-    // The colour picker, the gallery and colour-animation options and the about box come with their
-    // own windows; until then the window's buttons say that they are not available yet.
+    // The gallery options are not built yet: their button says so.
     TCfgDialogs dialogs;
-    dialogs.pickColor = PickColorWithQt;
+    dialogs.pickColor = PickColor;
+    dialogs.colourOptions = RunAniColOpts;
+    dialogs.about = RunAbout;
     auto window = std::make_unique<TTavSSCfg>(env, files, std::move(dialogs));
     QEventLoop loop;
     QObject::connect(window.get(), &TTavSSCfg::Closed, &loop, &QEventLoop::quit);

@@ -1,9 +1,9 @@
 #include "config/TTavSSCfg.h"
 
-#include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
 
+#include "config/sub_dialog.h"
 #include "core/TAlbum.h"
 #include "core/TSaverSettings.h"
 #include "imglib/TDibImg.h"
@@ -30,22 +30,12 @@ const QColor kCaptionInk(202, 181, 151);
 const QColor kSourcePaper(151, 141, 121);
 const QColor kSourceFill(11, 18, 26);
 const QColor kFieldPaper(171, 171, 171);
-const QColor kButtonFace(111, 44, 44);
-const QColor kButtonHotFace(33, 66, 101);
 const QColor kSelectInk(222, 202, 151);
 
-QFont BoldStdFont() {
-    QFont f = ObLook().ObStdFont;
-    f.setBold(true);
-    return f;
-}
+QFont BoldStdFont() { return ObStdFontStyled(true, false); }
 
-ObButton* MakeButton(QWidget* parent, const QString& text, QRect r, const QColor& ink) {
-    auto* b = new ObButton(text, parent);
-    b->SetBaseRect(r.x(), r.y(), r.width(), r.height());
-    b->setFont(BoldStdFont());
-    b->SetColors(ink, Qt::black, kButtonFace, kButtonHotFace);
-    return b;
+ObButton* MakeButton(QWidget* parent, const QString& text, const QRect& design, const QColor& ink) {
+    return MakeDialogButton(parent, text, design, ink, BoldStdFont());
 }
 
 ObOpt* MakeOpt(QWidget* parent, const QString& text, QRect r, bool radio = false) {
@@ -101,12 +91,6 @@ int TileOrigin(int tile, int area) {
 }
 
 }  // namespace
-
-std::optional<QColor> PickColorWithQt(QWidget* owner, const QColor& start) {
-    const QColor c = QColorDialog::getColor(start, owner);
-    if (!c.isValid()) return std::nullopt;
-    return c;
-}
 
 TTavSSCfg::TTavSSCfg(TCoreEnv env, OrbImgUt::FileDialogs& files, TCfgDialogs dialogs)
     : QWidget(nullptr), m_files(files), m_dialogs(std::move(dialogs)) {
@@ -175,7 +159,8 @@ void TTavSSCfg::BuildControls() {
     c.backgroundColors = MakeOpt(c.animBox, QStringLiteral("Background Colors"), {16, 45, 130, 18});
     c.colorSecsLabel = MakeLabel(c.animBox, QStringLiteral("Color Secs"), {140, 25, 68, 14});
     c.colorSecs = MakeSecsField(c.animBox, {157, 39, 34, 21});
-    c.animOptions = MakeButton(c.animBox, QStringLiteral("Animate Colors Options"), {220, 30, 138, 22}, {222, 161, 141});
+    c.animOptions =
+        MakeButton(c.animBox, QStringLiteral("Animate Colors Options"), {220, 30, 138, 22}, {222, 161, 141});
 
     c.bkgBox = MakeGroup(this, QStringLiteral(" Background "), {72, 190, 280, 52}, CaptionPaper);
     c.selectColor = MakeButton(c.bkgBox, QStringLiteral("Select Color"), {8, 24, 74, 20}, {111, 202, 181});
@@ -247,7 +232,8 @@ void TTavSSCfg::ApplyLook() {
         c.sourceBox->Caption().SetPaper(s.ObLookColor1, false);
     }
     if (s.ObFrameOn)
-        for (ObTitleBox* box : {c.typeBox, c.animBox, c.bkgBox, c.avBox, c.albumBox}) box->SetFrame(ObFrame::ThinOutset);
+        for (ObTitleBox* box : {c.typeBox, c.animBox, c.bkgBox, c.avBox, c.albumBox})
+            box->SetFrame(ObFrame::ThinOutset);
 }
 
 void TTavSSCfg::BindHandlers() {

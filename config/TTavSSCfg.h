@@ -39,9 +39,6 @@ struct TCfgDialogs {
     std::function<void(QWidget* owner, TAppCore& core)> about;
 };
 
-// The stand-in colour picker until the program's own: the framework's colour dialog.
-std::optional<QColor> PickColorWithQt(QWidget* owner, const QColor& start);
-
 class TTavSSCfg : public QWidget {
     Q_OBJECT
 public:

@@ -100,8 +100,11 @@ void TTavSSCfg::ShowAbout() {
 }
 
 void TTavSSCfg::SelectColor() {
-    const auto pick = m_dialogs.pickColor ? m_dialogs.pickColor : PickColorWithQt;
-    const std::optional<QColor> chosen = pick(this, ColorFromRef(BkgColor));
+    if (!m_dialogs.pickColor) {
+        Core->Prompts().Info(QStringLiteral("The colour picker is not available yet."));
+        return;
+    }
+    const std::optional<QColor> chosen = m_dialogs.pickColor(this, ColorFromRef(BkgColor));
     RefocusAfterDialog();
     // A cancelled picker changes nothing: the pattern stays.
     if (!chosen) return;

@@ -480,9 +480,11 @@ TEST_F(ConfigDialogTest, DialogsStillToComeSaySo) {
     C().galleryOptions->click();
     C().animOptions->click();
     C().about->click();
+    C().selectColor->click();
     EXPECT_EQ(Messages(), (std::vector<QString>{"The gallery options are not available yet.",
                                                 "The colour animation options are not available yet.",
-                                                "The about box is not available yet."}));
+                                                "The about box is not available yet.",
+                                                "The colour picker is not available yet."}));
 }
 
 TEST_F(ConfigDialogTest, HelpOpensTheDialogsPage) {
@@ -523,7 +525,9 @@ struct LayoutCase {
     QSize screen;
     QSize window;
 };
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.look << " " << c.window.width() << "x" << c.window.height(); }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.look << " " << c.window.width() << "x" << c.window.height();
+}
 class LookAndSize : public ConfigDialogTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LookAndSize, ControlsDoNotOverlapAndPaintCoversTheWindow) {
