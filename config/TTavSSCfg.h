@@ -160,7 +160,8 @@ private:
     void LoadPreview();
     void ComposeCanvas();
     void Repaint();
-    void NotAvailable(const QString& what);
+    // False, after the message, when the dialog behind a button is not built yet.
+    bool Available(bool present, const QString& missing);
     void RefocusAfterDialog();
     void End(int code);
 

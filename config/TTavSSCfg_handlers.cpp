@@ -52,8 +52,9 @@ void TTavSSCfg::SetAudioSource(int i) {
     m_ctl.playDirectory->setChecked(i == 2);
 }
 
-void TTavSSCfg::NotAvailable(const QString& what) {
-    Core->Prompts().Info(what + QStringLiteral(" are not available yet."));
+bool TTavSSCfg::Available(bool present, const QString& missing) {
+    if (!present) Core->Prompts().Info(missing);
+    return present;
 }
 
 void TTavSSCfg::RefocusAfterDialog() {
@@ -62,10 +63,8 @@ void TTavSSCfg::RefocusAfterDialog() {
 }
 
 void TTavSSCfg::ShowGalOpts() {
-    if (!m_dialogs.galleryOptions) {
-        NotAvailable(QStringLiteral("The gallery options"));
+    if (!Available(bool(m_dialogs.galleryOptions), QStringLiteral("The gallery options are not available yet.")))
         return;
-    }
     // The gallery options take the album's pattern from the preview.
     if (!Album->BkgImg && BkgImg) {
         auto copy = std::make_unique<TDibImg>();
@@ -82,28 +81,21 @@ void TTavSSCfg::ShowGalOpts() {
 }
 
 void TTavSSCfg::ShowAniColOpts() {
-    if (!m_dialogs.colourOptions) {
-        NotAvailable(QStringLiteral("The colour animation options"));
+    if (!Available(bool(m_dialogs.colourOptions),
+                   QStringLiteral("The colour animation options are not available yet.")))
         return;
-    }
     m_dialogs.colourOptions(this, *Core);
     RefocusAfterDialog();
 }
 
 void TTavSSCfg::ShowAbout() {
-    if (!m_dialogs.about) {
-        Core->Prompts().Info(QStringLiteral("The about box is not available yet."));
-        return;
-    }
+    if (!Available(bool(m_dialogs.about), QStringLiteral("The about box is not available yet."))) return;
     m_dialogs.about(this, *Core);
     RefocusAfterDialog();
 }
 
 void TTavSSCfg::SelectColor() {
-    if (!m_dialogs.pickColor) {
-        Core->Prompts().Info(QStringLiteral("The colour picker is not available yet."));
-        return;
-    }
+    if (!Available(bool(m_dialogs.pickColor), QStringLiteral("The colour picker is not available yet."))) return;
     const std::optional<QColor> chosen = m_dialogs.pickColor(this, ColorFromRef(BkgColor));
     RefocusAfterDialog();
     // A cancelled picker changes nothing: the pattern stays.
