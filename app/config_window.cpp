@@ -5,15 +5,18 @@
 #include "config/ObColorPick.h"
 #include "config/TAboutTSS.h"
 #include "config/TAniColOpts.h"
-#include "config/TTavSSCfg.h"
 
-void RunConfigWindow(const TCoreEnv& env, OrbImgUt::FileDialogs& files) {
-    // The gallery options are not built yet: their button says so.
+TCfgDialogs ProgramCfgDialogs() {
+    // The gallery options and the file dialogs are not built yet: their buttons say so.
     TCfgDialogs dialogs;
     dialogs.pickColor = PickColor;
     dialogs.colourOptions = RunAniColOpts;
     dialogs.about = RunAbout;
-    auto window = std::make_unique<TTavSSCfg>(env, files, std::move(dialogs));
+    return dialogs;
+}
+
+void RunConfigWindow(const TCoreEnv& env, TCfgDialogs dialogs) {
+    auto window = std::make_unique<TTavSSCfg>(env, std::move(dialogs));
     QEventLoop loop;
     QObject::connect(window.get(), &TTavSSCfg::Closed, &loop, &QEventLoop::quit);
     window->show();

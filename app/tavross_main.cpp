@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/config_window.h"
 #include "app/screensaver_app.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
@@ -21,9 +22,10 @@ int main(int argc, char** argv) {
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
     // The music and video players, the 3D gallery and the photo window are not built yet: the show
-    // says so and runs without them. Nor is the configuration dialog: "/c" ends at once.
+    // says so and runs without them.
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
-                platform::X11WindowExists, ShowMediaFactories{}, RunShowWindow, {}};
+                platform::X11WindowExists, ShowMediaFactories{}, RunShowWindow,
+                [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); }};
     RunScreenSaver(args, env);
     return 0;
 }

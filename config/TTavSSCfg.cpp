@@ -8,6 +8,7 @@
 #include "core/TSaverSettings.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "imglib/file_dialogs.h"
 #include "widgets/ElideText.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObDrop.h"
@@ -92,10 +93,10 @@ int TileOrigin(int tile, int area) {
 
 }  // namespace
 
-TTavSSCfg::TTavSSCfg(TCoreEnv env, OrbImgUt::FileDialogs& files, TCfgDialogs dialogs)
-    : QWidget(nullptr), m_files(files), m_dialogs(std::move(dialogs)) {
+TTavSSCfg::TTavSSCfg(TCoreEnv env, TCfgDialogs dialogs) : QWidget(nullptr), m_dialogs(std::move(dialogs)) {
     Settings = std::make_unique<TSaverSettings>(this, std::move(env));
     Core = Settings->Core.get();
+    if (m_dialogs.fileDialogs) m_files = m_dialogs.fileDialogs(*Core);
     Album = Settings->Album.get();
     AlbumPath = Settings->AlbumPath;
 
@@ -130,6 +131,7 @@ TTavSSCfg::TTavSSCfg(TCoreEnv env, OrbImgUt::FileDialogs& files, TCfgDialogs dia
 }
 
 TTavSSCfg::~TTavSSCfg() {
+    m_files.reset();
     BkgImg.reset();
     Settings.reset();
 }

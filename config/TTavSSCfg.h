@@ -28,9 +28,11 @@ class FileDialogs;
 class TDibImg;
 }  // namespace OrbImgUt
 
-// The dialogs the window opens besides the file dialogs. Each runs modally and returns when the
-// user has answered; an empty entry is a dialog that is not available yet, and its button says so.
+// The dialogs the window opens. Each runs modally and returns when the user has answered; an empty
+// entry is a dialog that is not available yet, and its button says so.
 struct TCfgDialogs {
+    // The open-image, open-file and select-folder dialogs, made on the window's own core.
+    std::function<std::unique_ptr<OrbImgUt::FileDialogs>(TAppCore& core)> fileDialogs;
     // The colour picker: the chosen colour, or nothing when it was cancelled.
     std::function<std::optional<QColor>(QWidget* owner, const QColor& start)> pickColor;
     // Gallery options on the album's option block; may set the album's Modified flag.
@@ -43,7 +45,7 @@ class TTavSSCfg : public QWidget {
     Q_OBJECT
 public:
     // Reads the settings and the album, builds every control and shows their values.
-    TTavSSCfg(TCoreEnv env, OrbImgUt::FileDialogs& files, TCfgDialogs dialogs);
+    TTavSSCfg(TCoreEnv env, TCfgDialogs dialogs);
     ~TTavSSCfg() override;
     TTavSSCfg(const TTavSSCfg&) = delete;
     TTavSSCfg& operator=(const TTavSSCfg&) = delete;
@@ -162,11 +164,12 @@ private:
     void Repaint();
     // False, after the message, when the dialog behind a button is not built yet.
     bool Available(bool present, const QString& missing);
+    bool FileDialogsAvailable();
     void RefocusAfterDialog();
     void End(int code);
 
-    OrbImgUt::FileDialogs& m_files;
     TCfgDialogs m_dialogs;
+    std::unique_ptr<OrbImgUt::FileDialogs> m_files;
     Controls m_ctl{};
     QImage m_canvas;
     int m_exitCode = 0;

@@ -57,6 +57,10 @@ bool TTavSSCfg::Available(bool present, const QString& missing) {
     return present;
 }
 
+bool TTavSSCfg::FileDialogsAvailable() {
+    return Available(m_files != nullptr, QStringLiteral("The file dialogs are not available yet."));
+}
+
 void TTavSSCfg::RefocusAfterDialog() {
     activateWindow();
     setFocus();
@@ -108,6 +112,7 @@ void TTavSSCfg::SelectColor() {
 }
 
 void TTavSSCfg::SelectPattern() {
+    if (!FileDialogsAvailable()) return;
     OrbImgUt::OpenImageAsk ask;
     ask.title = QStringLiteral("Select Pattern Image");
     ask.kind = OrbImgUt::kImages;
@@ -118,7 +123,7 @@ void TTavSSCfg::SelectPattern() {
     } else {
         ask.folder = Core->CommonDir + QStringLiteral("Patterns");
     }
-    const OrbImgUt::FileChoice choice = m_files.OpenImage(this, ask);
+    const OrbImgUt::FileChoice choice = m_files->OpenImage(this, ask);
     RefocusAfterDialog();
     if (!choice.ok) return;
     BkgPattern = choice.file;
@@ -129,8 +134,9 @@ void TTavSSCfg::SelectPattern() {
 void TTavSSCfg::RevertBackground() { TakeAlbumBackground(); }
 
 void TTavSSCfg::ChoosePlayDir() {
+    if (!FileDialogsAvailable()) return;
     const OrbImgUt::FolderChoice choice =
-        m_files.SelectFolder(this, {PlayDir, QStringLiteral("Audio Play Directory"), true, SubDirs});
+        m_files->SelectFolder(this, {PlayDir, QStringLiteral("Audio Play Directory"), true, SubDirs});
     RefocusAfterDialog();
     if (!choice.ok) return;
     PlayDir = choice.folder;
@@ -140,13 +146,14 @@ void TTavSSCfg::ChoosePlayDir() {
 }
 
 void TTavSSCfg::SelectAlbum() {
+    if (!FileDialogsAvailable()) return;
     OrbImgUt::OpenFileAsk ask;
     ask.file = AlbumPath;
     ask.title = QStringLiteral("Select Tavro Album");
     ask.folder = FolderOf(AlbumPath);
     ask.filterDesc = QStringLiteral("Tavro Albums [.tvb]");
     ask.filterPat = QStringLiteral("*.tvb");
-    const OrbImgUt::FileChoice choice = m_files.OpenFile(this, ask);
+    const OrbImgUt::FileChoice choice = m_files->OpenFile(this, ask);
     RefocusAfterDialog();
     if (!choice.ok || choice.file == AlbumPath) return;
 

@@ -7,7 +7,6 @@
 
 #include "config/TTavSSCfg.h"
 #include "core/TSaverSettings.h"
-#include "imglib/file_dialogs.h"
 #include "tests/support/test_core.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObOpt.h"
@@ -29,7 +28,6 @@ QByteArray Bytes(const QString& path) {
 // Runs the configuration mode once: the window is the only one, is shown, gets a change and is
 // cancelled; it is gone afterwards.
 void RunAndCancel(TestCore& t) {
-    OrbImgUt::ScriptedFileDialogs files;
     bool shown = false;
     QTimer::singleShot(0, [&] {
         const std::vector<TTavSSCfg*> windows = ConfigWindows();
@@ -38,7 +36,7 @@ void RunAndCancel(TestCore& t) {
         windows[0]->Ctl().exploreGalleries->click();
         windows[0]->Ctl().cancel->click();
     });
-    RunConfigWindow(TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, files);
+    RunConfigWindow(TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, {});
     EXPECT_TRUE(shown);
     EXPECT_TRUE(ConfigWindows().empty());
 }

@@ -34,6 +34,11 @@ class ConfigDialogTest : public ::testing::Test {
 protected:
     // The colour picker answers from colourAnswers (cancelled when empty) and records its start.
     void SetUp() override {
+        dialogs.fileDialogs = [this](TAppCore&) {
+            auto scripted = std::make_unique<OrbImgUt::ScriptedFileDialogs>();
+            files = scripted.get();
+            return scripted;
+        };
         dialogs.pickColor = [this](QWidget*, const QColor& start) {
             offered.push_back(start);
             if (colourAnswers.empty()) return std::optional<QColor>();
@@ -51,7 +56,7 @@ protected:
         dialog.reset();
         dialog = std::make_unique<TTavSSCfg>(
             TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, [screen] { return std::optional(screen); }},
-            files, dialogs);
+            dialogs);
         return *dialog;
     }
     const TTavSSCfg::Controls& C() const { return dialog->Ctl(); }
@@ -87,7 +92,7 @@ protected:
     }
 
     TestCore t;
-    OrbImgUt::ScriptedFileDialogs files;
+    OrbImgUt::ScriptedFileDialogs* files = nullptr;  // the window's, made with it
     TCfgDialogs dialogs;
     std::deque<std::optional<QColor>> colourAnswers;
     std::vector<QColor> offered;
@@ -198,7 +203,7 @@ TEST_F(ConfigDialogTest, ControlsBecomeTheStoredBytes) {
     C().randomSequence->click();
     C().playVideos->click();
     C().showVideoControls->click();
-    files.AnswerFolder(playDir, true);
+    files->AnswerFolder(playDir, true);
     C().selectPlayDir->click();
     C().save->click();
 
@@ -296,14 +301,14 @@ TEST_F(ConfigDialogTest, AnotherAlbumIsShownAndAlwaysSaved) {
     StoreText("TavrFile", first);
     Make();
 
-    files.AnswerFile(first);  // the same album again: nothing happens
+    files->AnswerFile(first);  // the same album again: nothing happens
     C().selectAlbum->click();
     EXPECT_EQ(dialog->AlbumPath, first);
-    ASSERT_EQ(files.openFileAsks.size(), 1u);
-    EXPECT_EQ(files.openFileAsks[0].title, "Select Tavro Album");
-    EXPECT_EQ(files.openFileAsks[0].filterPat, "*.tvb");
+    ASSERT_EQ(files->openFileAsks.size(), 1u);
+    EXPECT_EQ(files->openFileAsks[0].title, "Select Tavro Album");
+    EXPECT_EQ(files->openFileAsks[0].filterPat, "*.tvb");
 
-    files.AnswerFile(second);
+    files->AnswerFile(second);
     C().selectAlbum->click();
     EXPECT_EQ(dialog->AlbumPath, second);
     EXPECT_EQ(dialog->Album->Path, second);
@@ -326,7 +331,7 @@ TEST_F(ConfigDialogTest, AnAlbumThatCannotOpenBecomesAnEmptyOne) {
     bad.write("not an album");
     bad.close();
     Make();
-    files.AnswerFile(bad.fileName());
+    files->AnswerFile(bad.fileName());
     C().selectAlbum->click();
     EXPECT_EQ(dialog->AlbumPath, bad.fileName());
     EXPECT_TRUE(dialog->Album->Path.isEmpty());
@@ -339,29 +344,29 @@ TEST_F(ConfigDialogTest, CancelledFileAndFolderDialogsChangeNothing) {
     Make();
     const QString playDir = dialog->PlayDir;
     const bool sourceDir = C().playDirectory->isChecked();
-    files.AnswerCancel();
+    files->AnswerCancel();
     C().selectAlbum->click();
-    files.AnswerCancel();
+    files->AnswerCancel();
     C().selectPattern->click();
-    files.AnswerFolderCancel();
+    files->AnswerFolderCancel();
     C().selectPlayDir->click();
     EXPECT_EQ(dialog->AlbumPath, album);
     EXPECT_EQ(dialog->PlayDir, playDir);
     EXPECT_TRUE(dialog->BkgPattern.isEmpty());
     EXPECT_FALSE(dialog->OwnBkg);
     EXPECT_EQ(C().playDirectory->isChecked(), sourceDir);
-    ASSERT_EQ(files.openImageAsks.size(), 1u);
-    EXPECT_EQ(files.openImageAsks[0].title, "Select Pattern Image");
-    EXPECT_EQ(files.openImageAsks[0].folder, dialog->Core->CommonDir + "Patterns");
-    ASSERT_EQ(files.folderAsks.size(), 1u);
-    EXPECT_EQ(files.folderAsks[0].title, "Audio Play Directory");
-    EXPECT_TRUE(files.folderAsks[0].showSubDirsOption);
+    ASSERT_EQ(files->openImageAsks.size(), 1u);
+    EXPECT_EQ(files->openImageAsks[0].title, "Select Pattern Image");
+    EXPECT_EQ(files->openImageAsks[0].folder, dialog->Core->CommonDir + "Patterns");
+    ASSERT_EQ(files->folderAsks.size(), 1u);
+    EXPECT_EQ(files->folderAsks[0].title, "Audio Play Directory");
+    EXPECT_TRUE(files->folderAsks[0].showSubDirsOption);
 }
 
 TEST_F(ConfigDialogTest, PatternPreviewIsTiledCentred) {
     const QString pattern = Pattern("tile.png", 100, 60);
     Make();
-    files.AnswerFile(pattern);
+    files->AnswerFile(pattern);
     C().selectPattern->click();
     ASSERT_TRUE(dialog->BkgImg);
     EXPECT_TRUE(dialog->OwnBkg);
@@ -377,7 +382,7 @@ TEST_F(ConfigDialogTest, PatternPreviewIsTiledCentred) {
 TEST_F(ConfigDialogTest, CancelledPickerKeepsThePatternAndAPickedColourReplacesIt) {
     Store("TavSSCfg", TTavSSCfgRec::Defaults(440).ToBytes());
     Make();
-    files.AnswerFile(Pattern("tile.png", 40, 40));
+    files->AnswerFile(Pattern("tile.png", 40, 40));
     C().selectPattern->click();
     ASSERT_TRUE(dialog->BkgImg);
 
@@ -452,7 +457,7 @@ TEST_F(ConfigDialogTest, GalleryOptionsSeeThePreviewAndTheirChangesReachTheCompa
         a.Modified = true;
     };
     TTavSSCfg& d = Make();
-    files.AnswerFile(Pattern("tile.png", 30, 20));
+    files->AnswerFile(Pattern("tile.png", 30, 20));
     C().selectPattern->click();
     C().galleryOptions->click();
     EXPECT_EQ(runs, 1);
@@ -481,10 +486,12 @@ TEST_F(ConfigDialogTest, DialogsStillToComeSaySo) {
     C().animOptions->click();
     C().about->click();
     C().selectColor->click();
+    C().selectAlbum->click();
     EXPECT_EQ(Messages(), (std::vector<QString>{"The gallery options are not available yet.",
                                                 "The colour animation options are not available yet.",
                                                 "The about box is not available yet.",
-                                                "The colour picker is not available yet."}));
+                                                "The colour picker is not available yet.",
+                                                "The file dialogs are not available yet."}));
 }
 
 TEST_F(ConfigDialogTest, HelpOpensTheDialogsPage) {
