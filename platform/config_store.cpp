@@ -245,6 +245,7 @@ bool ConfigStore::Write(const QString& key, const QString& name, const ConfigVal
         m_lastError = QStringLiteral("settings file %1 cannot be read").arg(path);
         return false;
     }
+    const QJsonObject before = file.keys;
     const QString normal = NormalKey(key);
     QString keyName = FindName(file.keys, normal);
     if (keyName.isEmpty()) keyName = normal;
@@ -259,6 +260,9 @@ bool ConfigStore::Write(const QString& key, const QString& name, const ConfigVal
         }
     }
     file.keys[keyName] = values;
+    m_lastError.clear();
+    // Opening an existing key or writing a value as it stands leaves the file as it is.
+    if (file.keys == before && QFileInfo::exists(path)) return true;
 
     QJsonObject root;
     root[QStringLiteral("keys")] = file.keys;

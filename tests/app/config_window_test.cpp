@@ -1,7 +1,9 @@
 #include "app/config_window.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -45,10 +47,18 @@ TEST(ConfigWindow, CancelLeavesTheSettingsFileAsItWas) {
     TestCore t;
     // The first start of any mode writes the image library's defaulted options.
     RunAndCancel(t);
-    const QByteArray before = Bytes(t.config.Paths().userFile);
+    const QString file = t.config.Paths().userFile;
+    const QByteArray before = Bytes(file);
     ASSERT_FALSE(before.isEmpty());
+    const QDateTime old(QDate(2024, 5, 1), QTime(12, 0));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
     RunAndCancel(t);
-    EXPECT_EQ(Bytes(t.config.Paths().userFile), before);
+    EXPECT_EQ(Bytes(file), before);
+    EXPECT_EQ(QFileInfo(file).lastModified(), old);
     EXPECT_FALSE(t.config.Query(platform::Hive::CurrentUser, kSaverKey, "TavSSCfg"));
 }
 
