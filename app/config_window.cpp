@@ -5,10 +5,12 @@
 #include "config/ObColorPick.h"
 #include "config/TAboutTSS.h"
 #include "config/TAniColOpts.h"
+#include "config/TGalOpts.h"
 
 TCfgDialogs ProgramCfgDialogs() {
-    // The gallery options and the file dialogs are not built yet: their buttons say so.
+    // The file dialogs are not built yet: the buttons that need them say so.
     TCfgDialogs dialogs;
+    dialogs.galleryOptions = RunGalOpts;
     dialogs.pickColor = PickColor;
     dialogs.colourOptions = RunAniColOpts;
     dialogs.about = RunAbout;

@@ -36,7 +36,8 @@ struct TCfgDialogs {
     // The colour picker: the chosen colour, or nothing when it was cancelled.
     std::function<std::optional<QColor>(QWidget* owner, const QColor& start)> pickColor;
     // Gallery options on the album's option block; may set the album's Modified flag.
-    std::function<void(QWidget* owner, TAppCore& core, TAlbum& album)> galleryOptions;
+    std::function<void(QWidget* owner, TAppCore& core, TAlbum& album, OrbImgUt::FileDialogs& files)>
+        galleryOptions;
     std::function<void(QWidget* owner, TAppCore& core)> colourOptions;
     std::function<void(QWidget* owner, TAppCore& core)> about;
 };

@@ -67,14 +67,15 @@ void TTavSSCfg::RefocusAfterDialog() {
 }
 
 void TTavSSCfg::ShowGalOpts() {
-    if (!Available(bool(m_dialogs.galleryOptions), QStringLiteral("The gallery options are not available yet.")))
+    if (!Available(bool(m_dialogs.galleryOptions), QStringLiteral("The gallery options are not available yet.")) ||
+        !FileDialogsAvailable())
         return;
     // The gallery options take the album's pattern from the preview.
     if (!Album->BkgImg && BkgImg) {
         auto copy = std::make_unique<TDibImg>();
         if (copy->CopyFrom(BkgImg.get())) Album->BkgImg = std::move(copy);
     }
-    m_dialogs.galleryOptions(this, *Core, *Album);
+    m_dialogs.galleryOptions(this, *Core, *Album, *m_files);
     RefocusAfterDialog();
     if (Album->Modified && !Album->WriteCompanion()) {
         const QString file = Album->CompanionPath().isEmpty() ? Album->Path : Album->CompanionPath();

@@ -449,7 +449,7 @@ TEST_F(ConfigDialogTest, GalleryOptionsSeeThePreviewAndTheirChangesReachTheCompa
     const QString album = Album("Gal.tvb");
     StoreText("TavrFile", album);
     int runs = 0;
-    dialogs.galleryOptions = [&runs](QWidget*, TAppCore&, TAlbum& a) {
+    dialogs.galleryOptions = [&runs](QWidget*, TAppCore&, TAlbum& a, OrbImgUt::FileDialogs&) {
         ++runs;
         ASSERT_TRUE(a.BkgImg);
         EXPECT_EQ(a.BkgImg->Width(), 30);
@@ -471,7 +471,9 @@ TEST_F(ConfigDialogTest, GalleryOptionsSeeThePreviewAndTheirChangesReachTheCompa
 TEST_F(ConfigDialogTest, ACompanionThatCannotBeWrittenIsReported) {
     const QString album = Album("NoExtension.album");
     StoreText("TavrFile", album);
-    dialogs.galleryOptions = [](QWidget*, TAppCore&, TAlbum& a) { a.Modified = true; };
+    dialogs.galleryOptions = [](QWidget*, TAppCore&, TAlbum& a, OrbImgUt::FileDialogs&) {
+        a.Modified = true;
+    };
     Make();
     ASSERT_EQ(dialog->Album->Path, album);
     C().galleryOptions->click();
