@@ -232,21 +232,23 @@ TEST_F(ConfigDialogTest, ControlsBecomeTheStoredBytes) {
 
 TEST_F(ConfigDialogTest, AFailedWriteIsReportedAndTheDialogStaysOpenToRetry) {
     Make();
+    const QString file = t.config.Paths().userFile;
     const QByteArray good = UserFile();
-    const auto putUserFile = [this](const QByteArray& bytes) {
-        QFile f(t.config.Paths().userFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    };
-    putUserFile("not settings");
+    // A folder where the settings file belongs can be neither read nor replaced.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
     C().exploreGalleries->click();
     C().save->click();
     EXPECT_EQ(dialog->ExitCode(), 0);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Messages()[0].startsWith("The settings could not be saved to \"" + t.config.Paths().userFile + "\""))
+    EXPECT_TRUE(Messages()[0].startsWith("The settings could not be saved to \"" + file + "\""))
         << Messages()[0].toStdString();
 
-    putUserFile(good);
+    ASSERT_TRUE(QDir().rmdir(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(good);
+    f.close();
     C().save->click();
     EXPECT_EQ(dialog->ExitCode(), 1);
     EXPECT_EQ(Stored("TavSSCfg", 28).left(4), QByteArray("\2\0\0\0", 4));
