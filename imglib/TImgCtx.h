@@ -125,8 +125,6 @@ public:
     QString SelProf;
 
 private:
-    bool LoadVideoFrame(const QString& path, TDibImg& img, std::string& why);
-
     platform::ConfigStore& m_store;
     std::optional<QString> m_pictures;
 };

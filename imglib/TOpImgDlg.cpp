@@ -1,0 +1,183 @@
+#include "imglib/TOpImgDlg.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
+#include <memory>
+#include <string>
+
+#include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
+#include "imglib/dib_draw.h"
+#include "imglib/draw_img.h"
+#include "imglib/load_img.h"
+
+namespace OrbImgUt {
+
+namespace {
+
+// The panel, in dialog units: 222 x 92, the preview area with its border at (3, 3) 122 x 86, the
+// name and size texts to its right, the box at the bottom right.
+constexpr QRect kPanel{0, 0, DluX(222), DluY(92)};
+constexpr QRect kPreview{DluX(3), DluY(3), DluX(122), DluY(86)};
+constexpr QRect kNameText{DluX(126), DluY(8), DluX(94), DluY(8)};
+constexpr QRect kSizeText{DluX(126), DluY(22), DluX(94), DluY(8)};
+constexpr QRect kShowBox{DluX(143), DluY(76), DluX(62), DluY(10)};
+
+QImage Black(int w, int h) {
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    return img;
+}
+
+// What a worker hands back: the finished preview and its texts.
+struct Preview {
+    QImage picture;
+    QString name;
+    QString size;
+    QSize loaded;
+};
+
+// Loads the picture at preview size and draws it centred to fit on black; runs on a worker thread.
+Preview MakePreview(const LoadJob& job, bool video, int w, int h) {
+    Preview p;
+    TDibImg img;
+    std::string why;
+    TDibImg canvas;
+    if (!canvas.CreateDib(w, h, 0, 0) || !LoadDetached(job, video, img, why)) {
+        p.picture = Black(w, h);
+        return p;
+    }
+    DeviceContext dc(canvas);
+    dc.SelBrush(0x000000);
+    dc.PatBlt(0, 0, w, h);
+    TRect box{0, 0, w, h};
+    DrawImg(dc, &img, &box, true, 1, false, false, 0);
+    p.picture = DibToQImage(canvas);
+    p.name = QFileInfo(job.path).fileName();
+    p.size = QStringLiteral("%1 x %2").arg(img.FileWidth).arg(img.FileHeight);
+    p.loaded = QSize(img.Width(), img.Height());
+    return p;
+}
+
+}  // namespace
+
+TOpImgDlg::TOpImgDlg(QWidget* owner, TImgCtx* ctx) : TOpSvDlg(owner, ctx) {
+    ShowPreview = Ctx->ImgOpts.ShowPreview();
+    Ctx->SkipMeta = true;
+    BuildPanel();
+}
+
+TOpImgDlg::~TOpImgDlg() {
+    Ctx->SkipMeta = false;
+    if (ShowPreview != Ctx->ImgOpts.ShowPreview()) {
+        Ctx->ImgOpts.SetShowPreview(ShowPreview);
+        Ctx->ImgOptsDirty = true;
+        Ctx->SaveOpts();
+    }
+}
+
+void TOpImgDlg::BuildPanel() {
+    auto* panel = new QWidget;
+    panel->setFixedSize(kPanel.size());
+    m_preview = new QLabel(panel);
+    m_preview->setGeometry(kPreview);
+    m_preview->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_preview->setLineWidth(1);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_name = new QLabel(panel);
+    m_name->setGeometry(kNameText);
+    m_size = new QLabel(panel);
+    m_size->setGeometry(kSizeText);
+    for (QLabel* text : {m_name, m_size}) {
+        text->setAlignment(Qt::AlignCenter);
+        FillBackground(text, kTextBackColour);
+    }
+    m_showBox = new QCheckBox(QStringLiteral("Show Preview"), panel);
+    m_showBox->setGeometry(kShowBox);
+    FillBackground(m_showBox, kTextBackColour);
+    connect(m_showBox, &QCheckBox::toggled, this, [this] { CmdNotify(101); });
+    AttachPanel(panel);
+    // The size the area has once laid out, so a preview asked for before the first show fits too.
+    PrevW = m_preview->contentsRect().width();
+    PrevH = m_preview->contentsRect().height();
+    m_shown = Black(PrevW, PrevH);
+    m_preview->setPixmap(QPixmap::fromImage(m_shown));
+}
+
+bool TOpImgDlg::Execute(QString& file, const QString& title, const QString& folder, char kind, bool multiple) {
+    FiltKind = kind;
+    MultiSel = multiple;
+    SelFiles.clear();
+    const QString& desc = kind == 'b' ? Ctx->AllFilterDesc : kind == 'v' ? Ctx->VidFilterDesc : Ctx->ImgFilterDesc;
+    const QString& pat = kind == 'b' ? Ctx->AllFilterPat : kind == 'v' ? Ctx->VidFilterPat : Ctx->ImgFilterPat;
+    PrepareOpen(file, title, folder, desc, pat, multiple);
+    return RunOpen(file, SelFiles);
+}
+
+QString TOpImgDlg::NameText() const { return m_name->text(); }
+QString TOpImgDlg::SizeText() const { return m_size->text(); }
+
+void TOpImgDlg::InitDone() {
+    {
+        const QSignalBlocker quiet(m_showBox);
+        m_showBox->setChecked(ShowPreview);
+    }
+    PrevW = m_preview->contentsRect().width();
+    PrevH = m_preview->contentsRect().height();
+    FileNotify(kNoteInit);
+}
+
+void TOpImgDlg::FileNotify(int code) {
+    const uint64_t generation = ++m_generation;
+    const bool wanted = ShowPreview && !CurPath.isEmpty() && TImgCtx::FileFound(CurPath);
+    if (!wanted) {
+        ShowResult(generation, Black(PrevW, PrevH), {}, {}, {});
+        return;
+    }
+    // Black and no texts while the picture (or a video's frame) decodes off the GUI thread.
+    m_pending = true;
+    m_shown = Black(PrevW, PrevH);
+    m_preview->setPixmap(QPixmap::fromImage(m_shown));
+    m_name->clear();
+    m_size->clear();
+    const std::optional<ImgType> type = Ctx->TypeOf(CurPath);
+    LoadJob job = type ? Ctx->MakeJob(CurPath, *type, PrevW, PrevH) : LoadJob{CurPath};
+    job.infoOnly = false;
+    job.skipMeta = true;
+    const bool video = !type;
+    const int w = PrevW, h = PrevH;
+    QThreadPool::globalInstance()->start([job, video, w, h, self = QPointer<TOpImgDlg>(this), generation] {
+        Preview p = MakePreview(job, video, w, h);
+        // The result is taken on the GUI thread, and only by a dialog that still exists.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, p = std::move(p)] {
+                if (self) self->ShowResult(generation, p.picture, p.name, p.size, p.loaded);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TOpImgDlg::ShowResult(uint64_t generation, const QImage& picture, const QString& name, const QString& size,
+                           QSize loaded) {
+    if (generation != m_generation) return;  // a later selection has taken over
+    m_pending = false;
+    m_shown = picture;
+    m_loaded = loaded;
+    m_preview->setPixmap(QPixmap::fromImage(m_shown));
+    m_name->setText(name);
+    m_size->setText(size);
+    emit PreviewDone();
+}
+
+void TOpImgDlg::CmdNotify(int id) {
+    // Takes effect at the next notification, as the preview is redrawn only then.
+    if (id == 101) ShowPreview = m_showBox->isChecked();
+}
+
+}  // namespace OrbImgUt
