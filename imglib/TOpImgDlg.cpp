@@ -113,9 +113,8 @@ bool TOpImgDlg::Execute(QString& file, const QString& title, const QString& fold
     FiltKind = kind;
     MultiSel = multiple;
     SelFiles.clear();
-    const QString& desc = kind == 'b' ? Ctx->AllFilterDesc : kind == 'v' ? Ctx->VidFilterDesc : Ctx->ImgFilterDesc;
-    const QString& pat = kind == 'b' ? Ctx->AllFilterPat : kind == 'v' ? Ctx->VidFilterPat : Ctx->ImgFilterPat;
-    PrepareOpen(file, title, folder, desc, pat, multiple);
+    const KindFilter filter = FilterOfKind(*Ctx, kind);
+    PrepareOpen(file, title, folder, filter.desc, filter.patterns, multiple);
     return RunOpen(file, SelFiles);
 }
 

@@ -35,6 +35,12 @@ QString FilterEntry(const QString& desc, const QString& patterns) {
     return d + " (" + pats.join(' ') + ")";
 }
 
+KindFilter FilterOfKind(const TImgCtx& ctx, char kind) {
+    if (kind == 'b') return {ctx.AllFilterDesc, ctx.AllFilterPat};
+    if (kind == 'v') return {ctx.VidFilterDesc, ctx.VidFilterPat};
+    return {ctx.ImgFilterDesc, ctx.ImgFilterPat};
+}
+
 void FillBackground(QWidget* w, unsigned colour) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();

@@ -33,6 +33,14 @@ constexpr int DluY(int y) { return y * 13 / 8; }
 // "IMG_1.JPG"); the list shows the description alone.
 QString FilterEntry(const QString& desc, const QString& patterns);
 
+// The description and patterns of an image dialog's filter kind: 'b' images and videos, 'v' videos,
+// any other images.
+struct KindFilter {
+    QString desc;
+    QString patterns;
+};
+KindFilter FilterOfKind(const TImgCtx& ctx, char kind);
+
 // The common colours: the panels' background and their texts' background.
 constexpr unsigned kPanelColour = 0x888888;
 constexpr unsigned kTextBackColour = 0x999999;

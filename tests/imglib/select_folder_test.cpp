@@ -9,6 +9,7 @@
 #include <set>
 
 #include "imglib/TSelDirDlg.h"
+#include "imglib/qt_file_dialogs.h"
 #include "tests/imglib/dialog_test_util.h"
 
 using OrbImgUt::TImgCtx;
@@ -157,6 +158,39 @@ TEST_F(SelectFolder, ClearedDialogIgnoresLaterNotifications) {
     dlg.OpenFolder(File("Music/Rock"));
     EXPECT_EQ(dlg.SelectionText(), "");
     EXPECT_TRUE(dlg.Selection.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The interface the program's windows use runs the same dialog and hands back its answer.
+TEST_F(SelectFolder, ThroughTheDialogInterface) {
+    OrbImgUt::QtFileDialogs dialogs(*ctx);
+    const struct {
+        bool tick;
+        bool select;
+        OrbImgUt::FolderChoice want;
+    } cases[] = {
+        {true, true, {true, File("Music/Rock"), true}},
+        {true, false, {false, {}, false}},
+    };
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TSelDirDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            Click(*dlg, File("Music/Rock"));
+            if (c.tick) dlg->SubDirsBox->click();
+            (c.select ? dlg->SelectButton : dlg->CancelButton)->click();
+        });
+        const OrbImgUt::FolderChoice got =
+            dialogs.SelectFolder(nullptr, {Music(), "Audio Play Directory", true, false});
+        EXPECT_EQ(got.ok, c.want.ok);
+        if (got.ok) {
+            EXPECT_EQ(got.folder, c.want.folder);
+            EXPECT_EQ(got.includeSubDirs, c.want.includeSubDirs);
+        }
+    }
 }
 
 }  // namespace
