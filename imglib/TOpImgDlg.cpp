@@ -20,14 +20,6 @@ namespace OrbImgUt {
 
 namespace {
 
-// The panel, in dialog units: 222 x 92, the preview area with its border at (3, 3) 122 x 86, the
-// name and size texts to its right, the box at the bottom right.
-constexpr QRect kPanel{0, 0, DluX(222), DluY(92)};
-constexpr QRect kPreview{DluX(3), DluY(3), DluX(122), DluY(86)};
-constexpr QRect kNameText{DluX(126), DluY(8), DluX(94), DluY(8)};
-constexpr QRect kSizeText{DluX(126), DluY(22), DluX(94), DluY(8)};
-constexpr QRect kShowBox{DluX(143), DluY(76), DluX(62), DluY(10)};
-
 QImage Black(int w, int h) {
     QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
     img.fill(Qt::black);
@@ -82,23 +74,26 @@ TOpImgDlg::~TOpImgDlg() {
 }
 
 void TOpImgDlg::BuildPanel() {
+    // In dialog units: the panel 222 x 92, the preview area with its border at (3, 3) 122 x 86, the
+    // name and size texts to its right, the box at the bottom right.
     auto* panel = new QWidget;
-    panel->setFixedSize(kPanel.size());
+    const DialogUnits du(panel->font());
+    panel->setFixedSize(du.X(222), du.Y(92));
     m_preview = new QLabel(panel);
-    m_preview->setGeometry(kPreview);
+    m_preview->setGeometry(du.Rect(3, 3, 122, 86));
     m_preview->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_preview->setLineWidth(1);
     m_preview->setAlignment(Qt::AlignCenter);
     m_name = new QLabel(panel);
-    m_name->setGeometry(kNameText);
+    m_name->setGeometry(du.Rect(126, 8, 94, 8));
     m_size = new QLabel(panel);
-    m_size->setGeometry(kSizeText);
+    m_size->setGeometry(du.Rect(126, 22, 94, 8));
     for (QLabel* text : {m_name, m_size}) {
         text->setAlignment(Qt::AlignCenter);
         FillBackground(text, kTextBackColour);
     }
     m_showBox = new QCheckBox(QStringLiteral("Show Preview"), panel);
-    m_showBox->setGeometry(kShowBox);
+    m_showBox->setGeometry(du.Rect(143, 76, 62, 10));
     FillBackground(m_showBox, kTextBackColour);
     connect(m_showBox, &QCheckBox::toggled, this, [this] { CmdNotify(101); });
     AttachPanel(panel);

@@ -1,6 +1,7 @@
 #include "imglib/TOpSvDlg.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLineEdit>
 
@@ -24,6 +25,13 @@ QString AnyCase(const QString& pattern) {
 }
 
 }  // namespace
+
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetrics fm(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_baseX = std::max(1, int((fm.horizontalAdvance(letters) / 26 + 1) / 2));
+    m_baseY = std::max(1, fm.height());
+}
 
 QString FilterEntry(const QString& desc, const QString& patterns) {
     // The description, a NUL, the patterns and two NULs share one buffer; what does not fit is dropped.
@@ -85,6 +93,9 @@ void TOpSvDlg::AttachPanel(QWidget* panel) {
         grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignHCenter);
     else
         layout()->addWidget(panel);
+    // Room for the list above the panel.
+    const DialogUnits du(font());
+    resize(sizeHint().expandedTo(QSize(du.X(330), du.Y(270))));
 }
 
 void TOpSvDlg::Setup(const QString& file, int bufChars, const QString& title, const QString& folder,

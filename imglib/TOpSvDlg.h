@@ -24,9 +24,19 @@ constexpr int kMultiNameBufChars = 32768;
 constexpr int kTitleChars = 1024;
 constexpr int kFilterChars = 1024;
 
-// Dialog units of the panels (the "MS Shell Dlg" 8-point font at 96 dpi) to pixels.
-constexpr int DluX(int x) { return x * 6 / 4; }
-constexpr int DluY(int y) { return y * 13 / 8; }
+// The panels are laid out in dialog units: a quarter of the font's average letter width across and
+// an eighth of its line height down, so they grow with the font their texts are set in.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    int X(int x) const { return (x * m_baseX + 2) / 4; }
+    int Y(int y) const { return (y * m_baseY + 4) / 8; }
+    QRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
+
+private:
+    int m_baseX;
+    int m_baseY;
+};
 
 // The filter entry the dialog offers for a description and ";"-joined patterns. The patterns match
 // without regard to case, as they do on the system the names come from ("*.jpg" also lists

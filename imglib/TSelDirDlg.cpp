@@ -21,13 +21,6 @@ namespace OrbImgUt {
 
 namespace {
 
-// The panel, in dialog units: 228 x 50.
-constexpr QRect kPanel{0, 0, DluX(228), DluY(50)};
-constexpr QRect kCaption{DluX(72), DluY(4), DluX(84), DluY(10)};
-constexpr QRect kSelection{DluX(4), DluY(15), DluX(220), DluY(10)};
-constexpr QRect kSubDirs{DluX(14), DluY(30), DluX(92), DluY(14)};
-constexpr QRect kClear{DluX(126), DluY(30), DluX(88), DluY(14)};
-
 QString Join(const QString& folder, const QString& name) {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
@@ -88,22 +81,24 @@ TSelDirDlg::TSelDirDlg(QWidget* owner, TImgCtx* ctx) : QDialog(owner), Ctx(ctx),
 TSelDirDlg::~TSelDirDlg() = default;
 
 void TSelDirDlg::BuildPanel(QBoxLayout* into) {
+    // In dialog units: 228 x 50.
     auto* panel = new QWidget;
-    panel->setFixedSize(kPanel.size());
+    const DialogUnits du(panel->font());
+    panel->setFixedSize(du.X(228), du.Y(50));
     FillBackground(panel, kPanelColour);
     auto* caption = new QLabel(QStringLiteral("Selected Directory"), panel);
-    caption->setGeometry(kCaption);
+    caption->setGeometry(du.Rect(72, 4, 84, 10));
     caption->setAlignment(Qt::AlignCenter);
     FillBackground(caption, kTextBackColour);
     m_selection = new QLabel(panel);
-    m_selection->setGeometry(kSelection);
+    m_selection->setGeometry(du.Rect(4, 15, 220, 10));
     m_selection->setAlignment(Qt::AlignCenter);
     m_selection->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SubDirsBox = new QCheckBox(QStringLiteral("Include Sub-Directories"), panel);
-    SubDirsBox->setGeometry(kSubDirs);
+    SubDirsBox->setGeometry(du.Rect(14, 30, 92, 14));
     FillBackground(SubDirsBox, kPanelColour);
     ClearButton = new QPushButton(QStringLiteral("Clear Selected Directory"), panel);
-    ClearButton->setGeometry(kClear);
+    ClearButton->setGeometry(du.Rect(126, 30, 88, 14));
     ClearButton->setAutoDefault(false);
     into->addWidget(panel, 0, Qt::AlignHCenter);
 }

@@ -75,7 +75,7 @@ void TSvImgDlg::BuildPanel() {
     // Only what is, or can still become, a quality from 1 to 100.
     QualityBox->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("(100|[1-9][0-9]?)?")), QualityBox));
-    QualityBox->setFixedWidth(DluX(24));
+    QualityBox->setFixedWidth(DialogUnits(QualityBox->font()).X(24));
     auto* tiffLabel = new QLabel(QStringLiteral("TIFF Compression:"));
     TiffList = new QComboBox;
     for (const TiffCompression& t : kTiffCompressions) TiffList->addItem(QString::fromLatin1(t.name));
