@@ -1,4 +1,4 @@
-// dialogshots OUTDIR: opens each file dialog on a folder of painted pictures, with a picture or a
+// filedialogshots OUTDIR: opens each file dialog on a folder of painted pictures, with a picture or a
 // folder picked, and writes what the screen shows of it as OUTDIR/dialog-<name>.png. Run it under
 // an X server (xvfb-run) to see the dialogs as a desktop shows them.
 #include <QApplication>
@@ -63,7 +63,7 @@ void Run(QDialog& dlg, std::function<void()> script, Exec execute) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: dialogshots OUTDIR\n");
+        std::fprintf(stderr, "usage: filedialogshots OUTDIR\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
