@@ -158,17 +158,9 @@ bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32
     return ok;
 }
 
-bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why) {
-    if (video) return LoadPosterFrame(job.path, img, why);
-    const LoaderFn load = LoaderFor(job.type);
-    if (!load) {
-        why = "no loader for this image format";
-        return false;
-    }
-    ByteReader in;
-    return in.OpenFile(job.path, why) && load(in, job, img, why);
-}
+namespace {
 
+// The poster frame of a video file, at the frame's full size.
 bool LoadPosterFrame(const QString& path, TDibImg& img, std::string& why) {
     platform::VideoFrame frame;
     if (!platform::GrabPosterFrame(path, frame, why)) return false;
@@ -180,6 +172,19 @@ bool LoadPosterFrame(const QString& path, TDibImg& img, std::string& why) {
     for (int32_t y = 0; y < frame.height; ++y)
         std::memcpy(img.TopRow(y), frame.bgr.data() + size_t(y) * rowBytes, rowBytes);
     return true;
+}
+
+}  // namespace
+
+bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why) {
+    if (video) return LoadPosterFrame(job.path, img, why);
+    const LoaderFn load = LoaderFor(job.type);
+    if (!load) {
+        why = "no loader for this image format";
+        return false;
+    }
+    ByteReader in;
+    return in.OpenFile(job.path, why) && load(in, job, img, why);
 }
 
 }  // namespace OrbImgUt

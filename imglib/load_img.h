@@ -59,8 +59,6 @@ LoaderFn LoaderFor(ImgType type);
 // any thread; with `video` the job's type is ignored and the file's poster frame is grabbed. False
 // with a reason as the loaders give it.
 bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why);
-// The poster frame of a video file, at the frame's full size.
-bool LoadPosterFrame(const QString& path, TDibImg& img, std::string& why);
 
 // Reduction rule: the size a w x h picture is loaded at under the maxima. Reduced only when both
 // maxima are non-zero and the picture exceeds both; the aspect is kept and no side becomes 0.

@@ -3,12 +3,8 @@
 // an X server (xvfb-run) to see the dialogs as a desktop shows them.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileSystemModel>
-#include <QListView>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 
@@ -19,19 +15,14 @@
 #include "imglib/TSvImgDlg.h"
 #include "platform/config_store.h"
 #include "tools/lib/demo_album.h"
+#include "tools/lib/dialog_script.h"
 
 using namespace OrbImgUt;
 
 namespace {
 
-void Settle(const std::function<bool()>& done = [] { return false; }, int ms = 1500) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 bool Shoot(QWidget& w, const QString& path) {
-    Settle();
+    dialogscript::WaitFor([] { return false; }, 1500);  // let the window settle on the screen
     QPixmap shot = w.screen()->grabWindow(w.winId());
     if (shot.isNull()) shot = w.grab();
     const bool ok = shot.save(path);
@@ -40,22 +31,10 @@ bool Shoot(QWidget& w, const QString& path) {
     return ok;
 }
 
-// Picks a file in a file dialog's list, as a click does.
-void Pick(QFileDialog& dlg, const QString& path) {
-    auto* model = dlg.findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
-    auto* view = dlg.findChild<QListView*>(QStringLiteral("listView"));
-    if (model && view)
-        view->selectionModel()->setCurrentIndex(model->index(path), QItemSelectionModel::ClearAndSelect);
-}
-
-// Runs `execute` with `script` called once its dialog is up.
+// Gives the window manager a moment before the script runs.
 template <typename Exec>
-void Run(QDialog& dlg, std::function<void()> script, Exec execute) {
-    QTimer::singleShot(300, &dlg, [&dlg, script] {
-        script();
-        if (dlg.isVisible()) dlg.reject();
-    });
-    execute();
+void Run(QDialog& dlg, const std::function<void()>& script, Exec execute) {
+    dialogscript::RunModal(dlg, script, execute, 300);
 }
 
 }  // namespace
@@ -86,8 +65,8 @@ int main(int argc, char** argv) {
         TOpImgDlg dlg(nullptr, &ctx);
         QString file;
         Run(dlg, [&] {
-            Pick(dlg, photos + "/harbour.jpg");
-            Settle([&] { return !dlg.PreviewPending() && !dlg.NameText().isEmpty(); }, 20000);
+            dialogscript::PickInList(dlg, photos + "/harbour.jpg");
+            dialogscript::WaitFor([&] { return !dlg.PreviewPending() && !dlg.NameText().isEmpty(); }, 20000);
             ok &= Shoot(dlg, out + "/dialog-open-image.png");
         }, [&] { return dlg.Execute(file, "Select Pattern Image", photos, 'i', false); });
     }

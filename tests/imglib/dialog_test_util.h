@@ -1,42 +1,20 @@
 #pragma once
-// Driving modal dialogs in tests: a script runs inside the dialog's own loop, and whatever it leaves
-// open is cancelled, so a failed check never hangs the test.
-#include <QApplication>
-#include <QDialog>
+// What the dialog tests share: waiting on the event loop, files, and a context on a store of its own.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
 #include <memory>
 #include <optional>
 
 #include "imglib/TImgCtx.h"
 #include "platform/config_store.h"
+#include "tools/lib/dialog_script.h"
 
 namespace dialogtest {
 
-// Runs `execute` (which shows `dlg` modally) with `script` called once the dialog is up.
-template <typename Exec>
-auto RunModal(QDialog& dlg, const std::function<void()>& script, Exec execute) {
-    QTimer::singleShot(0, &dlg, [&dlg, script] {
-        script();
-        if (dlg.isVisible()) dlg.reject();
-    });
-    return execute();
-}
+using dialogscript::RunModal;
 
-// Keeps the event loop running until `done` holds; false when it does not within the bound.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using dialogscript::WaitFor;
 
 inline void Touch(const QString& path, const QByteArray& bytes = "x") {
     QFile f(path);

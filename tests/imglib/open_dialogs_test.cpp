@@ -54,13 +54,7 @@ protected:
         Touch(File(name), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     }
     // Picks a file as a click in the list does.
-    static void Pick(QFileDialog& dlg, const QString& path) {
-        auto* model = dlg.findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
-        auto* view = dlg.findChild<QListView*>(QStringLiteral("listView"));
-        ASSERT_TRUE(model && view);
-        view->selectionModel()->setCurrentIndex(model->index(path),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    static void Pick(QFileDialog& dlg, const QString& path) { ASSERT_TRUE(dialogscript::PickInList(dlg, path)); }
 };
 
 TEST_F(OpenDialogs, EachKindOffersItsOneFilterAndListsOnlyItsFiles) {

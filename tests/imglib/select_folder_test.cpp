@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileSystemModel>
 #include <QKeyEvent>
