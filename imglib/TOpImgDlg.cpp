@@ -127,10 +127,10 @@ void TOpImgDlg::InitDone() {
 }
 
 void TOpImgDlg::FileNotify(int code) {
-    const uint64_t generation = ++m_generation;
-    const bool wanted = ShowPreview && !CurPath.isEmpty() && TImgCtx::FileFound(CurPath);
+    ++m_generation;
+    const bool wanted = ShowPreview && !CurPath.isEmpty() && TImgCtx::FileFound(CurPath) && !QFileInfo(CurPath).isDir();
     if (!wanted) {
-        ShowResult(generation, Black(PrevW, PrevH), {}, {}, {});
+        ShowResult(Black(PrevW, PrevH), {}, {}, {});
         return;
     }
     // Black and no texts while the picture (or a video's frame) decodes off the GUI thread.
@@ -139,27 +139,41 @@ void TOpImgDlg::FileNotify(int code) {
     m_preview->setPixmap(QPixmap::fromImage(m_shown));
     m_name->clear();
     m_size->clear();
+    // One load at a time: a selection made meanwhile is loaded when the running one returns.
+    if (!m_loading) StartLoad();
+}
+
+void TOpImgDlg::StartLoad() {
+    m_loading = true;
     const std::optional<ImgType> type = Ctx->TypeOf(CurPath);
     LoadJob job = type ? Ctx->MakeJob(CurPath, *type, PrevW, PrevH) : LoadJob{CurPath};
     job.infoOnly = false;
     job.skipMeta = true;
     const bool video = !type;
     const int w = PrevW, h = PrevH;
+    const uint64_t generation = m_generation;
     QThreadPool::globalInstance()->start([job, video, w, h, self = QPointer<TOpImgDlg>(this), generation] {
         Preview p = MakePreview(job, video, w, h);
         // The result is taken on the GUI thread, and only by a dialog that still exists.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, p = std::move(p)] {
-                if (self) self->ShowResult(generation, p.picture, p.name, p.size, p.loaded);
+                if (self) self->LoadDone(generation, p.picture, p.name, p.size, p.loaded);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TOpImgDlg::ShowResult(uint64_t generation, const QImage& picture, const QString& name, const QString& size,
-                           QSize loaded) {
-    if (generation != m_generation) return;  // a later selection has taken over
+void TOpImgDlg::LoadDone(uint64_t generation, const QImage& picture, const QString& name, const QString& size,
+                         QSize loaded) {
+    m_loading = false;
+    if (generation == m_generation)
+        ShowResult(picture, name, size, loaded);
+    else if (m_pending)
+        StartLoad();  // the selection moved on while this one loaded
+}
+
+void TOpImgDlg::ShowResult(const QImage& picture, const QString& name, const QString& size, QSize loaded) {
     m_pending = false;
     m_shown = picture;
     m_loaded = loaded;

@@ -51,8 +51,9 @@ protected:
 
 private:
     void BuildPanel();
-    void ShowResult(uint64_t generation, const QImage& picture, const QString& name, const QString& size,
-                    QSize loaded);
+    void StartLoad();
+    void LoadDone(uint64_t generation, const QImage& picture, const QString& name, const QString& size, QSize loaded);
+    void ShowResult(const QImage& picture, const QString& name, const QString& size, QSize loaded);
 
     QLabel* m_preview = nullptr;  // 3
     QLabel* m_name = nullptr;     // 2
@@ -61,7 +62,8 @@ private:
     QImage m_shown;
     QSize m_loaded;
     uint64_t m_generation = 0;
-    bool m_pending = false;
+    bool m_pending = false;  // the current selection's preview is still to come
+    bool m_loading = false;  // a worker is loading
 };
 
 }  // namespace OrbImgUt

@@ -44,12 +44,13 @@ protected:
     }
     static bool NearRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
-    void WriteJpeg(const QString& name, int w, int h) {
+    // A picture of one colour (red unless told).
+    void WriteJpeg(const QString& name, int w, int h, QRgb colour = qRgb(230, 20, 20)) {
         const std::vector<uint8_t> bytes = jpegwrite::Write({.width = w, .height = h, .quality = 75,
-                                                             .pixel = [](int, int, uint8_t* s) {
-                                                                 s[0] = 230;
-                                                                 s[1] = 20;
-                                                                 s[2] = 20;
+                                                             .pixel = [colour](int, int, uint8_t* s) {
+                                                                 s[0] = uint8_t(qRed(colour));
+                                                                 s[1] = uint8_t(qGreen(colour));
+                                                                 s[2] = uint8_t(qBlue(colour));
                                                              }});
         Touch(File(name), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     }
@@ -104,6 +105,23 @@ TEST_F(OpenDialogs, LargeJpegPreviewsAtTheReducedScaleWithItsFileSize) {
         dlg.accept();
     }, [&] { return dlg.Execute(file, "Select Pattern Image", Files(), 'i', false); });
     EXPECT_EQ(file, File("big.jpg"));
+}
+
+TEST_F(OpenDialogs, PreviewIsOfTheLastPickAfterQuickPicks) {
+    WriteJpeg("first.jpg", 3000, 2000);
+    WriteJpeg("second.jpg", 3000, 2000);
+    WriteJpeg("last.jpg", 64, 48, qRgb(20, 20, 230));
+    TOpImgDlg dlg(nullptr, ctx.get());
+    QString file;
+    RunModal(dlg, [&] {
+        for (const char* name : {"first.jpg", "second.jpg", "last.jpg"}) Pick(dlg, File(name));
+        ASSERT_TRUE(WaitFor([&] { return !dlg.PreviewPending(); }));
+        EXPECT_EQ(dlg.NameText(), "last.jpg");
+        EXPECT_EQ(dlg.SizeText(), "64 x 48");
+        const QRgb mid = dlg.PreviewShown().pixel(dlg.PrevW / 2, dlg.PrevH / 2);
+        EXPECT_GT(qBlue(mid), 200);
+        EXPECT_LT(qRed(mid), 60);
+    }, [&] { return dlg.Execute(file, "Select Pattern Image", Files(), 'i', false); });
 }
 
 TEST_F(OpenDialogs, SkipsMetadataWhileItExists) {
