@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The music and video players and the 3D gallery are not built yet: the show says so and
-    // runs without them.
+    // The music and video players, the 3D gallery and the photo window are not built yet: the show
+    // says so and runs without them. Nor is the configuration dialog: "/c" ends at once.
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
-                platform::X11WindowExists, ShowMediaFactories{}, RunShowWindow};
+                platform::X11WindowExists, ShowMediaFactories{}, RunShowWindow, {}};
     RunScreenSaver(args, env);
     return 0;
 }
