@@ -89,6 +89,7 @@ TEST_F(OpenDialogs, EachKindOffersItsOneFilterAndListsOnlyItsFiles) {
 
 TEST_F(OpenDialogs, LargeJpegPreviewsAtTheReducedScaleWithItsFileSize) {
     WriteJpeg("big.jpg", 4000, 3000);
+    WriteJpeg("wide.jpg", 400, 100);
     TOpImgDlg dlg(nullptr, ctx.get());
     QString file;
     RunModal(dlg, [&] {
@@ -102,6 +103,18 @@ TEST_F(OpenDialogs, LargeJpegPreviewsAtTheReducedScaleWithItsFileSize) {
         const QImage& shown = dlg.PreviewShown();
         ASSERT_EQ(shown.size(), QSize(dlg.PrevW, dlg.PrevH));
         EXPECT_TRUE(NearRed(shown.pixel(shown.width() / 2, shown.height() / 2)));
+        // A wide picture fits the width, centred, with black above and below.
+        Pick(dlg, File("wide.jpg"));
+        ASSERT_TRUE(WaitFor([&] { return !dlg.PreviewPending() && dlg.NameText() == "wide.jpg"; }));
+        const QImage& wide = dlg.PreviewShown();
+        const int band = dlg.PrevW / 4;  // the picture's height in the area
+        const int top = (dlg.PrevH - band) / 2;
+        for (const int x : {0, dlg.PrevW / 2, dlg.PrevW - 1}) {
+            EXPECT_EQ(wide.pixel(x, top - 2) & 0xFFFFFF, 0u) << x;
+            EXPECT_TRUE(NearRed(wide.pixel(x, dlg.PrevH / 2))) << x;
+            EXPECT_EQ(wide.pixel(x, top + band + 1) & 0xFFFFFF, 0u) << x;
+        }
+        Pick(dlg, File("big.jpg"));
         dlg.accept();
     }, [&] { return dlg.Execute(file, "Select Pattern Image", Files(), 'i', false); });
     EXPECT_EQ(file, File("big.jpg"));
