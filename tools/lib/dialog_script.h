@@ -39,6 +39,7 @@ inline bool PickInList(QFileDialog& dlg, const QString& path) {
     auto* model = dlg.findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
     auto* view = dlg.findChild<QListView*>(QStringLiteral("listView"));
     if (!model || !view) return false;
+    view->setFocus();
     view->selectionModel()->setCurrentIndex(model->index(path),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return true;
