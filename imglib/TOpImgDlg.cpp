@@ -180,7 +180,6 @@ void TOpImgDlg::ShowResult(const QImage& picture, const QString& name, const QSt
     m_preview->setPixmap(QPixmap::fromImage(m_shown));
     m_name->setText(name);
     m_size->setText(size);
-    emit PreviewDone();
 }
 
 void TOpImgDlg::CmdNotify(int id) {

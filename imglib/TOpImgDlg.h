@@ -40,10 +40,6 @@ public:
     // A preview is being loaded off the GUI thread.
     bool PreviewPending() const { return m_pending; }
 
-signals:
-    // The preview area has its final picture for the current selection.
-    void PreviewDone();
-
 protected:
     void InitDone() override;
     void FileNotify(int code) override;
