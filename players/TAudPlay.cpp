@@ -401,8 +401,11 @@ void TAudPlay::PlayFile(TAlbum* album, const QByteArray& file, bool playNow) {
     m_album = album;
     PlayDirFromAlbum(album);
     if (file.isEmpty()) return;
-    const QString path = AlbumAudioPath(album, file);
-    if (!album && path == m_curFile) return;
+    OpenFilePath(album != nullptr, AlbumAudioPath(album, file), playNow);
+}
+
+void TAudPlay::OpenFilePath(bool fromAlbum, const QString& path, bool playNow) {
+    if (!fromAlbum && path == m_curFile) return;
     if (!OrbImgUt::TImgCtx::FileFound(path)) {
         Inform(QStringLiteral("Audio File does not exist!  -  ") + path);
         return;
@@ -695,12 +698,66 @@ void TAudPlay::ToggleRandom() {
     SetButtonFont(m_random, false, flag);
 }
 
+QWidget* TAudPlay::DialogOwner() const {
+    if (m_owner) return m_owner;
+    return m_core ? m_core->Owner : nullptr;
+}
+
 void TAudPlay::ChoosePlayDir() {
-    // Waits for the folder dialog.
+    if (!m_core) return;
+    if (!m_backend.dialogs) {
+        qWarning("The folder dialog is not available here.");
+        return;
+    }
+    m_core->InputOn = false;
+    OrbImgUt::SelectFolderAsk ask;
+    ask.folder = m_playDir;
+    ask.title = QStringLiteral("Audio Play Directory");
+    ask.showSubDirsOption = true;
+    ask.includeSubDirs = m_includeSubDirs;
+    const OrbImgUt::FolderChoice choice = m_backend.dialogs->SelectFolder(DialogOwner(), ask);
+    if (choice.ok) {
+        if (m_playMode == 'P') {
+            QueryState();
+            if (m_playState == 'r') Stop();
+        }
+        SetPlayDir(choice.includeSubDirs, choice.folder, m_randomOn);
+        if (m_playMode == 'P') PlayDirectory();
+    }
+    setFocus();
+    m_core->InputOn = true;
 }
 
 void TAudPlay::SelectFile() {
-    // Waits for the file dialog.
+    if (!m_core) return;
+    if (!m_backend.dialogs) {
+        qWarning("The file dialog is not available here.");
+        return;
+    }
+    QString folder;
+    if (m_curFile.startsWith('/') || platform::HasDriveLetter(m_curFile)) {
+        QString name;
+        platform::SplitLastComponent(m_curFile, folder, name);
+    } else if (!m_playDir.isEmpty()) {
+        folder = m_playDir;
+    } else if (m_album) {
+        folder = m_album->LocalPath(m_album->PlayDir);
+        if (folder.isEmpty()) folder = m_album->LocalPath(m_album->AudioDir);
+    }
+    m_core->InputOn = false;
+    OrbImgUt::OpenFileAsk ask;
+    ask.title = QStringLiteral("Select Audio File");
+    ask.folder = folder;
+    ask.filterDesc = QStringLiteral("Audio Files");
+    ask.filterPat = QStringLiteral(
+        "*.wav;*.mp3;*.mp2;*.wma;*.snd;*.au;*.aif;*.aifc;*.aiff;*.mid;*.midi;*.rmi;*.ac3;*.aac;*.flac;*.mpc;*.mpp;*.asf;"
+        "*.ogg");
+    const OrbImgUt::FileChoice choice = m_backend.dialogs->OpenFile(DialogOwner(), ask);
+    if (choice.ok && !choice.file.isEmpty()) {
+        PlayDirFromAlbum(m_album);
+        OpenFilePath(m_album != nullptr, choice.file, true);
+    }
+    m_core->InputOn = true;
 }
 
 // ---- audio CD -----------------------------------------------------------------------------

@@ -77,6 +77,9 @@ public:
     void SeekToSlider();
     void ShowHelp();
     void HidePlayer();
+    // The Choose and Select buttons.
+    void ChoosePlayDir();
+    void SelectFile();
     void ApplyLookW();
     void ApplyLookS();
     void ApplyLookC();
@@ -140,6 +143,7 @@ private:
     void ShowElapsed(uint32_t ms);
     void PlayDirFromAlbum(TAlbum* album);
     QString AlbumAudioPath(TAlbum* album, const QByteArray& file) const;
+    void OpenFilePath(bool fromAlbum, const QString& path, bool playNow);
     QString DirEntryPath(const QString& entry) const;
     void StartDirEntry(bool fromStart);
     void StepTrack(bool forward);
@@ -149,8 +153,7 @@ private:
     bool CdProgress(uint32_t& elapsed);
     void Inform(const QString& text);
     void Report(const QString& text);
-    void ChoosePlayDir();
-    void SelectFile();
+    QWidget* DialogOwner() const;
 
     TAppCore* m_core;
     TAlbum* m_album;
