@@ -7,6 +7,7 @@
 #include "platform/prompt.h"
 #include "platform/random_source.h"
 #include "platform/x11_window.h"
+#include "players/TAudPlay.h"
 
 int main(int argc, char** argv) {
     // Read the switch before Qt takes its own options out of argv.
@@ -20,10 +21,13 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The music and video players and the 3D gallery are not built yet: the show says so and
-    // runs without them.
+    // The video player and the 3D gallery are not built yet: the show says so and runs without them.
+    ShowMediaFactories media;
+    media.makePlayer = [](TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowMusicPlayer> {
+        return std::make_unique<TAudPlay>(&core, album);
+    };
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
-                platform::X11WindowExists, ShowMediaFactories{}, RunShowWindow};
+                platform::X11WindowExists, media, RunShowWindow};
     RunScreenSaver(args, env);
     return 0;
 }

@@ -127,7 +127,14 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
-    struct Source;  // the play directory or the play list, seen alike
+    // The play directory or the play list, seen alike.
+    struct Source {
+        std::vector<QString>* files = nullptr;
+        std::vector<char>* played = nullptr;
+        int* index = nullptr;
+        int* remaining = nullptr;
+        explicit operator bool() const { return files != nullptr; }
+    };
     Source DirSource();
     Source ListSource();
     Source CurrentSource();
@@ -145,6 +152,10 @@ private:
     QString AlbumAudioPath(TAlbum* album, const QByteArray& file) const;
     void OpenFilePath(bool fromAlbum, const QString& path, bool playNow);
     QString DirEntryPath(const QString& entry) const;
+    // CurFile and CurTitle for an entry of the current source.
+    void UseEntry(const QString& entry);
+    QString CdTitle() const;
+    void ShowPlayImage(bool playing);
     void StartDirEntry(bool fromStart);
     void StepTrack(bool forward);
     void StepCD(bool forward);

@@ -1,14 +1,11 @@
 #include "players/cd_device.h"
 
 #include <algorithm>
-#include <chrono>
 
-namespace {
+#include "players/aud_play_common.h"
 
-constexpr int64_t kUnitsPerMs = 10'000;  // 100 ns units
-constexpr std::chrono::milliseconds kStateWait{100};
-
-}  // namespace
+using audplay::kStateWait;
+using audplay::kUnitsPerMs;
 
 CdDevice::CdDevice(QString device, platform::CdToc toc, PlaybackFactory newPlayback)
     : m_device(std::move(device)), m_toc(std::move(toc)), m_newPlayback(std::move(newPlayback)) {}

@@ -1,0 +1,27 @@
+#pragma once
+// What the parts of the music player share: time units and the names of list entries.
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace audplay {
+
+constexpr int64_t kUnitsPerMs = 10'000;  // media times are in 100 ns units
+constexpr std::chrono::milliseconds kStateWait{100};
+constexpr int kSliderEnd = 200;
+
+// The name of a play-list entry: what follows the last "\", "/" or ":".
+inline QString EntryName(const QString& entry) {
+    const qsizetype cut = std::max({entry.lastIndexOf('\\'), entry.lastIndexOf('/'), entry.lastIndexOf(':')});
+    return entry.mid(cut + 1);
+}
+
+inline QString WithSeparator(const QString& folder) {
+    return folder.isEmpty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
+}
+
+inline uint32_t ClampMs(int64_t ms) { return uint32_t(std::clamp<int64_t>(ms, 0, UINT32_MAX)); }
+
+}  // namespace audplay
