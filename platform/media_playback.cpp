@@ -1,10 +1,14 @@
 #include "platform/media_playback.h"
 
 #include <QFile>
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/gst_handles.h"
 #include "platform/media_init.h"
@@ -16,9 +20,11 @@ namespace {
 using namespace gst;
 using Clock = std::chrono::steady_clock;
 
-// playbin's flags: audio, and volume applied by the pipeline rather than by the output.
+// playbin's flags: video, audio, and volume applied by the pipeline rather than by the output.
+constexpr guint kPlayVideo = 0x1;
 constexpr guint kPlayAudio = 0x2;
 constexpr guint kPlaySoftVolume = 0x10;
+constexpr int kMaxVideoSide = 30000;
 
 QString ErrorText(GstMessage* msg) {
     GError* raw = nullptr;
@@ -118,13 +124,29 @@ public:
     void Seek(int64_t position) override {
         if (!m_pipe) return;
         const gint64 ns = std::max<int64_t>(position, 0) * 100;
-        gst_element_seek_simple(m_pipe.get(), GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                ns);
+        // The rate chosen before stays with the new position.
+        gst_element_seek(m_pipe.get(), m_rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                         GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
         m_eos = false;
     }
 
     void SetVolume(double volume) override {
         if (m_pipe) g_object_set(m_pipe.get(), "volume", std::clamp(volume, 0.0, 1.0), nullptr);
+    }
+
+    void SetRate(double rate) override {
+        if (!m_pipe || rate <= 0) return;
+        gint64 p = 0;
+        if (!gst_element_query_position(m_pipe.get(), GST_FORMAT_TIME, &p) || p < 0) p = 0;
+        gst_element_seek(m_pipe.get(), rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                         GST_SEEK_TYPE_SET, p, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        m_rate = rate;
+    }
+
+    QImage Frame(uint64_t& serial) override {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        serial = m_frameSerial;
+        return m_frame;
     }
 
 private:
@@ -147,7 +169,17 @@ private:
 
         GstElement* sink = MakeAudioSink();
         if (!sink) return MediaOpen::RenderFailed;
-        g_object_set(playbin, "audio-sink", sink, "flags", kPlayAudio | kPlaySoftVolume, "uri", uri.constData(), nullptr);
+        guint flags = kPlayAudio | kPlaySoftVolume;
+        if (m_options.video) {
+            GstElement* frames = MakeFrameSink();
+            if (!frames) {
+                gst_object_unref(gst_object_ref_sink(sink));
+                return MediaOpen::RenderFailed;
+            }
+            g_object_set(playbin, "video-sink", frames, nullptr);
+            flags |= kPlayVideo;
+        }
+        g_object_set(playbin, "audio-sink", sink, "flags", flags, "uri", uri.constData(), nullptr);
 
         const auto deadline = Clock::now() + m_options.openLimit;
         if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
@@ -177,6 +209,55 @@ private:
             return nullptr;
         }
         return sink;
+    }
+
+    // Frames arrive on the media library's thread; the newest one waits for Frame().
+    GstElement* MakeFrameSink() {
+        GstElement* sink = gst_element_factory_make("appsink", nullptr);
+        if (!sink) {
+            m_error = QStringLiteral("media library lacks the frame sink");
+            return nullptr;
+        }
+        CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr));
+        g_object_set(sink, "caps", caps.get(), "max-buffers", 1u, "drop", TRUE, nullptr);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_preroll = [](GstAppSink* s, gpointer self) {
+            SamplePtr sample(gst_app_sink_pull_preroll(s));
+            static_cast<GstPlayback*>(self)->KeepFrame(sample.get());
+            return GST_FLOW_OK;
+        };
+        callbacks.new_sample = [](GstAppSink* s, gpointer self) {
+            SamplePtr sample(gst_app_sink_pull_sample(s));
+            static_cast<GstPlayback*>(self)->KeepFrame(sample.get());
+            return GST_FLOW_OK;
+        };
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+        return sink;
+    }
+
+    void KeepFrame(GstSample* sample) {
+        if (!sample) return;
+        GstVideoInfo info;
+        GstCaps* caps = gst_sample_get_caps(sample);
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
+        const int w = GST_VIDEO_INFO_WIDTH(&info), h = GST_VIDEO_INFO_HEIGHT(&info);
+        const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+        const size_t offset = GST_VIDEO_INFO_PLANE_OFFSET(&info, 0);
+        if (w <= 0 || h <= 0 || w > kMaxVideoSide || h > kMaxVideoSide || stride < w * 4) return;
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+        QImage frame;
+        if (map.size >= offset + size_t(stride) * size_t(h - 1) + size_t(w) * 4) {
+            frame = QImage(w, h, QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y)
+                memcpy(frame.scanLine(y), map.data + offset + size_t(stride) * size_t(y), size_t(w) * 4);
+        }
+        gst_buffer_unmap(buffer, &map);
+        if (frame.isNull()) return;
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        m_frame = std::move(frame);
+        ++m_frameSerial;
     }
 
     // Waits for the preroll; false with the reason on an error or when the time is up. A source
@@ -233,12 +314,56 @@ private:
     bool m_eos = false;
     bool m_failed = false;
     bool m_stopped = true;
+    double m_rate = 1.0;
+    std::mutex m_frameMutex;
+    QImage m_frame;
+    uint64_t m_frameSerial = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<MediaPlayback> MakeMediaPlayback(const PlaybackOptions& options) {
     return std::make_unique<GstPlayback>(options);
+}
+
+bool DiscoverMedia(const QString& path, MediaFacts& facts, QString& why, std::chrono::milliseconds limit) {
+    facts = MediaFacts{};
+    if (!InitMedia()) {
+        why = QStringLiteral("media library did not start");
+        return false;
+    }
+    GError* raw = nullptr;
+    CharsPtr uri(gst_filename_to_uri(QFile::encodeName(path).constData(), &raw));
+    ErrorPtr uriErr(raw);
+    GstDiscoverer* discoverer = gst_discoverer_new(GstClockTime(limit.count()) * GST_MSECOND, &raw);
+    ErrorPtr err(raw);
+    if (!uri || !discoverer) {
+        why = QStringLiteral("cannot examine the file");
+        return false;
+    }
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.get(), &raw);
+    ErrorPtr discoverErr(raw);
+    bool ok = info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK;
+    if (!ok) {
+        why = discoverErr && discoverErr->message ? QString::fromUtf8(discoverErr->message)
+                                                   : QStringLiteral("the file is not media");
+    } else {
+        GList* audio = gst_discoverer_info_get_audio_streams(info);
+        GList* video = gst_discoverer_info_get_video_streams(info);
+        facts.hasAudio = audio != nullptr;
+        facts.hasVideo = video != nullptr;
+        if (video) {
+            auto* stream = GST_DISCOVERER_VIDEO_INFO(video->data);
+            const int w = int(gst_discoverer_video_info_get_width(stream));
+            const int h = int(gst_discoverer_video_info_get_height(stream));
+            if (w > 0 && h > 0 && w <= kMaxVideoSide && h <= kMaxVideoSide) facts.videoSize = QSize(w, h);
+        }
+        gst_discoverer_stream_info_list_free(audio);
+        gst_discoverer_stream_info_list_free(video);
+    }
+    if (info) gst_discoverer_info_unref(info);
+    g_object_unref(discoverer);
+    return ok;
 }
 
 QString AudioSinkDescription() { return QString::fromLocal8Bit(qgetenv("TAVROSS_AUDIO_SINK")).trimmed(); }

@@ -4,6 +4,8 @@
 // duration in 100 ns units, absolute seek, volume and the end of the stream. Audio goes to the
 // system's default output, or to the element that TAVROSS_AUDIO_SINK describes (for example
 // "fakesink sync=true" on a machine without a sound device, and in tests).
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -40,12 +42,29 @@ public:
     virtual void Seek(int64_t position) = 0;
     // 0 silent .. 1 full.
     virtual void SetVolume(double volume) = 0;
+    // Plays on from the current position at this speed (1 normal).
+    virtual void SetRate(double rate) = 0;
+    // The newest video frame (none for audio only) and a number that changes with every frame.
+    virtual QImage Frame(uint64_t& serial) = 0;
 };
 
 struct PlaybackOptions {
     // How long an open may wait for the source to be ready.
     std::chrono::milliseconds openLimit{5000};
+    // Video frames are kept for Frame(); without it only the audio plays.
+    bool video = false;
 };
+
+// What a media file holds, found without playing it.
+struct MediaFacts {
+    bool hasAudio = false;
+    bool hasVideo = false;
+    QSize videoSize;  // the first video stream's, 0 x 0 when none or not known
+};
+
+// Blocks for at most `limit`; false with a reason when the file cannot be examined.
+bool DiscoverMedia(const QString& path, MediaFacts& facts, QString& why,
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
 std::unique_ptr<MediaPlayback> MakeMediaPlayback(const PlaybackOptions& options = {});
 

@@ -7,6 +7,7 @@
 #include "imglib/TImgCtx.h"
 #include "platform/prompt.h"
 #include "platform/win_path.h"
+#include "players/album_media_path.h"
 #include "players/aud_play_common.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObLook.h"
@@ -145,25 +146,11 @@ void TAudPlay::PlayDirFromAlbum(TAlbum* album) {
     if (!dir.isEmpty()) SetPlayDir(album->AV.IncludeSubDirs(), dir, album->AV.RandomSeq());
 }
 
-// A name the album gives, joined to the album's audio folder unless it is a full path, and found
-// here as the album's paths are (another case, "\" for "/", the tail under the folder).
-QString TAudPlay::AlbumAudioPath(TAlbum* album, const QByteArray& file) const {
-    const QString name = album ? album->LocalPath(file) : QString::fromLocal8Bit(file);
-    const QString dir = album ? album->LocalPath(album->AudioDir) : QString();
-    const bool full = name.startsWith('/') || name.startsWith('\\') || platform::HasDriveLetter(name);
-    const QString joined = dir.isEmpty() || full ? name : WithSeparator(dir) + name;
-    const QString found = platform::ResolveExisting(joined, platform::EntryKind::File);
-    if (!found.isEmpty()) return found;
-    QString tail = joined;
-    if (!dir.isEmpty() && platform::FindByTail(tail, WithSeparator(dir), false)) return tail;
-    return joined;
-}
-
 void TAudPlay::PlayFile(TAlbum* album, const QByteArray& file, bool playNow) {
     m_album = album;
     PlayDirFromAlbum(album);
     if (file.isEmpty()) return;
-    OpenFilePath(album != nullptr, AlbumAudioPath(album, file), playNow);
+    OpenFilePath(album != nullptr, AlbumMediaPath(album, album ? album->AudioDir : QByteArray(), file), playNow);
 }
 
 void TAudPlay::OpenFilePath(bool fromAlbum, const QString& path, bool playNow) {

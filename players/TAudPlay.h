@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/show_media_ports.h"
+#include "players/aud_play_common.h"
 #include "players/cd_device.h"
 #include "players/music_backend.h"
 
@@ -149,7 +150,6 @@ private:
     void ShowLength(uint32_t ms);
     void ShowElapsed(uint32_t ms);
     void PlayDirFromAlbum(TAlbum* album);
-    QString AlbumAudioPath(TAlbum* album, const QByteArray& file) const;
     void OpenFilePath(bool fromAlbum, const QString& path, bool playNow);
     QString DirEntryPath(const QString& entry) const;
     // CurFile and CurTitle for an entry of the current source.
@@ -208,6 +208,3 @@ private:
              *m_random = nullptr, *m_cdBtn = nullptr, *m_prev = nullptr, *m_next = nullptr;
     ObSlider* m_slider = nullptr;
 };
-
-// m:ss, minutes without a leading zero.
-QString TimeText(uint32_t ms);

@@ -6,6 +6,7 @@
 #include "core/TAppCore.h"
 #include "platform/random_source.h"
 #include "platform/win_path.h"
+#include "players/album_media_path.h"
 #include "players/aud_play_common.h"
 #include "players/play_dir_scan.h"
 #include "widgets/ElideText.h"
@@ -109,7 +110,7 @@ void TAudPlay::AddToPlayList(TAlbum* album, const QByteArray& file) {
     if (!album) return;
     m_album = album;
     PlayDirFromAlbum(album);
-    m_playListFiles.push_back(AlbumAudioPath(album, file));
+    m_playListFiles.push_back(AlbumMediaPath(album, album->AudioDir, file));
 }
 
 void TAudPlay::PlayList() {

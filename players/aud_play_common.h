@@ -1,10 +1,13 @@
 #pragma once
-// What the parts of the music player share: time units and the names of list entries.
+// What the parts of the players share: time units and texts, and the names of list entries.
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+
+// m:ss, minutes without a leading zero.
+QString TimeText(uint32_t ms);
 
 namespace audplay {
 

@@ -48,6 +48,12 @@ public:
         m_eos = false;
     }
     void SetVolume(double) override {}
+    void SetRate(double rate) override { m_rate = rate; }
+    QImage Frame(uint64_t& serial) override {
+        serial = 0;
+        return {};
+    }
+    double Rate() const { return m_rate; }
 
     void Advance(int ms) {
         if (m_state != platform::MediaState::Running || m_eos) return;
@@ -79,6 +85,7 @@ private:
     QString m_name, m_error;
     int64_t m_length = 0, m_position = 0;
     bool m_eos = false;
+    double m_rate = 1.0;
     platform::MediaState m_state = platform::MediaState::None;
 };
 
