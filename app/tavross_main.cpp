@@ -8,6 +8,7 @@
 #include "platform/random_source.h"
 #include "platform/x11_window.h"
 #include "players/TAudPlay.h"
+#include "players/TVidPlay.h"
 
 int main(int argc, char** argv) {
     // Read the switch before Qt takes its own options out of argv.
@@ -21,10 +22,14 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The video player and the 3D gallery are not built yet: the show says so and runs without them.
+    // The 3D gallery is not built yet: the show says so and runs without it.
     ShowMediaFactories media;
     media.makePlayer = [](TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowMusicPlayer> {
         return std::make_unique<TAudPlay>(&core, album);
+    };
+    media.runVideo = [](TAppCore& core, const ShowVideoRequest& r) {
+        TVidPlay player(&core, r.album, r.file, r.autoPlay, r.closeAtEnd, r.showControls);
+        player.exec();
     };
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
                 platform::X11WindowExists, media, RunShowWindow};

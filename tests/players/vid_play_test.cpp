@@ -270,6 +270,25 @@ TEST_F(VidPlayReal, GeneratedClipPlaysToItsEndAndCloses) {
     EXPECT_TRUE(t.prompt.calls.empty());
 }
 
+TEST_F(VidPlayReal, FramesArePaintedIntoThePicture) {
+    const QString clip = t.dir.path() + "/ball.avi";
+    QString why;
+    ASSERT_TRUE(platform::WriteTestClip(clip, 1.0, QSize(160, 120), false, why)) << why.toStdString();
+    TVidPlay v(core, nullptr, QFile::encodeName(clip), false, false, true);
+    ASSERT_TRUE(v.HasMedia());
+    v.show();
+    QDeadlineTimer deadline(10000);
+    while (!v.TakeFrame() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage shot = v.grab().toImage();
+    const QRect r = v.VideoRect();
+    // The test pattern's white ball on black, inside the picture; black around it.
+    int white = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) white += qGray(shot.pixel(x, y)) > 200;
+    EXPECT_GT(white, 50);
+    EXPECT_EQ(shot.pixel(r.left() - 2, r.top() + 2), qRgb(0, 0, 0));
+}
+
 TEST_F(VidPlayReal, SilentClipHasNoAudio) {
     const QString clip = t.dir.path() + "/silent.avi";
     QString why;
