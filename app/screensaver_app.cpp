@@ -33,10 +33,13 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         window.reset();
         return action;
     }
-    case TCommandLine::Action::Config: {
-        TAppCore core(nullptr, QStringLiteral("TavroSS"), env.core);
+    case TCommandLine::Action::Config:
+        if (env.runConfig) {
+            env.runConfig(env.core);
+        } else {
+            TAppCore core(nullptr, QStringLiteral("TavroSS"), env.core);
+        }
         return action;
-    }
     }
     return action;
 }

@@ -12,11 +12,14 @@ class TTavSS;
 struct TRunEnv {
     TCoreEnv core;
     std::function<bool(uint64_t)> windowExists;  // the preview host's id names a window
-    // The players and the gallery renderer; a part without its factory is not available.
+    // The players, the gallery renderer and the photo window; a part without its factory is not
+    // available.
     ShowMediaFactories media;
     // Shows the window and runs it until it closes (RunShowWindow); empty only builds and
     // deletes it.
     std::function<void(TTavSS&)> runWindow;
+    // Runs the configuration dialog until it closes; empty ends the configuration mode at once.
+    std::function<void(const TCoreEnv&)> runConfig;
 };
 
 // Returns what it did; a preview whose host names no window ends before any setting is read.

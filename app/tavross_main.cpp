@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The 3D gallery is not built yet: the show says so and runs without it.
+    // The 3D gallery, the photo window and the configuration dialog are not built yet: the show
+    // says so and runs without them, and "/c" ends at once.
     ShowMediaFactories media;
     media.makePlayer = [](TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowMusicPlayer> {
         return std::make_unique<TAudPlay>(&core, album);
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
         player.exec();
     };
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
-                platform::X11WindowExists, media, RunShowWindow};
+                platform::X11WindowExists, media, RunShowWindow, {}};
     RunScreenSaver(args, env);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "core/album_text.h"
+#include "imglib/TDibImg.h"
 #include "platform/atomic_save.h"
 #include "platform/prompt.h"
 #include "platform/win_path.h"
@@ -41,6 +42,9 @@ void TAlbum::Reset() {
     ResetAlbumHead(*this, PageSizeForWorkArea());
     Version = version;
     if (!CurPage) CurPage = std::make_unique<TAlbumPage>(Core, 'M');
+    // The pattern files were reset with the head: what was loaded from them no longer applies.
+    BkgImg.reset();
+    for (auto& img : SurfImgs) img.reset();
 }
 
 bool TAlbum::OutsideUserDir(const QString& path) const {

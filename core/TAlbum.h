@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <array>
 #include <memory>
 
 #include "core/album_format.h"
@@ -80,7 +81,22 @@ public:
     bool LoadPhoto(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QByteArray& file, int maxW, int maxH,
                    char rotation);
 
+    // Patterns (core/album_patterns.cpp).
+    // The background pattern as the show draws it: BkgPattern loaded into BkgImg, reduced to a
+    // tile, unless BkgImg already holds it. Null when the album names none or it cannot be loaded
+    // (the background colour is used then); the next call tries again.
+    OrbImgUt::TDibImg* LoadBkgImg();
+    // The picture of gallery surface i (TAlbumOpts::Surface): null when the surface shows its
+    // colour, else its source (the album's pattern file when it uses that, else its own pattern
+    // file) loaded at full size into SurfImgs[i] on first need. Null when there is no source or
+    // it cannot be loaded.
+    OrbImgUt::TDibImg* LoadSurfImg(int i);
+    // BkgPattern names another file: the pictures loaded from the old one are dropped.
+    void SetBkgPattern(const QByteArray& pattern);
+
     std::unique_ptr<TAlbumPage> CurPage;
+    std::unique_ptr<OrbImgUt::TDibImg> BkgImg;
+    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 3> SurfImgs;
     // The CD prompt was shown; never cleared.
     bool CdAsked = false;
     // Tells which drives are removable or optical; tests put their own.

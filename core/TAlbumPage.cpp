@@ -29,6 +29,25 @@ void TAlbumPage::SwapContents(TAlbumPage& other) {
     std::swap(Imgs, other.Imgs);
 }
 
+void TAlbumPage::CopyPage(TAlbumPage& dest, const TAlbumPage& src) {
+    if (&dest == &src) return;
+    dest.Hdr = src.Hdr;
+    dest.SlotFlags = src.SlotFlags;
+    for (int i = 0; i < kPageSlots; ++i) {
+        dest.Slots[i] = src.Slots[i];
+        dest.Slots[i].SetLineCount(int32_t(src.Lines[i].size()));
+        dest.Attr[i] = src.Attr[i];
+        dest.Lines[i] = src.Lines[i];
+        const OrbImgUt::TDibImg* photo = src.Imgs[i].get();
+        if (!photo) {
+            dest.Imgs[i].reset();
+            continue;
+        }
+        if (!dest.Imgs[i]) dest.Imgs[i] = std::make_unique<OrbImgUt::TDibImg>();
+        if (!dest.Imgs[i]->CopyFrom(photo)) dest.Imgs[i].reset();
+    }
+}
+
 PageRead TAlbumPage::Read(AlbumReader& in, int version) {
     Clear();
     if (version > 320) {

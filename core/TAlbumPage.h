@@ -47,6 +47,10 @@ public:
     // Exchanges everything read from the file (header, slots, texts, lines) and the bitmaps
     // with other; Core, DefLayout and Rects stay.
     void SwapContents(TAlbumPage& other);
+    // Makes dest a deep copy of src: header, slot flags, slot records (each line count set to the
+    // lines src holds), texts, lines and bitmaps (dest's own copies; a copy that cannot be made
+    // leaves that slot without one). Core, DefLayout and Rects of dest stay.
+    static void CopyPage(TAlbumPage& dest, const TAlbumPage& src);
 
     // The slot is present in the file.
     bool HasSlot(int slot) const { return slot >= 0 && slot < kPageSlots && SlotFlags[slot] == '1'; }

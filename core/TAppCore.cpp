@@ -27,6 +27,8 @@ TAppCore::TAppCore(QWidget* owner, const QString& appName, TCoreEnv env)
 }
 
 TAppCore::~TAppCore() {
+    // Normally gone with the show's window; the player may still use the core while it goes.
+    AudPlay.reset();
     if (HelpCookie != 0) {
         if (m_env.help.IsOpen()) m_env.help.Close();
         m_env.help.Uninitialize(HelpCookie);

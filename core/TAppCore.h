@@ -8,10 +8,10 @@
 
 #include "core/album_opts.h"
 #include "core/option_records.h"
+#include "core/show_media_ports.h"
 #include "platform/folders.h"
 
 class QWidget;
-class TAudPlay;
 namespace OrbImgUt {
 class TDibImg;
 class TImgCtx;
@@ -80,7 +80,11 @@ public:
     int FrameBase = 0;
     int TickMs = 100;
     std::unique_ptr<OrbImgUt::TImgCtx> ImgCtx;
-    TAudPlay* AudPlay = nullptr;
+    // The one music player of the process, made by the show or by a photo window, whichever needs
+    // it first; the show's window adopts it as its panel and deletes it when it closes.
+    std::unique_ptr<ShowMusicPlayer> AudPlay;
+    // The players, the gallery renderer and the photo window, as the show was given them.
+    ShowMediaFactories Media;
     bool InputOn = false;
     bool GalleryMode = false;
     bool AutoWalk = false;

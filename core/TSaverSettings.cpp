@@ -148,7 +148,7 @@ void TSaverSettings::ApplyToAlbum() {
     Album->ColorMs = Cfg.ColorSecs() * 1000;
     if (Cfg.OwnBkg()) {
         opts.SetBkgColor(Cfg.BkgColor());
-        Album->BkgPattern = AlbumPathBytes(BkgPatternFile);
+        Album->SetBkgPattern(AlbumPathBytes(BkgPatternFile));
     }
     Album->AV = AVCfg;
     Album->PlayDir = AlbumPathBytes(PlayDir);

@@ -1,19 +1,21 @@
 #pragma once
-// What the show needs of the music player, the video player and the gallery renderer. Those
-// live in the players and gallery libraries, above the core; they implement these interfaces
-// and hand the show their factories. A factory that is not given means that part is not
-// available here: the show runs without it and says so once.
+// What the show, the gallery and the photo window need of the music player, the video player, the
+// gallery renderer and the photo window. Those live in libraries above the core and beside each
+// other; app/ hands their factories to the show, which puts them in the core (TAppCore::Media)
+// for everyone. A factory that is not given means that part is not available here: the show runs
+// without it and says so once.
 #include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class TAlbum;
 class TAppCore;
 
-// The one music player and its panel window.
+// The one music player and its panel window; the core's AudPlay holds it.
 class ShowMusicPlayer {
 public:
     virtual ~ShowMusicPlayer() = default;
@@ -46,6 +48,10 @@ public:
     virtual void AddToPlayList(TAlbum* album, const QByteArray& file) = 0;
     virtual void PlayList() = 0;
     virtual void PlayFile(TAlbum* album, const QByteArray& file, bool playNow) = 0;
+    // The album whose file names the player resolves; AddToPlayList and PlayFile make theirs the
+    // player's. The photo window puts the previous one back after playing a file of its own.
+    virtual TAlbum* Album() const = 0;
+    virtual void SetAlbum(TAlbum* album) = 0;
 
     // The panel window.
     virtual bool IsOpen() const = 0;
@@ -64,6 +70,18 @@ struct ShowVideoRequest {
     bool autoPlay = false;
     bool closeAtEnd = false;
     bool showControls = false;
+};
+
+// One stop of the photo window at a photo, modal, as the gallery asks for it.
+struct ShowPhotoRequest {
+    TAlbum* album = nullptr;
+    int page = 1;          // 1-based
+    int slot = 0;          // 0..8
+    bool titles = false;   // the caption is shown
+    int zoom = 1;          // 1 framed with caption, 2 fitted, 3 and up actual size
+    int timeLimitMs = 0;   // the window closes itself after this; 0 never
+    int surface = 0;       // background: 0 the album's, 1..3 the gallery's ceiling, walls, floor
+    uint8_t frame = 0;     // frame choice byte
 };
 
 // The gallery renderer of the show's gallery mode.
@@ -88,6 +106,8 @@ struct ShowMediaFactories {
     std::function<std::unique_ptr<ShowGalleryRenderer>(char engine, WId window, TAppCore& core,
                                                        TAlbum* album)>
         makeRenderer;
+    // Runs the photo window until it closes.
+    std::function<void(TAppCore& core, const ShowPhotoRequest& request)> runPhoto;
     // Where "not available" is said; empty writes to the program's log.
     std::function<void(const QString& text)> notice;
 };

@@ -58,6 +58,8 @@ public:
     void AddToPlayList(TAlbum* album, const QByteArray& file) override;
     void PlayList() override;
     void PlayFile(TAlbum* album, const QByteArray& file, bool playNow) override;
+    TAlbum* Album() const override { return m_album; }
+    void SetAlbum(TAlbum* album) override { m_album = album; }
     bool IsOpen() const override { return m_open; }
     bool IsVisible() const override { return isVisible(); }
     QRect Rect() const override;

@@ -57,7 +57,8 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     ShowPort& port = *this;
     ShowMediaPort& mediaPort = *this;
     m_seq = std::make_unique<ShowSequence>(m_view, *m_core, *m_showAlbum, m_core->Rng(), port);
-    m_media = std::make_unique<ShowMedia>(m_view, *m_core, *m_showAlbum, std::move(media), mediaPort);
+    m_core->Media = std::move(media);
+    m_media = std::make_unique<ShowMedia>(m_view, *m_core, *m_showAlbum, mediaPort);
     m_controls = std::make_unique<ShowControls>(ShowControls{m_view, *m_core, *m_seq, *m_media, port});
 
     m_view.Page = 1;

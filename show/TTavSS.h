@@ -31,7 +31,8 @@ class TTavSS : public QWidget, private ShowPort, private ShowMediaPort {
     Q_OBJECT
 public:
     // mode: 'S' or 'P'; previewWnd: the host's X11 window id (read in mode 'P' only). Reads the
-    // settings and opens the album; nothing is shown until Open.
+    // settings and opens the album; media become the core's (TAppCore::Media). Nothing is shown
+    // until Open.
     TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories media = {});
     ~TTavSS() override;
 

@@ -26,89 +26,101 @@ private:
     bool m_was;
 };
 
+// The panel's place: the bottom-right corner of the client area.
+QRect BottomRight(const TAppCore& core, QSize size) {
+    return QRect(QPoint(core.ClientW - size.width(), core.ClientH - size.height()), size);
+}
+
 }  // namespace
 
-ShowMedia::ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaFactories factories,
-                     ShowMediaPort& port)
-    : m_view(view), m_core(core), m_album(album), m_factories(std::move(factories)), m_port(port) {}
+ShowMedia::ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaPort& port)
+    : m_view(view), m_core(core), m_album(album), m_port(port) {}
 
 ShowMedia::~ShowMedia() = default;
 
 void ShowMedia::Notice(const QString& what) {
     if (!m_noticed.insert(what).second) return;
-    if (m_factories.notice)
-        m_factories.notice(what);
+    if (m_core.Media.notice)
+        m_core.Media.notice(what);
     else
         qWarning("%s", qPrintable(what));
 }
 
-bool ShowMedia::PanelShown() const { return m_panel && m_panel->IsOpen() && m_panel->IsVisible(); }
+ShowMusicPlayer* ShowMedia::Panel() const { return m_adopted ? m_core.AudPlay.get() : nullptr; }
+
+bool ShowMedia::PanelShown() const {
+    const ShowMusicPlayer* panel = Panel();
+    return panel && panel->IsOpen() && panel->IsVisible();
+}
 
 void ShowMedia::TogglePlayerPanel() {
-    if (!m_panel) {
-        if (m_factories.makePlayer) m_panel = m_factories.makePlayer(m_core, m_album.Album());
-        if (!m_panel) {
+    if (!m_adopted) {
+        // A photo window may have made the player already: that one becomes the panel.
+        if (!m_core.AudPlay && m_core.Media.makePlayer)
+            m_core.AudPlay = m_core.Media.makePlayer(m_core, m_album.Album());
+        if (!m_core.AudPlay) {
             Notice(kNoPlayer);
             return;
         }
-        m_panel->Close();
-        m_panel->SetVisible(false);
+        m_adopted = true;
+        m_core.AudPlay->Close();
+        m_core.AudPlay->SetVisible(false);
     }
-    if (m_panel->PlayDir().isEmpty()) {
+    ShowMusicPlayer& panel = *m_core.AudPlay;
+    if (panel.PlayDir().isEmpty()) {
         QString dir = m_album.PlayDirPath();
         if (dir.isEmpty()) dir = m_album.AudioDirPath();
-        if (!dir.isEmpty()) m_panel->SetPlayDir(m_album.AV().IncludeSubDirs(), dir, m_album.AV().RandomSeq());
+        if (!dir.isEmpty()) panel.SetPlayDir(m_album.AV().IncludeSubDirs(), dir, m_album.AV().RandomSeq());
     }
-    if (m_panel->IsOpen()) {
-        m_core.PanelWanted = !m_panel->IsVisible();
+    if (panel.IsOpen()) {
+        m_core.PanelWanted = !panel.IsVisible();
     } else {
-        const QSize size = m_panel->Rect().size();
-        m_panel->Open(m_port.OwnerWidget(), QRect(QPoint(m_core.ClientW - size.width(), m_core.ClientH - size.height()), size));
+        panel.Open(m_port.OwnerWidget(), BottomRight(m_core, panel.Rect().size()));
         m_core.PanelWanted = true;
     }
-    m_panel->SetVisible(m_core.PanelWanted);
+    panel.SetVisible(m_core.PanelWanted);
     if (!m_core.PanelWanted) m_view.MouseRef = m_port.MousePos();
     m_port.ApplyCursor(m_core.PanelWanted);
 }
 
 void ShowMedia::StartMusic() {
     const TTavAVCfgRec& av = m_album.AV();
-    if (m_view.Mode == 'S' && av.PlayAudio() && !m_panel) TogglePlayerPanel();
-    if (m_panel) {
+    if (m_view.Mode == 'S' && av.PlayAudio() && !Panel()) TogglePlayerPanel();
+    if (Panel()) {
         if (av.ShowAudioPlayer() != PanelShown()) TogglePlayerPanel();
     }
-    if (m_panel) {
-        m_panel->QueryState();
-        if (m_panel->PlayState() != 'r' && av.PlayAudio()) {
+    if (ShowMusicPlayer* panel = Panel()) {
+        panel->QueryState();
+        if (panel->PlayState() != 'r' && av.PlayAudio()) {
             m_view.AudioSource = av.AudioSource();
-            m_panel->SetQuiet(true);
-            if (av.Loop() != m_panel->LoopOn()) m_panel->ToggleLoop();
-            if (av.RandomSeq() != m_panel->RandomOn()) m_panel->ToggleRandom();
+            panel->SetQuiet(true);
+            if (av.Loop() != panel->LoopOn()) panel->ToggleLoop();
+            if (av.RandomSeq() != panel->RandomOn()) panel->ToggleRandom();
             if (av.AudioSource() == 'P') {
                 const QString dir = m_album.PlayDirPath();
                 if (!dir.isEmpty()) {
-                    m_panel->SetPlayDir(av.IncludeSubDirs(), dir, av.RandomSeq());
-                    m_panel->SetPlayOnOpen(true);
-                    m_panel->PlayDirectory();
+                    panel->SetPlayDir(av.IncludeSubDirs(), dir, av.RandomSeq());
+                    panel->SetPlayOnOpen(true);
+                    panel->PlayDirectory();
                 }
             } else if (av.AudioSource() == 'C') {
-                m_panel->SetPlayOnOpen(true);
-                m_panel->PlayCD();
+                panel->SetPlayOnOpen(true);
+                panel->PlayCD();
             } else if (av.AudioSource() == 'F' && av.AudioTiming() == 'C') {
-                m_panel->ClearPlayList();
+                panel->ClearPlayList();
                 TAlbum* album = m_album.Album();
-                if (!m_album.AlbumAudio().isEmpty()) m_panel->AddToPlayList(album, m_album.AlbumAudio());
+                if (!m_album.AlbumAudio().isEmpty()) panel->AddToPlayList(album, m_album.AlbumAudio());
                 std::vector<QByteArray> audios;
                 // Pages chain one to the next: past the first that cannot be read none can.
                 for (int n = 1; n <= m_album.PageCount(); ++n) {
                     audios.clear();
                     if (!m_album.PageAudios(n, audios)) break;
-                    for (const QByteArray& file : audios) m_panel->AddToPlayList(album, file);
+                    for (const QByteArray& file : audios) panel->AddToPlayList(album, file);
                 }
-                m_panel->SetPlayOnOpen(true);
-                m_panel->PlayList();
+                panel->SetPlayOnOpen(true);
+                panel->PlayList();
             } else {
-                m_panel->SetPlayMode(av.AudioSource());
+                panel->SetPlayMode(av.AudioSource());
             }
         }
     }
@@ -130,21 +142,22 @@ void ShowMedia::StartSlideMedia() {
         timer.Restore();
     }
 
-    if (!m_panel || !av.PlayAudio() || m_view.AudioSource != 'F' || av.AudioTiming() == 'C') return;
-    const char mode = m_panel->PlayMode();
+    ShowMusicPlayer* panel = Panel();
+    if (!panel || !av.PlayAudio() || m_view.AudioSource != 'F' || av.AudioTiming() == 'C') return;
+    const char mode = panel->PlayMode();
     if (mode != 'F' && mode != 'L') return;
     TAlbum* album = m_album.Album();
     if (!m_view.SingleView) {
-        m_panel->ClearPlayList();
-        if (m_view.Page == 1 && !m_album.AlbumAudio().isEmpty()) m_panel->AddToPlayList(album, m_album.AlbumAudio());
+        panel->ClearPlayList();
+        if (m_view.Page == 1 && !m_album.AlbumAudio().isEmpty()) panel->AddToPlayList(album, m_album.AlbumAudio());
         for (int s = 0; s < ShowView::kSlots; ++s)
-            if (!m_album.SlotAudio(s).isEmpty()) m_panel->AddToPlayList(album, m_album.SlotAudio(s));
-        if (m_panel->LoopOn()) m_panel->ToggleLoop();
-        m_panel->SetPlayOnOpen(true);
-        m_panel->PlayList();
+            if (!m_album.SlotAudio(s).isEmpty()) panel->AddToPlayList(album, m_album.SlotAudio(s));
+        if (panel->LoopOn()) panel->ToggleLoop();
+        panel->SetPlayOnOpen(true);
+        panel->PlayList();
     } else if (ShowView::ValidSlot(m_view.Slot) && !m_album.SlotAudio(m_view.Slot).isEmpty()) {
-        if (m_panel->LoopOn()) m_panel->ToggleLoop();
-        m_panel->PlayFile(album, m_album.SlotAudio(m_view.Slot), true);
+        if (panel->LoopOn()) panel->ToggleLoop();
+        panel->PlayFile(album, m_album.SlotAudio(m_view.Slot), true);
     }
 }
 
@@ -159,17 +172,17 @@ QByteArray ShowMedia::VideoFor(int selector) const {
 }
 
 void ShowMedia::PlayVideo(int selector, bool autoPlay, bool closeAtEnd, bool showControls) {
-    if (!m_factories.runVideo) {
+    if (!m_core.Media.runVideo) {
         Notice(kNoVideo);
         return;
     }
     FlagHold timer(m_core.TimerOn);
     m_core.InputOn = false;
     bool paused = false;
-    if (m_panel) {
-        m_panel->QueryState();
-        if (m_panel->PlayState() == 'r') {
-            m_panel->TogglePlay();
+    if (ShowMusicPlayer* panel = Panel()) {
+        panel->QueryState();
+        if (panel->PlayState() == 'r') {
+            panel->TogglePlay();
             paused = true;
         }
     }
@@ -179,10 +192,10 @@ void ShowMedia::PlayVideo(int selector, bool autoPlay, bool closeAtEnd, bool sho
     request.autoPlay = request.file.isEmpty() ? autoPlay : true;
     request.closeAtEnd = closeAtEnd;
     request.showControls = showControls;
-    m_factories.runVideo(m_core, request);
+    m_core.Media.runVideo(m_core, request);
     m_core.InputOn = true;
     m_port.FocusBack();
-    if (paused && m_panel) m_panel->TogglePlay();
+    if (ShowMusicPlayer* panel = Panel(); paused && panel) panel->TogglePlay();
     timer.Restore();
 }
 
@@ -194,9 +207,9 @@ void ShowMedia::ToggleGalleryMode() {
         m_view.Relayout = true;
     } else {
         if (!m_renderer) {
-            if (m_factories.makeRenderer)
-                m_renderer = m_factories.makeRenderer(m_core.GalOpts.Engine(), m_port.NativeWindow(), m_core,
-                                                      m_album.Album());
+            if (m_core.Media.makeRenderer)
+                m_renderer = m_core.Media.makeRenderer(m_core.GalOpts.Engine(), m_port.NativeWindow(), m_core,
+                                                       m_album.Album());
             else
                 Notice(kNoGallery);
             if (!m_renderer || !m_renderer->Init(true)) {
@@ -269,22 +282,23 @@ void ShowMedia::OnResize() {
 }
 
 void ShowMedia::PlacePanel() {
-    if (!m_panel) return;
-    const QSize size = m_panel->Rect().size();
-    m_panel->SetRect(QRect(QPoint(m_core.ClientW - size.width(), m_core.ClientH - size.height()), size));
+    ShowMusicPlayer* panel = Panel();
+    if (!panel) return;
+    panel->SetRect(BottomRight(m_core, panel->Rect().size()));
 }
 
 void ShowMedia::FollowPanelWanted() {
-    if (!m_panel) return;
+    if (!m_core.AudPlay) return;
     if (m_core.PanelWanted != PanelShown()) TogglePlayerPanel();
 }
 
 void ShowMedia::ClosePanel() {
-    if (m_panel) m_panel->Close();
+    if (ShowMusicPlayer* panel = Panel()) panel->Close();
 }
 
 void ShowMedia::Shutdown() {
     if (m_core.GalleryMode) ToggleGalleryMode();
-    m_panel.reset();
+    m_adopted = false;
+    m_core.AudPlay.reset();
     m_renderer.reset();
 }

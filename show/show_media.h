@@ -3,7 +3,7 @@
 // audio source chosen at the start, the music and videos handed out after every change of page
 // or photo, the modal video player, gallery mode with its renderer, the gallery's own walk,
 // and surviving a change of the window's size. The players and renderers themselves come
-// through ShowMediaFactories; without one the show goes on without that part.
+// through the core's factories (TAppCore::Media); without one the show goes on without that part.
 #include <QPoint>
 #include <QString>
 #include <memory>
@@ -42,18 +42,19 @@ public:
     // Video selector for the album's own video.
     static constexpr int kAlbumVideo = 111;
 
-    ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaFactories factories,
-              ShowMediaPort& port);
+    ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaPort& port);
     ~ShowMedia();
     ShowMedia(const ShowMedia&) = delete;
     ShowMedia& operator=(const ShowMedia&) = delete;
 
-    ShowMusicPlayer* Panel() const { return m_panel.get(); }
+    // The core's player once this window has adopted it as its panel.
+    ShowMusicPlayer* Panel() const;
     ShowGalleryRenderer* Renderer() const { return m_renderer.get(); }
     // The panel exists, is open and visible.
     bool PanelShown() const;
 
-    // Creates the player on first use, then shows or hides its panel.
+    // On first use adopts the core's player (one a photo window made) or makes it, then shows
+    // or hides its panel.
     void TogglePlayerPanel();
     // Music at the start of the show.
     void StartMusic();
@@ -68,10 +69,11 @@ public:
     void OnResize();
     // Keeps the panel in the bottom-right corner after a layout.
     void PlacePanel();
-    // The panel follows the core's PanelWanted (after a photo window borrowed the player).
+    // The panel follows the core's PanelWanted when the core has a player (after a photo window
+    // borrowed it, or made it before this window had a panel).
     void FollowPanelWanted();
     void ClosePanel();
-    // The window's end: leaves gallery mode, deletes the player and the renderer.
+    // The window's end: leaves gallery mode, deletes the core's player, then the renderer.
     void Shutdown();
 
 private:
@@ -81,9 +83,8 @@ private:
     ShowView& m_view;
     TAppCore& m_core;
     ShowAlbum& m_album;
-    ShowMediaFactories m_factories;
     ShowMediaPort& m_port;
-    std::unique_ptr<ShowMusicPlayer> m_panel;
+    bool m_adopted = false;
     std::unique_ptr<ShowGalleryRenderer> m_renderer;
     std::set<QString> m_noticed;
 };

@@ -63,13 +63,12 @@ void LayoutPage(TAlbumPage& page, int W, int H, int& K, int gap, int pad) {
 
 TSlideComposer::TSlideComposer(TAppCore& core, TAlbum* album)
     : m_core(core), m_album(album), m_title(std::make_unique<TTitlePanel>()) {
-    // A pattern that fails to load leaves the background colour, never a stand-in picture.
-    if (m_album && !m_album->BkgPattern.isEmpty() &&
-        !m_core.LoadPattern(m_pattern, m_album->LocalPath(m_album->BkgPattern), true))
-        m_pattern.reset();
+    if (m_album) m_album->LoadBkgImg();
 }
 
 TSlideComposer::~TSlideComposer() = default;
+
+const TDibImg* TSlideComposer::Pattern() const { return m_album ? m_album->BkgImg.get() : nullptr; }
 
 TAlbumPage* TSlideComposer::Page() const { return m_album ? m_album->CurPage.get() : nullptr; }
 

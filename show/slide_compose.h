@@ -108,8 +108,8 @@ struct TComposeResult {
 class TSlideComposer {
 public:
     // album may be null (then only the background is ever composed); both must outlive this.
-    // Loads the album's background pattern. The title panel's widgets are made here, never shown
-    // on screen: they are drawn into ScreenImg, so a QApplication must exist.
+    // Loads the album's background pattern when it has not been. The title panel's widgets are
+    // made here, never shown on screen: they are drawn into ScreenImg, so a QApplication must exist.
     TSlideComposer(TAppCore& core, TAlbum* album);
     ~TSlideComposer();
     TSlideComposer(const TSlideComposer&) = delete;
@@ -151,9 +151,10 @@ public:
     // drawn (the window then sets Zoom to 2 and repaints without a new composition).
     bool ZoomSlot(int slot);
 
-    // The album's background pattern, loaded (reduced to a tile) when the composer is made; null
-    // when the album names none or it cannot be loaded (the background colour is used then).
-    const OrbImgUt::TDibImg* Pattern() const { return m_pattern.get(); }
+    // The album's background pattern (TAlbum::BkgImg), loaded when the composer is made unless the
+    // album holds it already; null when the album names none or it cannot be loaded (the background
+    // colour is used then).
+    const OrbImgUt::TDibImg* Pattern() const;
 
 private:
     TAlbumPage* Page() const;
@@ -162,7 +163,6 @@ private:
     TAppCore& m_core;
     TAlbum* m_album;
     std::unique_ptr<TTitlePanel> m_title;
-    std::unique_ptr<OrbImgUt::TDibImg> m_pattern;
     bool m_captionsPending = true;
     int m_captionLineH = 0;
     int m_captionSpace = 0;

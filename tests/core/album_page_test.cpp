@@ -402,3 +402,53 @@ TEST_F(AlbumPages, InspectorDescribesThePagesItReaches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gallery works on its own copy of a page: the copy must share nothing with the source, carry
+// the line count the lines actually give, and drop bitmaps the source has not got.
+TEST(CopyPage, DeepCopyOfEverythingButTheRects) {
+    TAlbumPage src(nullptr, 'M'), dest(nullptr, 'G');
+    src.Hdr.SetLayout('R');
+    src.Hdr.SetU8(16, 0x5a);
+    src.SlotFlags = "101000000";
+    src.Slots[0].SetLineCount(7);
+    src.Slots[0].SetRotation('l');
+    src.Attr[0][kAttrPhoto] = "a.jpg";
+    src.Attr[0][kAttrVideo] = "clip.avi";
+    src.Attr[0][kAttrExtra] = "x";
+    src.Lines[0] = {"one", "two"};
+    src.Imgs[0] = std::make_unique<OrbImgUt::TDibImg>();
+    ASSERT_TRUE(src.Imgs[0]->CreateDib(6, 4, 0, 0));
+    src.Imgs[0]->Pixels()[0] = 200;
+    src.Attr[2][kAttrAudio] = "song.wav";
+
+    dest.Imgs[0] = std::make_unique<OrbImgUt::TDibImg>();
+    ASSERT_TRUE(dest.Imgs[0]->CreateDib(2, 2, 0, 0));
+    dest.Imgs[1] = std::make_unique<OrbImgUt::TDibImg>();
+    dest.Lines[2] = {"stale"};
+    dest.Rects[0] = {1, 2, 3, 4};
+
+    TAlbumPage::CopyPage(dest, src);
+    EXPECT_EQ(dest.Hdr.Layout(), 'R');
+    EXPECT_EQ(dest.Hdr.U8(16), 0x5a);
+    EXPECT_EQ(dest.SlotFlags, "101000000");
+    EXPECT_EQ(dest.Slots[0].LineCount(), 2) << "the count follows the lines copied";
+    EXPECT_EQ(dest.Slots[0].Rotation(), 'l');
+    EXPECT_EQ(dest.Attr[0], src.Attr[0]);
+    EXPECT_EQ(dest.Attr[2][kAttrAudio], "song.wav");
+    EXPECT_EQ(dest.Lines[0], src.Lines[0]);
+    EXPECT_TRUE(dest.Lines[2].empty());
+    EXPECT_EQ(dest.DefLayout, 'G');
+    EXPECT_EQ(dest.Rects[0], (OrbImgUt::TRect{1, 2, 3, 4}));
+
+    ASSERT_TRUE(dest.Imgs[0]);
+    EXPECT_NE(dest.Imgs[0].get(), src.Imgs[0].get());
+    EXPECT_EQ(dest.Imgs[0]->Width(), 6);
+    EXPECT_EQ(dest.Imgs[0]->Pixels()[0], 200);
+    src.Imgs[0]->Pixels()[0] = 1;
+    EXPECT_EQ(dest.Imgs[0]->Pixels()[0], 200);
+    EXPECT_EQ(dest.Imgs[1], nullptr) << "no bitmap in the source, none in the copy";
+}
+
+}  // namespace

@@ -137,7 +137,10 @@ public:
     void PlayDirectory() override { mode = 'P'; dirScanned = true; Start("play dir"); }
     void PlayCD() override { mode = 'C'; Start("play cd"); }
     void ClearPlayList() override { list.clear(); }
-    void AddToPlayList(TAlbum*, const QByteArray& file) override { list.push_back(file); }
+    void AddToPlayList(TAlbum* a, const QByteArray& file) override {
+        album = a;
+        list.push_back(file);
+    }
     void PlayList() override {
         if (list.empty()) return;
         mode = 'L';
@@ -145,12 +148,15 @@ public:
         for (const QByteArray& f : list) text += " " + f.toStdString();
         Start(text);
     }
-    void PlayFile(TAlbum*, const QByteArray& file, bool playNow) override {
+    void PlayFile(TAlbum* a, const QByteArray& file, bool playNow) override {
+        album = a;
         mode = 'F';
         curFile = QString::fromUtf8(file);
         playOnOpen = playNow;
         Start("file " + file.toStdString());
     }
+    TAlbum* Album() const override { return album; }
+    void SetAlbum(TAlbum* a) override { album = a; }
     bool IsOpen() const override { return open; }
     bool IsVisible() const override { return visible; }
     QRect Rect() const override { return rect; }
@@ -169,6 +175,7 @@ public:
     bool playOnOpen = false, quiet = false, open = false, visible = false;
     QRect rect{0, 0, 300, 80};
     std::vector<QByteArray> list;
+    TAlbum* album = nullptr;
 
 private:
     void Say(const std::string& what) { m_log.push_back("music: " + what); }
@@ -215,7 +222,8 @@ public:
         core.ClientW = core.ScreenW = core.MaxPicW = 800;
         core.ClientH = core.ScreenH = core.MaxPicH = 600;
         seq = std::make_unique<ShowSequence>(view, core, album, rng, *this);
-        media = std::make_unique<ShowMedia>(view, core, album, Factories(), *this);
+        core.Media = Factories();
+        media = std::make_unique<ShowMedia>(view, core, album, *this);
         controls = std::make_unique<ShowControls>(ShowControls{view, core, *seq, *media, *this});
     }
 
@@ -284,6 +292,7 @@ public:
     int tickMs = 0;
     int compositions = 0;
     int renderersMade = 0;
+    int playersMade = 0;
     QPoint mouse{10, 10};
     bool cursorArrow = false;
     std::vector<QString> notices;
@@ -291,7 +300,11 @@ public:
 private:
     ShowMediaFactories Factories() {
         ShowMediaFactories f;
-        if (m_parts.player) f.makePlayer = [this](TAppCore&, TAlbum*) { return std::make_unique<FakePlayer>(log); };
+        if (m_parts.player)
+            f.makePlayer = [this](TAppCore&, TAlbum*) {
+                ++playersMade;
+                return std::make_unique<FakePlayer>(log);
+            };
         if (m_parts.video)
             f.runVideo = [this](TAppCore& c, const ShowVideoRequest& r) {
                 videos.push_back(r);

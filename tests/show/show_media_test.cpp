@@ -268,3 +268,66 @@ TEST(ShowMedia, PanelTogglesAtTheCornerAndRemeasuresTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player the photo window made before the show had a panel: a player of the photo window's,
+// still open over it, placed elsewhere.
+showtest::FakePlayer* PhotoWindowPlayer(Harness& h) {
+    auto made = std::make_unique<showtest::FakePlayer>(h.log);
+    made->playDir = "/own";
+    made->open = made->visible = true;
+    made->rect = QRect(10, 10, 300, 80);
+    showtest::FakePlayer* player = made.get();
+    h.core.AudPlay = std::move(made);
+    return player;
+}
+
+TEST(ShowMedia, PlayerMadeElsewhereIsAdoptedNotReplaced) {
+    Harness h;
+    showtest::FakePlayer* player = PhotoWindowPlayer(h);
+    h.media->TogglePlayerPanel();
+    EXPECT_EQ(h.media->Panel(), player);
+    EXPECT_EQ(h.core.AudPlay.get(), player);
+    EXPECT_EQ(h.playersMade, 0);
+    // Closed and opened again, owned by the show, at its corner.
+    EXPECT_EQ(h.Only("music: "), (Log{"music: open 500,520"}));
+    EXPECT_TRUE(h.media->PanelShown());
+    EXPECT_EQ(player->playDir, "/own") << "a play folder it has is kept";
+
+    h.media->Shutdown();
+    EXPECT_EQ(h.core.AudPlay, nullptr) << "the show's end deletes the one player";
+    EXPECT_EQ(h.media->Panel(), nullptr);
+}
+
+// 888 after a photo window: the show has no panel of its own yet, the core has the player.
+TEST(ShowMedia, Notify888ShowsTheCoresPlayerAsWanted) {
+    for (const bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted);
+        Harness h;
+        showtest::FakePlayer* player = PhotoWindowPlayer(h);
+        player->open = player->visible = false;
+        h.core.PanelWanted = wanted;
+        OnShowNotify(*h.controls, 888);
+        EXPECT_EQ(h.media->Panel(), wanted ? player : nullptr);
+        EXPECT_EQ(h.media->PanelShown(), wanted);
+        EXPECT_EQ(h.playersMade, 0);
+    }
+
+    // Without a player in the core 888 makes none.
+    Harness h;
+    h.core.PanelWanted = true;
+    OnShowNotify(*h.controls, 888);
+    EXPECT_EQ(h.core.AudPlay, nullptr);
+    EXPECT_EQ(h.playersMade, 0);
+}
+
+// The show's end deletes a player that only a photo window used.
+TEST(ShowMedia, ShutdownDeletesAPlayerNeverAdopted) {
+    Harness h;
+    PhotoWindowPlayer(h);
+    h.media->Shutdown();
+    EXPECT_EQ(h.core.AudPlay, nullptr);
+}
+
+}  // namespace

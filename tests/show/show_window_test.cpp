@@ -139,11 +139,20 @@ TEST_F(ShowWindow, PaintCopiesTheComposedPicture) {
 }
 
 TEST_F(ShowWindow, RunScreenSaverBuildsTheModesWindow) {
-    TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; }, {}, {}};
+    TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; }, {}, {}, {}};
     char ran = 0;
-    env.runWindow = [&](TTavSS& w) { ran = w.View().Mode; };
+    int photos = 0;
+    env.media.runPhoto = [&](TAppCore&, const ShowPhotoRequest& r) { photos += r.slot; };
+    env.runWindow = [&](TTavSS& w) {
+        ran = w.View().Mode;
+        // The gallery reaches the photo window through the core.
+        ShowPhotoRequest request;
+        request.slot = 4;
+        if (w.Core().Media.runPhoto) w.Core().Media.runPhoto(w.Core(), request);
+    };
     EXPECT_EQ(RunScreenSaver("/s", env), TCommandLine::Action::Show);
     EXPECT_EQ(ran, 'S');
+    EXPECT_EQ(photos, 4);
     EXPECT_EQ(RunScreenSaver("/p 77", env), TCommandLine::Action::Preview);
     EXPECT_EQ(ran, 'P');
 }

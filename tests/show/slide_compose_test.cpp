@@ -472,3 +472,27 @@ TEST(ComposeDemo, PagesRenderedToPng) {
 }
 
 }  // namespace
+
+namespace {
+
+// The show, the photo window and the gallery share the album's one pattern picture.
+TEST_F(ComposeTest, PatternIsTheAlbumsLoadedOnce) {
+    WritePhoto(folder + "pattern.jpg", 40, 30, Bgr{0, 0, 0});
+    desc.bkgPattern = (folder + "pattern.jpg").toUtf8();
+    desc.pages = {Page('M', {})};
+    Open();
+    const TDibImg* pattern = album->BkgImg.get();
+    ASSERT_TRUE(pattern);
+    EXPECT_EQ(composer->Pattern(), pattern);
+    ASSERT_TRUE(QFile::remove(folder + "pattern.jpg"));
+    TSlideComposer second(*tc.core, album.get());
+    EXPECT_EQ(second.Pattern(), pattern) << "not loaded again";
+
+    // Whatever the album's picture holds is what the background shows.
+    TDibImg& held = *album->BkgImg;
+    for (int y = 0; y < held.Height(); ++y) std::fill_n(held.Row(y), 3 * held.Width(), uint8_t(0x77));
+    Compose();
+    EXPECT_EQ(CountNear(Screen(), TRect{0, 0, kW, kH}, Bgr{0x77, 0x77, 0x77}, 0), kW * kH);
+}
+
+}  // namespace

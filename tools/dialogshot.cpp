@@ -1,0 +1,89 @@
+// dialogshot colours|picker|about OUT.png [LOOK [SIZE]] [--steps N]
+// Opens one of the small configuration dialogs on the screen (a real X display) in the given
+// look ('W', 'S' or 'C') and size letter, and writes what the screen shows of its window as PNG.
+// With --steps the about box first cycles its picture's colours that many ticks.
+#include <QApplication>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "config/ObColorPick.h"
+#include "config/TAboutTSS.h"
+#include "config/TAniColOpts.h"
+#include "core/TAppCore.h"
+#include "platform/config_store.h"
+#include "platform/help_window.h"
+#include "platform/prompt.h"
+#include "platform/random_source.h"
+#include "widgets/ObLook.h"
+
+namespace {
+
+void Settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: dialogshot colours|picker|about OUT.png [LOOK [SIZE]] [--steps N]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int steps = 0;
+    if (const qsizetype at = args.indexOf("--steps"); at >= 0) {
+        if (at + 1 >= args.size()) return Usage();
+        steps = args[at + 1].toInt();
+        args.remove(at, 2);
+    }
+    if (args.size() < 2 || args.size() > 4) return Usage();
+    const char look = args.size() > 2 ? args[2].at(0).toLatin1() : 'W';
+    const char size = args.size() > 3 ? args[3].at(0).toLatin1() : 'n';
+    ObSetLook(look, size, false, true, QColor(0x83, 0x83, 0x83), Qt::black, QColor(0xAB, 0xAB, 0xAB));
+    ObApplyDefaultLook();
+
+    // Settings from an empty store, so that nothing of the user's is read or written.
+    QTemporaryDir settings;
+    platform::ConfigStore config(platform::ConfigPaths::InFolder(settings.path()));
+    platform::SystemRandom random;
+    platform::RecordingPrompt prompt;
+    platform::QtHelpWindow help;
+    TAppCore core(nullptr, QStringLiteral("TavroSS"),
+                  TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}});
+    core.LoadRegistry();
+
+    std::unique_ptr<QWidget> dialog;
+    if (args[0] == "colours") {
+        dialog = std::make_unique<TAniColOpts>(&core);
+    } else if (args[0] == "picker") {
+        dialog = std::make_unique<ObColorPick>(QColor(28, 212, 150), prompt);
+    } else if (args[0] == "about") {
+        auto about = std::make_unique<TAboutTSS>(&core);
+        if (steps > 0) {
+            about->Picture->ToggleAnimation();
+            for (int i = 0; i < steps; ++i) about->Picture->AnimStep();
+            if (about->Picture->Running()) about->Picture->ToggleAnimation();
+        }
+        dialog = std::move(about);
+    } else {
+        return Usage();
+    }
+    dialog->move(40, 40);
+    dialog->show();
+    Settle(500);
+    const QRect frame = dialog->geometry();
+    const QPixmap shot = dialog->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (shot.isNull() || !shot.save(args[1], "PNG")) {
+        std::fprintf(stderr, "dialogshot: cannot grab the screen or write %s\n", qPrintable(args[1]));
+        return 1;
+    }
+    return 0;
+}
