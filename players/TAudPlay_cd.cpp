@@ -1,7 +1,5 @@
 #include "players/TAudPlay.h"
 
-#include <QThreadPool>
-
 #include "core/TAppCore.h"
 #include "platform/random_source.h"
 #include "players/aud_play_common.h"
@@ -17,28 +15,26 @@ void TAudPlay::PlayCD() {
     m_trackNo = 0;
     if (m_searchingCd) return;
     m_searchingCd = true;
-    QPointer<TAudPlay> self(this);
-    MusicBackend backend = m_backend;
-    QThreadPool::globalInstance()->start([self, backend] {
+    struct Found {
         QString device;
         platform::CdToc toc;
-        const QStringList drives = backend.cdDrives ? backend.cdDrives() : QStringList();
-        for (const QString& drive : drives) {
-            platform::CdToc read;
-            if (!backend.readToc || !backend.readToc(drive, read)) continue;
-            if (std::any_of(read.tracks.begin(), read.tracks.end(), [](const platform::CdTrack& t) { return t.audio; })) {
-                device = drive;
-                toc = std::move(read);
-                break;
+    };
+    RunAside(
+        this,
+        [backend = m_backend] {
+            Found found;
+            const QStringList drives = backend.cdDrives ? backend.cdDrives() : QStringList();
+            for (const QString& drive : drives) {
+                platform::CdToc read;
+                if (!backend.readToc || !backend.readToc(drive, read)) continue;
+                if (std::any_of(read.tracks.begin(), read.tracks.end(), [](const platform::CdTrack& t) { return t.audio; })) {
+                    found = {drive, std::move(read)};
+                    break;
+                }
             }
-        }
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(), [self, device, toc] {
-                if (self) self->AfterCdSearch(device, toc);
-            },
-            Qt::QueuedConnection);
-    });
+            return found;
+        },
+        [this](Found found) { AfterCdSearch(found.device, found.toc); });
 }
 
 void TAudPlay::AfterCdSearch(const QString& device, const platform::CdToc& toc) {

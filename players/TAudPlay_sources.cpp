@@ -1,7 +1,5 @@
 #include "players/TAudPlay.h"
 
-#include <QThreadPool>
-
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "platform/random_source.h"
@@ -57,27 +55,18 @@ void TAudPlay::PlayDirectory() {
         m_dirRemaining = 0;
         m_scanning = true;
         m_playAfterScan = true;
-        const int generation = m_scanGeneration;
-        const QString folder = m_playDir;
-        const bool subDirs = m_includeSubDirs;
-        QPointer<TAudPlay> self(this);
-        QThreadPool::globalInstance()->start([self, generation, folder, subDirs] {
-            PlayDirScan scan = ScanPlayDir(folder, subDirs);
-            if (!self) return;
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, generation, scan = std::move(scan)]() mutable {
-                    if (!self || generation != self->m_scanGeneration) return;
-                    self->m_scanning = false;
-                    self->m_dirFiles = std::move(scan.files);
-                    self->m_dirRemaining = int(self->m_dirFiles.size());
-                    self->m_dirPlayed.assign(self->m_dirFiles.size(), 0);
-                    // A folder that is not there ends the first call without a word.
-                    if (scan.folderFound && self->m_playAfterScan) self->AfterScan();
-                    self->m_playAfterScan = false;
-                },
-                Qt::QueuedConnection);
-        });
+        RunAside(
+            this, [folder = m_playDir, subDirs = m_includeSubDirs] { return ScanPlayDir(folder, subDirs); },
+            [this, generation = m_scanGeneration](PlayDirScan scan) {
+                if (generation != m_scanGeneration) return;
+                m_scanning = false;
+                m_dirFiles = std::move(scan.files);
+                m_dirRemaining = int(m_dirFiles.size());
+                m_dirPlayed.assign(m_dirFiles.size(), 0);
+                // A folder that is not there ends the first call without a word.
+                if (scan.folderFound && m_playAfterScan) AfterScan();
+                m_playAfterScan = false;
+            });
         return;
     }
     AfterScan();

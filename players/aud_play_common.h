@@ -1,6 +1,9 @@
 #pragma once
 // What the parts of the players share: time units and texts, and the names of list entries.
+#include <QCoreApplication>
+#include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -26,5 +29,21 @@ inline QString WithSeparator(const QString& folder) {
 }
 
 inline uint32_t ClampMs(int64_t ms) { return uint32_t(std::clamp<int64_t>(ms, 0, UINT32_MAX)); }
+
+// Runs work on a pool thread (it must touch nothing of the receiver), then done with its result
+// on the GUI thread, unless the receiver is gone by then.
+template <class Work, class Done>
+void RunAside(QObject* receiver, Work work, Done done) {
+    QPointer<QObject> guard(receiver);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done = std::move(done), result = std::move(result)]() mutable {
+                if (guard) done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 }  // namespace audplay
