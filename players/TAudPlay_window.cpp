@@ -18,9 +18,6 @@ namespace {
 
 const QSize kDesignSize{432, 62};
 const QColor kGrey{166, 166, 166};
-const QColor kButtonSecond{0, 0, 0};
-const QColor kButtonFace{111, 44, 44};
-const QColor kButtonHot{33, 66, 101};
 
 }  // namespace
 

@@ -4,18 +4,18 @@
 #include <QPainter>
 
 #include "core/TAppCore.h"
+#include "players/aud_play_common.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObLook.h"
 #include "widgets/ObPanel.h"
 #include "widgets/ObSlider.h"
 #include "widgets/ObText.h"
 
+using namespace audplay;
+
 namespace {
 
 const QSize kDesignSize{412, 346};
-const QColor kButtonSecond{0, 0, 0};
-const QColor kButtonFace{111, 44, 44};
-const QColor kButtonHot{33, 66, 101};
 const QColor kRateInk{136, 170, 153};
 
 struct KeyRow {

@@ -1,5 +1,7 @@
 #pragma once
-// What the parts of the players share: time units and texts, and the names of list entries.
+// What the parts of the players share: time units and texts, button colours, the names of list
+// entries, and work off the GUI thread.
+#include <QColor>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QString>
@@ -17,6 +19,11 @@ namespace audplay {
 constexpr int64_t kUnitsPerMs = 10'000;  // media times are in 100 ns units
 constexpr std::chrono::milliseconds kStateWait{100};
 constexpr int kSliderEnd = 200;
+
+// The players' text buttons: second colour, face and hot face.
+inline const QColor kButtonSecond{0, 0, 0};
+inline const QColor kButtonFace{111, 44, 44};
+inline const QColor kButtonHot{33, 66, 101};
 
 // The name of a play-list entry: what follows the last "\", "/" or ":".
 inline QString EntryName(const QString& entry) {

@@ -7,17 +7,13 @@
 // N seconds with "time up"); 1 with the player's message when it cannot open or play; 2 for a wrong
 // command line.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 
-#include "core/TAppCore.h"
-#include "platform/config_store.h"
-#include "platform/help_window.h"
 #include "platform/prompt.h"
-#include "platform/random_source.h"
 #include "players/TAudPlay.h"
+#include "tools/lib/tool_core.h"
 
 namespace {
 
@@ -67,14 +63,9 @@ int main(int argc, char** argv) {
     if (args.size() != 1 || args[0].startsWith('-')) return Usage();
     const QString source = args[0];
 
-    // Settings from an empty store: the tool reads and writes nothing of the user's.
-    QTemporaryDir settings;
-    platform::ConfigStore config(platform::ConfigPaths::InFolder(settings.path()));
-    platform::SystemRandom random;
     ExitPrompt prompt;
-    platform::QtHelpWindow help;
-    TAppCore core(nullptr, QStringLiteral("TavroSS"),
-                  TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}});
+    ToolCore tool(prompt);
+    TAppCore& core = tool.Core();
 
     MusicBackend backend = MusicBackend::System();
     if (cd) backend.cdDrives = [source] { return QStringList{source}; };

@@ -5,16 +5,13 @@
 // cannot be played; 2 for a wrong command line. TAVROSS_AUDIO_SINK picks the sound output.
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
-#include "core/TAppCore.h"
-#include "platform/config_store.h"
-#include "platform/help_window.h"
 #include "platform/prompt.h"
-#include "platform/random_source.h"
+#include "platform/prompt.h"
 #include "players/TVidPlay.h"
+#include "tools/lib/tool_core.h"
 
 namespace {
 
@@ -39,14 +36,9 @@ int main(int argc, char** argv) {
     if (args.size() != 2 || args[0].startsWith('-')) return Usage();
     const QString clip = args[0], out = args[1];
 
-    // Settings from an empty store: the tool reads and writes nothing of the user's.
-    QTemporaryDir settings;
-    platform::ConfigStore config(platform::ConfigPaths::InFolder(settings.path()));
-    platform::SystemRandom random;
     platform::RecordingPrompt prompt;
-    platform::QtHelpWindow help;
-    TAppCore core(nullptr, QStringLiteral("TavroSS"),
-                  TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}});
+    ToolCore tool(prompt);
+    TAppCore& core = tool.Core();
 
     TVidPlay player(&core, nullptr, QFile::encodeName(clip), at > 0, false, true);
     for (const auto& call : prompt.calls) std::printf("%s\n", qPrintable(call.text));

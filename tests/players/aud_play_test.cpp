@@ -1,7 +1,6 @@
 // The music player against a media library in memory: transport, the end rules, sources, the
 // CD, the window's controls and the messages.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 #include "players/TAudPlay.h"
 #include "players/play_dir_scan.h"
 #include "tests/players/fake_playback.h"
+#include "tests/players/player_test_util.h"
 #include "tests/support/test_core.h"
 #include "widgets/ObButton.h"
 
@@ -21,10 +21,7 @@ namespace {
 
 constexpr int64_t kSecond = 10'000'000;  // 100 ns units
 
-void WaitIdle(TAudPlay& p) {
-    QDeadlineTimer deadline(20000);
-    while (p.Busy() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void WaitIdle(TAudPlay& p) { playertest::WaitFor([&] { return !p.Busy(); }); }
 
 class AudPlayTest : public ::testing::Test {
 protected:
@@ -49,11 +46,7 @@ protected:
         b.dialogs = &dialogs;
         return std::make_unique<TAudPlay>(core, nullptr, b);
     }
-    std::vector<QString> Messages() const {
-        std::vector<QString> texts;
-        for (const auto& c : t.prompt.calls) texts.push_back(c.text);
-        return texts;
-    }
+    std::vector<QString> Messages() const { return playertest::Texts(t.prompt); }
     // Plays on until the player's own poll has run `polls` times.
     void Poll(TAudPlay& p, int polls = 1, int msEach = 500) {
         for (int i = 0; i < polls; ++i) {

@@ -1,52 +1,20 @@
 // The music player with the real media library, into a fake audio output: a generated WAV file
 // and a generated two-track CD image play to their ends.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextBrowser>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 
 #include "players/TAudPlay.h"
+#include "tests/players/player_test_util.h"
 #include "tests/support/test_core.h"
 
 namespace {
 
-constexpr int kRate = 44100;
-
-// Stereo 16-bit samples of a tone; a CD sector holds 588 such frames.
-QByteArray Tone(int frames, double step) {
-    QByteArray pcm(frames * 4, Qt::Uninitialized);
-    for (int i = 0; i < frames; ++i) {
-        const auto v = qint16(6000 * std::sin(i * step));
-        qToLittleEndian<qint16>(v, pcm.data() + i * 4);
-        qToLittleEndian<qint16>(v, pcm.data() + i * 4 + 2);
-    }
-    return pcm;
-}
-
-QByteArray Wav(const QByteArray& pcm) {
-    QByteArray h(44, 0);
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
-    memcpy(h.data(), "RIFF", 4);
-    put32(4, quint32(36 + pcm.size()));
-    memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 2);
-    put32(24, kRate);
-    put32(28, kRate * 4);
-    put16(32, 4);
-    put16(34, 16);
-    memcpy(h.data() + 36, "data", 4);
-    put32(40, quint32(pcm.size()));
-    return h + pcm;
-}
+using namespace playertest;
 
 class MusicReal : public ::testing::Test {
 protected:
@@ -68,22 +36,16 @@ protected:
             if (eachPoll) eachPoll();
             if (!p.ProgressOn() && !p.Busy()) ended = true;
         });
-        QDeadlineTimer deadline(30000);
-        while (!ended && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WaitFor([&] { return ended; }));
     }
-    std::vector<QString> Messages() const {
-        std::vector<QString> texts;
-        for (const auto& c : t.prompt.calls) texts.push_back(c.text);
-        return texts;
-    }
+    std::vector<QString> Messages() const { return Texts(t.prompt); }
 
     TestCore t;
     TAppCore* core = nullptr;
 };
 
 TEST_F(MusicReal, WavPlaysToItsEndInRealTime) {
-    const QString wav = Write("tone.wav", Wav(Tone(kRate, 0.05)));
+    const QString wav = Write("tone.wav", ToneWav(1));
     TAudPlay p(core, nullptr);
     QElapsedTimer clock;
     clock.start();

@@ -1,18 +1,16 @@
 // The music player in the show: the demo album with music of its own starts it hidden, M shows
 // its panel, and the panel's time moves on.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QKeyEvent>
 #include <QTextBrowser>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 
 #include "core/TSaverSettings.h"
 #include "players/TAudPlay.h"
+#include "tests/players/player_test_util.h"
 #include "show/TTavSS.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
@@ -20,32 +18,7 @@
 
 namespace {
 
-// A 3 s stereo tone as a WAV file.
-QByteArray ToneWav() {
-    const int frames = 3 * 44100;
-    QByteArray out(44 + frames * 4, 0);
-    char* h = out.data();
-    memcpy(h, "RIFF", 4);
-    qToLittleEndian<quint32>(quint32(36 + frames * 4), h + 4);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, h + 16);
-    qToLittleEndian<quint16>(1, h + 20);
-    qToLittleEndian<quint16>(2, h + 22);
-    qToLittleEndian<quint32>(44100, h + 24);
-    qToLittleEndian<quint32>(44100 * 4, h + 28);
-    qToLittleEndian<quint16>(4, h + 32);
-    qToLittleEndian<quint16>(16, h + 34);
-    memcpy(h + 36, "data", 4);
-    qToLittleEndian<quint32>(quint32(frames * 4), h + 40);
-    for (int i = 0; i < frames * 2; ++i) qToLittleEndian<qint16>(qint16(5000 * std::sin(i * 0.02)), h + 44 + i * 2);
-    return out;
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
+using namespace playertest;
 
 TEST(ShowMusic, MShowsThePanelAndItsTimeAdvances) {
     setenv("TAVROSS_AUDIO_SINK", "fakesink sync=true", 1);
@@ -54,7 +27,7 @@ TEST(ShowMusic, MShowsThePanelAndItsTimeAdvances) {
     const QString folder = t.dir.path() + "/demo";
     ASSERT_TRUE(demo::MakeDemoAlbum(folder, album, why, QSize(160, 120))) << why.toStdString();
     QDir().mkpath(folder + "/music");
-    ASSERT_TRUE(albumfile::WriteFile(folder + "/music/tone.wav", ToneWav(), why));
+    ASSERT_TRUE(albumfile::WriteFile(folder + "/music/tone.wav", ToneWav(3), why));
 
     // The album's companion gives it a play directory and music that plays without the panel.
     albumfile::CompanionDesc c;

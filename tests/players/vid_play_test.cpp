@@ -1,7 +1,6 @@
 // The video player: placement, steps, rate, the end, keys against a media library in memory;
 // then a generated clip through the real media library.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include "players/TVidPlay.h"
 #include "players/video_placement.h"
 #include "tests/players/fake_playback.h"
+#include "tests/players/player_test_util.h"
 #include "tests/support/test_core.h"
 
 namespace {
@@ -259,14 +259,8 @@ TEST_F(VidPlayReal, GeneratedClipPlaysToItsEndAndCloses) {
     EXPECT_EQ(v.VideoSize(), QSize(160, 120));
     EXPECT_EQ(v.VideoRect().size(), QSize(160, 120));
     v.show();
-    bool sawFrame = false;
-    QDeadlineTimer deadline(30000);
-    while (v.isVisible() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        sawFrame = sawFrame || !v.grab(v.VideoRect()).toImage().isNull();
-    }
-    EXPECT_FALSE(v.isVisible()) << "the player did not close at the end";
-    EXPECT_TRUE(sawFrame);
+    EXPECT_TRUE(playertest::WaitFor([&] { return !v.isVisible(); })) << "the player did not close at the end";
+    EXPECT_FALSE(v.HasMedia());
     EXPECT_TRUE(t.prompt.calls.empty());
 }
 
@@ -277,15 +271,17 @@ TEST_F(VidPlayReal, FramesArePaintedIntoThePicture) {
     TVidPlay v(core, nullptr, QFile::encodeName(clip), false, false, true);
     ASSERT_TRUE(v.HasMedia());
     v.show();
-    QDeadlineTimer deadline(10000);
-    while (!v.TakeFrame() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const QImage shot = v.grab().toImage();
-    const QRect r = v.VideoRect();
     // The test pattern's white ball on black, inside the picture; black around it.
-    int white = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) white += qGray(shot.pixel(x, y)) > 200;
-    EXPECT_GT(white, 50);
+    const QRect r = v.VideoRect();
+    QImage shot;
+    const auto whitePixels = [&] {
+        shot = v.grab().toImage();
+        int white = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) white += qGray(shot.pixel(x, y)) > 200;
+        return white;
+    };
+    EXPECT_TRUE(playertest::WaitFor([&] { return whitePixels() > 50; }));
     EXPECT_EQ(shot.pixel(r.left() - 2, r.top() + 2), qRgb(0, 0, 0));
 }
 
