@@ -94,18 +94,13 @@ public:
     bool Halted() const { return m_halted; }
     bool IncludeSubDirs() const { return m_includeSubDirs; }
     bool CDRandom() const { return m_cdRandom; }
-    QString CurTitle() const { return m_curTitle; }
-    int64_t Duration() const { return m_duration; }
     uint32_t LengthMs() const { return m_lengthMs; }
     // The elapsed time the displays show.
     uint32_t ElapsedMs() const { return m_elapsedMs; }
-    const std::vector<QString>& DirFiles() const { return m_dirFiles; }
     int DirIndex() const { return m_dirIndex; }
-    const std::vector<QString>& PlayListFiles() const { return m_playListFiles; }
     int ListIndex() const { return m_listIndex; }
     uint32_t TrackCount() const { return m_trackCount; }
     uint32_t TrackNo() const { return m_trackNo; }
-    uint32_t TrackElapsed() const { return m_trackElapsed; }
     // The media library's reason for the last failed open.
     QString LastError() const { return m_lastError; }
 
