@@ -11,10 +11,12 @@
 
 #include "core/TAlbum.h"
 #include "players/TAudPlay.h"
+#include "players/TVidPlay.h"
 #include "players/play_dir_scan.h"
 #include "tests/players/fake_playback.h"
 #include "tests/players/player_test_util.h"
 #include "tests/support/test_core.h"
+#include "tests/widgets/look_fixture.h"
 #include "widgets/ObButton.h"
 
 namespace {
@@ -490,6 +492,32 @@ TEST_F(AudPlayTest, ChooseAndSelectGoThroughTheDialogs) {
     p->QueryState();
     EXPECT_EQ(p->PlayState(), 'r');
     EXPECT_TRUE(core->InputOn);
+}
+
+}  // namespace
+
+namespace {
+
+class PlayerLooks : public LookTest {
+protected:
+    TestCore t;
+};
+
+TEST_F(PlayerLooks, LargestSizeScalesBothWindows) {
+    SetLook('C', 'c');
+    TAppCore& core = t.Make();
+    core.ScreenW = 3840;
+    core.ScreenH = 2160;
+    FakeMedia media;
+    TAudPlay audio(&core, nullptr, media.Backend());
+    EXPECT_EQ(audio.size(), QSize(1296, 186));
+    EXPECT_EQ(audio.ButtonFor("?")->font().pixelSize(), ObLook().ObFontHt + 7);
+    EXPECT_TRUE(audio.ButtonFor("?")->font().bold());
+
+    VideoBackend none;
+    TVidPlay video(&core, nullptr, QByteArray(), false, false, true, none);
+    EXPECT_EQ(video.size(), QSize(1236, 1038));
+    EXPECT_EQ(video.pos(), QPoint((3840 - 1236) / 2, (2160 - 1038) / 2));
 }
 
 }  // namespace
