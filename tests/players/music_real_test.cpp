@@ -80,6 +80,18 @@ TEST_F(MusicReal, CdImagePlaysAcrossTheTrackBoundary) {
     EXPECT_EQ(p.TrackNo(), 2u);
 }
 
+TEST_F(MusicReal, NoUsableOutputIsARenderFailure) {
+    const QString wav = Write("tone.wav", ToneWav(1));
+    setenv("TAVROSS_AUDIO_SINK", "no-such-output-element", 1);
+    TAudPlay p(core, nullptr);
+    p.SetQuiet(true);
+    p.PlayFile(nullptr, QFile::encodeName(wav), true);
+    EXPECT_EQ(Messages(), std::vector<QString>{"Audio Render failed!"});
+    EXPECT_TRUE(p.LastError().contains("no-such-output-element")) << p.LastError().toStdString();
+    p.QueryState();
+    EXPECT_EQ(p.PlayState(), 'x');
+}
+
 TEST_F(MusicReal, FileThatIsNotAudioIsReported) {
     const QString bad = Write("notes.mp3", QByteArray("this is text, not sound\n").repeated(200));
     TAudPlay p(core, nullptr);
