@@ -1,6 +1,8 @@
 #include <QApplication>
 
+#include "app/config_window.h"
 #include "app/screensaver_app.h"
+#include "gallery/TGalOGL.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
 #include "platform/memory_tuning.h"
@@ -11,19 +13,17 @@
 #include "players/TVidPlay.h"
 
 int main(int argc, char** argv) {
-    // Read the switch before Qt takes its own options out of argv.
-    const QString args = JoinArguments(argc, argv);
-
     platform::KeepLargeImageBlocks();
     QApplication app(argc, argv);
+    // Read after Qt has taken its own options ("-display :1") out of argv: they are not the switch.
+    const QString args = JoinArguments(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TavroSS"));
 
     platform::ConfigStore config(platform::ConfigPaths::Default());
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The 3D gallery, the photo window and the configuration dialog are not built yet: the show
-    // says so and runs without them, and "/c" ends at once.
+    // The photo window is not built yet: the show says so and runs without it.
     ShowMediaFactories media;
     media.makePlayer = [](TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowMusicPlayer> {
         return std::make_unique<TAudPlay>(&core, album);
@@ -32,8 +32,13 @@ int main(int argc, char** argv) {
         TVidPlay player(&core, r.album, r.file, r.autoPlay, r.closeAtEnd, r.showControls);
         player.exec();
     };
+    // Until the Direct3D 9 engine is built, its letter takes the OpenGL one as well.
+    media.makeRenderer = [](char, WId window, TAppCore& core, TAlbum* album) {
+        return std::unique_ptr<ShowGalleryRenderer>(std::make_unique<TGalOGL>(window, &core, album));
+    };
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
-                platform::X11WindowExists, media, RunShowWindow, {}};
+                platform::X11WindowExists, std::move(media), RunShowWindow,
+                [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); }};
     RunScreenSaver(args, env);
     return 0;
 }
