@@ -3,6 +3,7 @@
 #include "app/config_window.h"
 #include "app/screensaver_app.h"
 #include "gallery/TGalOGL.h"
+#include "imglib/qt_file_dialogs.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
 #include "platform/memory_tuning.h"
@@ -23,13 +24,23 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
+    // The players' Choose and Select buttons; made with the show's core, which outlives them.
+    std::unique_ptr<OrbImgUt::QtFileDialogs> fileDialogs;
+    auto dialogsFor = [&fileDialogs](TAppCore& core) {
+        if (!fileDialogs) fileDialogs = std::make_unique<OrbImgUt::QtFileDialogs>(*core.ImgCtx, &core.Prompts());
+        return fileDialogs.get();
+    };
     // The photo window is not built yet: the show says so and runs without it.
     ShowMediaFactories media;
-    media.makePlayer = [](TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowMusicPlayer> {
-        return std::make_unique<TAudPlay>(&core, album);
+    media.makePlayer = [dialogsFor](TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowMusicPlayer> {
+        MusicBackend backend = MusicBackend::System();
+        backend.dialogs = dialogsFor(core);
+        return std::make_unique<TAudPlay>(&core, album, std::move(backend));
     };
-    media.runVideo = [](TAppCore& core, const ShowVideoRequest& r) {
-        TVidPlay player(&core, r.album, r.file, r.autoPlay, r.closeAtEnd, r.showControls);
+    media.runVideo = [dialogsFor](TAppCore& core, const ShowVideoRequest& r) {
+        VideoBackend backend = VideoBackend::System();
+        backend.dialogs = dialogsFor(core);
+        TVidPlay player(&core, r.album, r.file, r.autoPlay, r.closeAtEnd, r.showControls, std::move(backend));
         player.exec();
     };
     // Until the Direct3D 9 engine is built, its letter takes the OpenGL one as well.
