@@ -7,6 +7,7 @@
 #include "platform/prompt.h"
 #include "platform/random_source.h"
 #include "platform/x11_window.h"
+#include "show/TTavShow.h"
 
 int main(int argc, char** argv) {
     // Read the switch before Qt takes its own options out of argv.
@@ -20,10 +21,12 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The music and video players, the 3D gallery and the photo window are not built yet: the show
-    // says so and runs without them. Nor is the configuration dialog: "/c" ends at once.
+    // The music and video players and the 3D gallery are not built yet: the show says so and runs
+    // without them. Nor is the configuration dialog: "/c" ends at once.
+    ShowMediaFactories media;
+    media.runPhoto = RunPhotoWindow;
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
-                platform::X11WindowExists, ShowMediaFactories{}, RunShowWindow, {}};
+                platform::X11WindowExists, std::move(media), RunShowWindow, {}};
     RunScreenSaver(args, env);
     return 0;
 }
