@@ -35,6 +35,13 @@ bool Fits(CtrlNeed need, bool ctrl) { return need == CtrlNeed::Either || (need =
 
 bool SlotHasContent(const TAlbumPage& page, int slot) { return page.Slots[size_t(slot)].HasAny(); }
 
+void Notice(const TAppCore& core, const QString& text) {
+    if (core.Media.notice)
+        core.Media.notice(text);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
 }  // namespace
 
 // ---- the picture child ----
@@ -141,8 +148,10 @@ TTavShow::TTavShow(TAppCore& core, const ShowPhotoRequest& request, ShowKeyFn sh
     m_viewH = std::max(1, core.MaxPicH);
     setGeometry(0, 0, m_viewW, m_viewH);
     m_box.setGeometry(0, 0, m_viewW, m_viewH);
-    m_hBar.hide();
-    m_vBar.hide();
+    for (QScrollBar* bar : {&m_hBar, &m_vBar}) {
+        bar->hide();
+        bar->setFocusPolicy(Qt::NoFocus);  // the window's keys stay the window's
+    }
     connect(&m_hBar, &QScrollBar::valueChanged, this, &TTavShow::OnScroll);
     connect(&m_vBar, &QScrollBar::valueChanged, this, &TTavShow::OnScroll);
     m_timer.setTimerType(Qt::CoarseTimer);
@@ -502,7 +511,7 @@ void TTavShow::BorrowPlayer() {
         } else {
             if (m_core.Media.makePlayer) m_core.AudPlay = m_core.Media.makePlayer(m_core, m_album);
             if (!m_core.AudPlay) {
-                if (m_core.Media.notice) m_core.Media.notice(kNoPlayer);
+                Notice(m_core, kNoPlayer);
                 return;
             }
             m_player = m_core.AudPlay.get();
@@ -537,7 +546,7 @@ void TTavShow::BorrowPlayer() {
 void TTavShow::PlayVideo() {
     if (!m_album) return;
     if (!m_core.Media.runVideo) {
-        if (m_core.Media.notice) m_core.Media.notice(kNoVideo);
+        Notice(m_core, kNoVideo);
         return;
     }
     const bool timerWasOn = m_timerOn;

@@ -1,9 +1,12 @@
 // The photo window over albums written by the album writer, with a recording music player and
 // video player and a stand-in for the show window's keys and notify codes. Ticks are driven by
 // hand; nothing waits for the clock.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "core/TAlbum.h"
@@ -540,6 +543,39 @@ TEST_F(PhotoWindowTest, NotifyCodesReachTheOpenWindowOnly) {
     core->ShowNotify(12345);
     w.reset();
     EXPECT_FALSE(core->ShowNotify) << "nothing calls into a closed window";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhotoWindowTest, RunsFullScreenUntilEnterOrAClickOnThePicture) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    {
+        auto w = Make(1, 0);
+        bool shown = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            shown = w->isVisible();
+            w->OnKey(Qt::Key_Enter, false);
+        });
+        w->Run();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(w->IsClosed());
+        EXPECT_FALSE(w->isVisible());
+    }
+    {
+        auto w = Make(1, 0);
+        QWidget* box = w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(box, nullptr);
+        QTimer::singleShot(0, box, [box] {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)),
+                              Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &press);
+        });
+        w->Run();
+        EXPECT_TRUE(w->IsClosed());
+    }
 }
 
 }  // namespace
