@@ -19,7 +19,6 @@
 #include "tests/show/show_harness.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
-#include "tools/lib/jpeg_writer.h"
 
 using dibtest::Bgr;
 using dibtest::Px;
@@ -32,20 +31,6 @@ constexpr int kW = 800, kH = 600;
 constexpr uint32_t kBkg = 0x302010;
 constexpr uint32_t kCeiling = 0x0000C0;
 
-void WritePhoto(const QString& path, int w, int h, Bgr c) {
-    jpegwrite::Spec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.pixel = [c](int, int, uint8_t* s) {
-        s[0] = c[2];
-        s[1] = c[1];
-        s[2] = c[0];
-    };
-    const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-}
 
 albumfile::SlotDesc Slot(int slot, const char* photo, const char* audio = "", const char* video = "") {
     albumfile::SlotDesc s;
@@ -74,9 +59,9 @@ protected:
     void SetUp() override {
         folder = tc.dir.path() + "/album/";
         ASSERT_TRUE(QDir().mkpath(folder));
-        WritePhoto(folder + "big.jpg", 1600, 1200, Bgr{0, 0, 250});
-        WritePhoto(folder + "wide.jpg", 1200, 300, Bgr{0, 250, 0});
-        WritePhoto(folder + "small.jpg", 200, 150, Bgr{250, 0, 0});
+        dibtest::WriteFlatJpeg(folder + "big.jpg", 1600, 1200, Bgr{0, 0, 250});
+        dibtest::WriteFlatJpeg(folder + "wide.jpg", 1200, 300, Bgr{0, 250, 0});
+        dibtest::WriteFlatJpeg(folder + "small.jpg", 200, 150, Bgr{250, 0, 0});
         desc.picDir = folder.toUtf8();
         albumfile::Put32(&desc.opts[32], kBkg);
         albumfile::Put32(&desc.opts[60], kCeiling);
