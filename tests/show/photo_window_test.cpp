@@ -1,9 +1,11 @@
 // The photo window over albums written by the album writer, with a recording music player and
 // video player and a stand-in for the show window's keys and notify codes. Ticks are driven by
 // hand; nothing waits for the clock.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "show/TTavSS.h"
 #include "show/TTavShow.h"
 #include "show/show_keys.h"
 #include "show/slide_compose.h"
@@ -561,6 +564,51 @@ TEST_F(PhotoWindowTest, RunsFullScreenUntilEnterOrAClickOnThePicture) {
         w->Run();
         EXPECT_TRUE(w->IsClosed());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Sends the key to the photo window that is open now.
+void PressInPhotoWindow(int key) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* photo = qobject_cast<TTavShow*>(w); photo && photo->isVisible()) {
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(photo, &e);
+        }
+}
+
+TEST(PhotoWindowHook, PassesKeysToTheShowWindowThatOwnsTheCore) {
+    TestCore t;
+    ShowMediaFactories media;
+    media.runPhoto = RunPhotoWindow;
+    std::vector<QString> notices;
+    media.notice = [&](const QString& text) { notices.push_back(text); };
+    TTavSS show('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, media);
+    int closed = 0;
+    QObject::connect(&show, &TTavSS::Closed, [&] { ++closed; });
+    show.resize(320, 240);
+    show.show();
+    show.grab();  // the first paint arms the exit rules
+    QCoreApplication::processEvents();
+    ShowPhotoRequest request;
+    request.album = &show.Album();
+
+    const auto galleryNotices = [&] {
+        return std::count_if(notices.begin(), notices.end(), [](const QString& n) { return n.contains("gallery"); });
+    };
+    ASSERT_EQ(galleryNotices(), 0);
+    show.Core().InputOn = false;
+    QTimer::singleShot(0, [] { PressInPhotoWindow(Qt::Key_G); });
+    show.Core().Media.runPhoto(show.Core(), request);
+    EXPECT_EQ(galleryNotices(), 1) << "G reached the show, which has no gallery here";
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(show.Core().InputOn);
+
+    QTimer::singleShot(0, [] { PressInPhotoWindow(Qt::Key_F2); });
+    show.Core().Media.runPhoto(show.Core(), request);
+    EXPECT_EQ(closed, 1) << "F2 ends the show, and the photo window with it";
 }
 
 }  // namespace
