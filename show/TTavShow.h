@@ -72,10 +72,8 @@ public:
     int Page() const { return m_page; }
     int Slot() const { return m_slot; }
     int Zoom() const { return m_zoom; }
-    bool ShowTitles() const { return m_showTitles; }
     bool ColorAnimOn() const { return m_colorAnimOn; }
     bool TimerOn() const { return m_timerOn; }
-    bool ResumeShow() const { return m_resumeShow; }
     int TimeLimitMs() const { return m_timeLimitMs; }
     uint8_t FrameChar() const { return m_frameChar; }
     OrbImgUt::TRect PicRect() const { return m_picRect; }
