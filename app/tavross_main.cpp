@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/screensaver_app.h"
+#include "gallery/TGalOGL.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
 #include "platform/memory_tuning.h"
@@ -21,9 +22,13 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The music and video players and the 3D gallery are not built yet: the show says so and runs
-    // without them. Nor is the configuration dialog: "/c" ends at once.
+    // The music and video players are not built yet: the show says so and runs without them. Nor
+    // is the configuration dialog: "/c" ends at once.
     ShowMediaFactories media;
+    // Until the Direct3D 9 engine is built, its letter takes the OpenGL one as well.
+    media.makeRenderer = [](char, WId window, TAppCore& core, TAlbum* album) {
+        return std::unique_ptr<ShowGalleryRenderer>(std::make_unique<TGalOGL>(window, &core, album));
+    };
     media.runPhoto = RunPhotoWindow;
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
                 platform::X11WindowExists, std::move(media), RunShowWindow, {}};
