@@ -11,11 +11,10 @@
 #include "show/TTavShow.h"
 
 int main(int argc, char** argv) {
-    // Read the switch before Qt takes its own options out of argv.
-    const QString args = JoinArguments(argc, argv);
-
     platform::KeepLargeImageBlocks();
     QApplication app(argc, argv);
+    // Read after Qt has taken its own options ("-display :1") out of argv: they are not the switch.
+    const QString args = JoinArguments(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TavroSS"));
 
     platform::ConfigStore config(platform::ConfigPaths::Default());
