@@ -415,7 +415,8 @@ void TTavShow::StepPicture(int direction) {
                 continue;
             }
         }
-        if (page && SlotHasContent(*page, i)) {
+        // A slot number from outside 0..8 walks into the page before it finds anything.
+        if (page && i >= 0 && i < kPageSlots && SlotHasContent(*page, i)) {
             found = i;
             break;
         }

@@ -256,6 +256,11 @@ TEST_F(PhotoWindowTest, SteppingReadsPagesIntoItsOwnPageObject) {
     EXPECT_EQ(w->Page(), 3) << "before the first page comes the last";
     EXPECT_EQ(w->Slot(), 5);
     EXPECT_EQ(w->Zoom(), 1);
+
+    auto outside = Make(1, 12);
+    outside->OnKey(Qt::Key_Left, false);
+    EXPECT_EQ(outside->Page(), 1);
+    EXPECT_EQ(outside->Slot(), 8) << "a slot past the page's last walks back into it";
 }
 
 TEST_F(PhotoWindowTest, AnUnreadablePageOrAFruitlessSearchChangesNothing) {
