@@ -365,9 +365,10 @@ void TTavShow::Recompose() {
 }
 
 void TTavShow::paintEvent(QPaintEvent*) {
-    if (m_viewW != m_core.MaxPicW || m_viewH != m_core.MaxPicH) {
-        m_viewW = std::max(1, m_core.MaxPicW);
-        m_viewH = std::max(1, m_core.MaxPicH);
+    const int viewW = std::max(1, m_core.MaxPicW), viewH = std::max(1, m_core.MaxPicH);
+    if (m_viewW != viewW || m_viewH != viewH) {
+        m_viewW = viewW;
+        m_viewH = viewH;
         // Composing decodes the photo: never inside a paint.
         if (!m_composeQueued) {
             m_composeQueued = true;

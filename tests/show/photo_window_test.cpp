@@ -542,6 +542,20 @@ TEST_F(PhotoWindowTest, NotifyCodesReachTheOpenWindowOnly) {
 
 namespace {
 
+TEST_F(PhotoWindowTest, ANewScreenSizeIsComposedAfterThePaintNotInIt) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    auto w = Make(1, 0);
+    core->MaxPicW = 640;
+    core->MaxPicH = 480;
+    w->grab();
+    EXPECT_EQ(w->Img()->Width(), kW) << "the paint only copies";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->Img()->Width(), 640);
+    EXPECT_EQ(w->Img()->Height(), 480);
+    EXPECT_EQ(w->size(), QSize(640, 480));
+}
+
 TEST_F(PhotoWindowTest, RunsFullScreenUntilEnterOrAClickOnThePicture) {
     desc.pages = {Page({Slot(0, "small.jpg")})};
     Open();
