@@ -26,8 +26,6 @@ namespace {
 // A search for the next slot with content gives up after this many slots.
 constexpr int kStepLimit = 22;
 
-enum MusicStep { kNextTrack, kPrevTrack, kPlayPause };
-
 const QString kNoPlayer = QStringLiteral("The music player is not available yet: the show runs without music.");
 const QString kNoVideo = QStringLiteral("The video player is not available yet: album videos are not played.");
 
@@ -90,9 +88,9 @@ const TTavShow::KeyRow TTavShow::kKeys[] = {
     {Qt::Key_PageDown, CtrlNeed::Either, &TTavShow::ColorStepKey, ColorCode::Advance},
     {Qt::Key_Left, CtrlNeed::Without, &TTavShow::StepKey, 1},
     {Qt::Key_Right, CtrlNeed::Without, &TTavShow::StepKey, 2},
-    {Qt::Key_Left, CtrlNeed::With, &TTavShow::MusicKey, kPrevTrack},
-    {Qt::Key_Right, CtrlNeed::With, &TTavShow::MusicKey, kNextTrack},
-    {Qt::Key_Down, CtrlNeed::With, &TTavShow::MusicKey, kPlayPause},
+    {Qt::Key_Left, CtrlNeed::With, &TTavShow::MusicKey, MusicStep::Prev},
+    {Qt::Key_Right, CtrlNeed::With, &TTavShow::MusicKey, MusicStep::Next},
+    {Qt::Key_Down, CtrlNeed::With, &TTavShow::MusicKey, MusicStep::PlayPause},
     {Qt::Key_Up, CtrlNeed::Either, &TTavShow::UpKey, 0},
     {Qt::Key_Down, CtrlNeed::Without, &TTavShow::DownKey, 0},
     {Qt::Key_Return, CtrlNeed::Either, &TTavShow::CloseKey, 0},
@@ -617,17 +615,7 @@ void TTavShow::PauseKey(int) {
 void TTavShow::MusicKey(int step) {
     if (!m_player) m_player = m_core.AudPlay.get();
     if (!m_player) BorrowPlayer();
-    ShowMusicPlayer* player = m_player;
-    if (!player) return;
-    player->QueryState();
-    if (player->PlayState() == 'x' && !player->PlayDir().isEmpty() && !player->DirScanned())
-        player->PlayDirectory();
-    else if (step == kNextTrack)
-        player->NextTrack();
-    else if (step == kPrevTrack)
-        player->PrevTrack();
-    else
-        player->TogglePlay();
+    if (m_player) StepMusic(*m_player, step);
 }
 
 void TTavShow::UpKey(int) {
