@@ -613,7 +613,8 @@ void TTavShow::PauseKey(int) {
 }
 
 void TTavShow::MusicKey(int step) {
-    if (!m_player) m_player = m_core.AudPlay.get();
+    // The player is always the core's one, once there is one.
+    m_player = m_core.AudPlay.get();
     if (!m_player) BorrowPlayer();
     if (m_player) StepMusic(*m_player, step);
 }
