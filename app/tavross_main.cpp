@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/config_window.h"
 #include "app/screensaver_app.h"
 #include "gallery/TGalOGL.h"
 #include "platform/config_store.h"
@@ -21,8 +22,7 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The music and video players are not built yet: the show says so and runs without them. Nor
-    // is the configuration dialog: "/c" ends at once.
+    // The music and video players are not built yet: the show says so and runs without them.
     ShowMediaFactories media;
     // Until the Direct3D 9 engine is built, its letter takes the OpenGL one as well.
     media.makeRenderer = [](char, WId window, TAppCore& core, TAlbum* album) {
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     };
     media.runPhoto = RunPhotoWindow;
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
-                platform::X11WindowExists, std::move(media), RunShowWindow, {}};
+                platform::X11WindowExists, std::move(media), RunShowWindow,
+                [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); }};
     RunScreenSaver(args, env);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
 #include "imglib/image_limits.h"
+#include "imglib/tiff_common.h"
 
 namespace OrbImgUt {
 
@@ -34,7 +35,7 @@ struct TiffIo {
     uint64_t pos = 0;
     bool mapWhole = false;      // offer libtiff the whole file in memory
     std::vector<uint8_t> whole;
-    char message[512] = {};
+    char message[kTiffMessageBytes] = {};
 };
 
 tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
@@ -76,22 +77,6 @@ int MapProc(thandle_t h, void** base, toff_t* size) {
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-int OnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    auto* io = static_cast<TiffIo*>(user);
-    std::vsnprintf(io->message, sizeof io->message, fmt, ap);
-    return 1;
-}
-
-int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct Handles {
-    TIFFOpenOptions* opts = nullptr;
-    TIFF* tif = nullptr;
-    ~Handles() {
-        if (tif) TIFFClose(tif);
-        if (opts) TIFFOpenOptionsFree(opts);
-    }
-};
 
 struct RgbaImage {
     TIFFRGBAImage img{};
@@ -314,15 +299,12 @@ bool ReadByRows(TIFF* tif, TIFFRGBAImage& rgba, uint32_t width, uint32_t height,
 bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
     TiffIo io;
     io.in = &in;
-    Handles h;
-    h.opts = TIFFOpenOptionsAlloc();
-    if (!h.opts) {
+    TiffHandles h;
+    if (!MakeTiffOptions(h, io.message)) {
         why = "out of memory";
         return false;
     }
     TIFFOpenOptionsSetMaxSingleMemAlloc(h.opts, kMaxLibraryAlloc);
-    TIFFOpenOptionsSetErrorHandlerExtR(h.opts, OnError, &io);
-    TIFFOpenOptionsSetWarningHandlerExtR(h.opts, OnWarning, &io);
     auto fail = [&](const char* fallback) {
         why = io.message[0] ? io.message : fallback;
         return false;

@@ -299,6 +299,7 @@ bool ConfigStore::Write(const QString& key, const QString& name, const ConfigVal
         std::fprintf(stderr, "Settings file %s could not be read whole (%s); kept it as %s before saving over it.\n",
                      qPrintable(path), qPrintable(file.problem), qPrintable(kept));
     }
+    const QJsonObject before = file.keys;
     const QString normal = NormalKey(key);
     QString keyName = FindName(file.keys, normal);
     if (keyName.isEmpty()) keyName = normal;
@@ -313,6 +314,9 @@ bool ConfigStore::Write(const QString& key, const QString& name, const ConfigVal
         }
     }
     file.keys[keyName] = values;
+    m_lastError.clear();
+    // Opening an existing key or writing a value as it stands leaves a sound file as it is.
+    if (file.problem.isEmpty() && file.keys == before && QFileInfo::exists(path)) return true;
 
     QJsonObject root = file.root;
     root[QStringLiteral("keys")] = file.keys;

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -148,6 +150,23 @@ TEST_F(ConfigStoreTest, UnknownMembersAndKeysSurviveASave) {
     EXPECT_EQ(root.value("comment").toObject().value("by").toString(), "hand");
     EXPECT_EQ(store.QueryString(Hive::CurrentUser, "software\\Elsewhere", "X"), "y");
     EXPECT_FALSE(QFile::exists(paths.userFile + ".unread-1"));
+}
+
+// Opening a key at every start, or storing a value unchanged, must not rewrite the user's file.
+TEST_F(ConfigStoreTest, WritesThatChangeNothingLeaveTheFileAlone) {
+    ASSERT_TRUE(store.SetString(kKey, "TavrFile", "x"));
+    const QDateTime old(QDate(2024, 5, 1), QTime(12, 0));
+    {
+        QFile f(paths.userFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(store.CreateKey(kKey));
+    EXPECT_TRUE(store.SetString(kKey, "TavrFile", "x"));
+    EXPECT_TRUE(store.DeleteValue(kKey, "Missing"));
+    EXPECT_EQ(QFileInfo(paths.userFile).lastModified(), old);
+    EXPECT_TRUE(store.SetString(kKey, "TavrFile", "y"));
+    EXPECT_NE(QFileInfo(paths.userFile).lastModified(), old);
 }
 
 TEST_F(ConfigStoreTest, MalformedValuesReadAsMissing) {

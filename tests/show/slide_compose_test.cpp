@@ -10,13 +10,13 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "imglib/jpeg_writer.h"
 #include "show/captions.h"
 #include "show/slide_compose.h"
 #include "tests/imglib/dib_test_util.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
-#include "tools/lib/jpeg_writer.h"
 
 using dibtest::Bgr;
 using dibtest::Px;
