@@ -11,7 +11,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
-#include "tools/lib/jpeg_writer.h"
+#include "imglib/jpeg_writer.h"
 
 namespace dibtest {
 
