@@ -163,7 +163,6 @@ public:
 private:
     bool SaveAs(ImgType type, const TDibImg* image, const QString& path, const TDibImg* meta, const SaveRect& rect,
                 bool pngTransparent, COLORREF transparentColour, std::string& why);
-    bool LoadVideoFrame(const QString& path, TDibImg& img, std::string& why);
 
     platform::ConfigStore& m_store;
     std::optional<QString> m_pictures;

@@ -59,6 +59,11 @@ struct LoaderRow {
 // The loader of a type; null when no loader for it is built in.
 LoaderFn LoaderFor(ImgType type);
 
+// Loads one file as the job says into `img`, a fresh image, touching no context, so it may run on
+// any thread; with `video` the job's type is ignored and the file's poster frame is grabbed. False
+// with a reason as the loaders give it.
+bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why);
+
 // Reduction rule: the size a w x h picture is loaded at under the maxima. Reduced only when both
 // maxima are non-zero and the picture exceeds both; the aspect is kept and no side becomes 0.
 struct ReducedSize {

@@ -13,7 +13,7 @@
 #include "imglib/sun_reader.h"
 #include "imglib/tga_reader.h"
 #include "reader_test_util.h"
-#include "tools/lib/jpeg_writer.h"
+#include "imglib/jpeg_writer.h"
 
 using namespace OrbImgUt;
 using namespace readertest;
