@@ -12,6 +12,7 @@
 #include "platform/x11_window.h"
 #include "players/TAudPlay.h"
 #include "players/TVidPlay.h"
+#include "show/TTavShow.h"
 
 int main(int argc, char** argv) {
     platform::KeepLargeImageBlocks();
@@ -30,7 +31,6 @@ int main(int argc, char** argv) {
         if (!fileDialogs) fileDialogs = std::make_unique<OrbImgUt::QtFileDialogs>(*core.ImgCtx, &core.Prompts());
         return fileDialogs.get();
     };
-    // The photo window is not built yet: the show says so and runs without it.
     ShowMediaFactories media;
     media.makePlayer = [dialogsFor](TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowMusicPlayer> {
         MusicBackend backend = MusicBackend::System();
@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     media.makeRenderer = [](char, WId window, TAppCore& core, TAlbum* album) {
         return std::unique_ptr<ShowGalleryRenderer>(std::make_unique<TGalOGL>(window, &core, album));
     };
+    media.runPhoto = RunPhotoWindow;
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
                 platform::X11WindowExists, std::move(media), RunShowWindow,
                 [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); }};

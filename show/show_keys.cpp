@@ -9,8 +9,6 @@
 
 namespace {
 
-enum MusicStep { kNextTrack, kPrevTrack, kPlayPause };
-
 void Recompose(ShowControls& s) {
     s.view.Relayout = true;
     s.port.Repaint();
@@ -46,18 +44,7 @@ KeyOutcome StepKey(ShowControls& s, int direction) {
 
 KeyOutcome MusicKey(ShowControls& s, int step) {
     if (!s.media.Panel()) s.media.TogglePlayerPanel();
-    ShowMusicPlayer* player = s.media.Panel();
-    if (!player) return KeyOutcome::Handled;
-    player->QueryState();
-    if (player->PlayState() == 'x' && !player->PlayDir().isEmpty() && !player->DirScanned()) {
-        player->PlayDirectory();
-    } else if (step == kNextTrack) {
-        player->NextTrack();
-    } else if (step == kPrevTrack) {
-        player->PrevTrack();
-    } else {
-        player->TogglePlay();
-    }
+    if (ShowMusicPlayer* player = s.media.Panel()) StepMusic(*player, step);
     return KeyOutcome::Handled;
 }
 
@@ -145,9 +132,9 @@ constexpr KeyRow kShowKeys[] = {
     {Qt::Key_Enter, CtrlNeed::Either, EnterKey, 0},
     {Qt::Key_Right, CtrlNeed::Without, StepKey, 2},
     {Qt::Key_Left, CtrlNeed::Without, StepKey, 1},
-    {Qt::Key_Right, CtrlNeed::With, MusicKey, kNextTrack},
-    {Qt::Key_Left, CtrlNeed::With, MusicKey, kPrevTrack},
-    {Qt::Key_Down, CtrlNeed::With, MusicKey, kPlayPause},
+    {Qt::Key_Right, CtrlNeed::With, MusicKey, MusicStep::Next},
+    {Qt::Key_Left, CtrlNeed::With, MusicKey, MusicStep::Prev},
+    {Qt::Key_Down, CtrlNeed::With, MusicKey, MusicStep::PlayPause},
     {Qt::Key_Up, CtrlNeed::Either, UpKey, 0},
     {Qt::Key_Down, CtrlNeed::Without, DownKey, 0},
     {Qt::Key_G, CtrlNeed::Either, GalleryKey, 0},
@@ -169,6 +156,18 @@ bool Fits(CtrlNeed need, bool ctrl) {
 }
 
 }  // namespace
+
+void StepMusic(ShowMusicPlayer& player, int step) {
+    player.QueryState();
+    if (player.PlayState() == 'x' && !player.PlayDir().isEmpty() && !player.DirScanned())
+        player.PlayDirectory();
+    else if (step == MusicStep::Next)
+        player.NextTrack();
+    else if (step == MusicStep::Prev)
+        player.PrevTrack();
+    else
+        player.TogglePlay();
+}
 
 KeyOutcome DispatchShowKey(ShowControls& show, int key, bool ctrl) {
     for (const KeyRow& row : kShowKeys)

@@ -6,6 +6,7 @@
 #include "show/show_view.h"
 
 class ShowMedia;
+class ShowMusicPlayer;
 class ShowPort;
 class ShowSequence;
 class TAppCore;
@@ -32,6 +33,15 @@ struct KeyRow {
     KeyOutcome (*act)(ShowControls& show, int arg);
     int arg;
 };
+
+// The Ctrl+arrow music keys of the show and the photo window: a play directory not yet scanned
+// starts first; otherwise the next or previous track, or play and pause.
+namespace MusicStep {
+constexpr int Next = 0;
+constexpr int Prev = 1;
+constexpr int PlayPause = 2;
+}  // namespace MusicStep
+void StepMusic(ShowMusicPlayer& player, int step);
 
 // Acts on one key press (mode "S" with input on).
 KeyOutcome DispatchShowKey(ShowControls& show, int key, bool ctrl);

@@ -38,6 +38,16 @@ bool HasTitlePanel(char pageType) { return pageType == 'A' || pageType == 'L'; }
 
 }  // namespace
 
+void DrawMediaMarkers(TDibImg& dest, const TRect& r, bool audio, bool video) {
+    // Both markers share one place: with audio and video, "Video!" covers "Audio!".
+    for (const auto& [present, text] : {std::pair{audio, "Audio!"}, std::pair{video, "Video!"}}) {
+        if (!present) continue;
+        const QSize size = CaptionExtent(dest, QString::fromLatin1(text));
+        const int y = r.top + (r.bottom - r.top) / 2 - size.height() - 2;
+        DrawCentredText(dest, QString::fromLatin1(text), r.left, r.right, y);
+    }
+}
+
 TLayoutInput LayoutInputOf(const TAlbumPage& page) {
     TLayoutInput in;
     in.layout = LayoutOf(page);
@@ -178,13 +188,7 @@ int TSlideComposer::PaintSlot(int slot, TRect r, bool pageView, const TSlideView
         m_zoom = zoom;
     } else {
         r.bottom -= m_captionSpace;
-        // Both markers share one place: with audio and video, "Video!" covers "Audio!".
-        for (const auto& [file, text] : {std::pair{&Audio(*page, slot), "Audio!"}, std::pair{&Video(*page, slot), "Video!"}}) {
-            if (file->isEmpty()) continue;
-            const QSize size = CaptionExtent(*screen, QString::fromLatin1(text));
-            const int y = r.top + (r.bottom - r.top) / 2 - size.height() - 2;
-            DrawCentredText(*screen, QString::fromLatin1(text), r.left, r.right, y);
-        }
+        DrawMediaMarkers(*screen, r, !Audio(*page, slot).isEmpty(), !Video(*page, slot).isEmpty());
     }
     if (Empty(r)) {
         RectOf(*page, slot) = TRect{};

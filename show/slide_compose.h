@@ -85,6 +85,10 @@ void FramePicture(TAppCore& core, OrbImgUt::TDibImg& dest, const OrbImgUt::TDibI
                   OrbImgUt::TRect& rect, bool actualSize, uint8_t frame, int& frameWidth, int captionSpace,
                   OrbImgUt::COLORREF plainColour);
 
+// The "Audio!" and "Video!" markers of a slot without a photo, centred across r just above its
+// middle, in the image's selected font.
+void DrawMediaMarkers(OrbImgUt::TDibImg& dest, const OrbImgUt::TRect& r, bool audio, bool video);
+
 // What the window's state says about the picture to compose.
 struct TSlideView {
     int page = 0;              // the window's Page (1-based); 0: nothing but the background

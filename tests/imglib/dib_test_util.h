@@ -1,5 +1,6 @@
 #pragma once
 // Pixel helpers shared by the image and drawing tests: pictures built in code, pixels read top-down.
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "imglib/jpeg_writer.h"
 
 namespace dibtest {
 
@@ -58,6 +60,22 @@ inline void ExpectSameOnPainter(int w, int h, Bgr background, const std::functio
             const Bgr a = Px(qimg, x, y), b = Px(dib, x, y);
             for (int k = 0; k < 3; ++k) ASSERT_LE(std::abs(a[k] - b[k]), tolerance) << x << "," << y;
         }
+}
+
+// Writes a w x h JPEG file of one colour; JPEG keeps a flat colour within a step or two.
+inline void WriteFlatJpeg(const QString& path, int w, int h, Bgr c) {
+    jpegwrite::Spec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.pixel = [c](int, int, uint8_t* s) {
+        s[0] = c[2];
+        s[1] = c[1];
+        s[2] = c[0];
+    };
+    const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
 }
 
 }  // namespace dibtest

@@ -49,21 +49,6 @@ TRect OnScreen(const TRect& r, int w, int h) {
     return TRect{std::max(0, r.left), std::max(0, r.top), std::min(w, r.right), std::min(h, r.bottom)};
 }
 
-// A photo of one colour; JPEG keeps a flat colour within a step or two.
-void WritePhoto(const QString& path, int w, int h, Bgr c) {
-    jpegwrite::Spec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.pixel = [c](int, int, uint8_t* s) {
-        s[0] = c[2];
-        s[1] = c[1];
-        s[2] = c[0];
-    };
-    const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-}
 
 albumfile::PageDesc Page(char layout, std::vector<albumfile::SlotDesc> filled) {
     albumfile::PageDesc page;
@@ -85,10 +70,10 @@ protected:
     void SetUp() override {
         folder = tc.dir.path() + "/album/";
         ASSERT_TRUE(QDir().mkpath(folder));
-        WritePhoto(folder + "red.jpg", 400, 300, Bgr{0, 0, 250});
-        WritePhoto(folder + "green.jpg", 300, 400, Bgr{0, 250, 0});
-        WritePhoto(folder + "blue.jpg", 400, 300, Bgr{250, 0, 0});
-        WritePhoto(folder + "big.jpg", 800, 600, Bgr{0, 0, 250});
+        dibtest::WriteFlatJpeg(folder + "red.jpg", 400, 300, Bgr{0, 0, 250});
+        dibtest::WriteFlatJpeg(folder + "green.jpg", 300, 400, Bgr{0, 250, 0});
+        dibtest::WriteFlatJpeg(folder + "blue.jpg", 400, 300, Bgr{250, 0, 0});
+        dibtest::WriteFlatJpeg(folder + "big.jpg", 800, 600, Bgr{0, 0, 250});
         desc.picDir = folder.toUtf8();
         desc.title = "Holidays";
         desc.author = "A. Person";
@@ -485,7 +470,7 @@ namespace {
 
 // The show, the photo window and the gallery share the album's one pattern picture.
 TEST_F(ComposeTest, PatternIsTheAlbumsLoadedOnce) {
-    WritePhoto(folder + "pattern.jpg", 40, 30, Bgr{0, 0, 0});
+    dibtest::WriteFlatJpeg(folder + "pattern.jpg", 40, 30, Bgr{0, 0, 0});
     desc.bkgPattern = (folder + "pattern.jpg").toUtf8();
     desc.pages = {Page('M', {})};
     Open();

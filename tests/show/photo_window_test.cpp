@@ -1,0 +1,633 @@
+// The photo window over albums written by the album writer, with a recording music player and
+// video player and a stand-in for the show window's keys and notify codes. Ticks are driven by
+// hand; nothing waits for the clock.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextBrowser>  // test_core.h holds a QPointer to one
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
+#include "core/TAppCore.h"
+#include "show/TTavSS.h"
+#include "show/TTavShow.h"
+#include "show/show_keys.h"
+#include "show/slide_compose.h"
+#include "tests/imglib/dib_test_util.h"
+#include "tests/show/show_harness.h"
+#include "tests/support/test_core.h"
+#include "tools/lib/album_writer.h"
+
+using dibtest::Bgr;
+using dibtest::Px;
+using OrbImgUt::TDibImg;
+using showtest::FakePlayer;
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+constexpr uint32_t kBkg = 0x302010;
+constexpr uint32_t kCeiling = 0x0000C0;
+
+
+albumfile::SlotDesc Slot(int slot, const char* photo, const char* audio = "", const char* video = "") {
+    albumfile::SlotDesc s;
+    s.slot = slot;
+    s.photo = photo;
+    s.attrs[0] = "caption";
+    s.audio = audio;
+    s.video = video;
+    return s;
+}
+
+albumfile::PageDesc Page(std::vector<albumfile::SlotDesc> filled) {
+    albumfile::PageDesc page;
+    page.filledSlots = std::move(filled);
+    return page;
+}
+
+bool Near(Bgr a, Bgr b) {
+    for (size_t k = 0; k < 3; ++k)
+        if (std::abs(a[k] - b[k]) > 10) return false;
+    return true;
+}
+
+class PhotoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = tc.dir.path() + "/album/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        dibtest::WriteFlatJpeg(folder + "big.jpg", 1600, 1200, Bgr{0, 0, 250});
+        dibtest::WriteFlatJpeg(folder + "wide.jpg", 1200, 300, Bgr{0, 250, 0});
+        dibtest::WriteFlatJpeg(folder + "small.jpg", 200, 150, Bgr{250, 0, 0});
+        desc.picDir = folder.toUtf8();
+        albumfile::Put32(&desc.opts[32], kBkg);
+        albumfile::Put32(&desc.opts[60], kCeiling);
+        desc.opts[98] = 0;  // the ceiling shows its colour
+        desc.opts[86] = 'y';
+    }
+
+    // Writes and opens the album with page `held` in the album's own page object, as the show
+    // holds it; the core's view is kW x kH.
+    void Open(int held = 1) {
+        albumfile::WrittenFile written;
+        QString why;
+        ASSERT_TRUE(albumfile::BuildAlbum(desc, written, why)) << why.toStdString();
+        const QString path = folder + "test.tvb";
+        ASSERT_TRUE(albumfile::WriteFile(path, written.bytes, why)) << why.toStdString();
+        core = &tc.Make();
+        core->MaxPicW = core->ScreenW = kW;
+        core->MaxPicH = core->ScreenH = kH;
+        core->TickMs = 100;
+        core->SaverNotify = [this](int code) {
+            notified.push_back(code);
+            // As the show does: 808 closes its panel.
+            if (code == ShowNotifyCode::ClosePanel && core->AudPlay) core->AudPlay->Close();
+        };
+        core->Media.makePlayer = [this](TAppCore&, TAlbum*) {
+            ++playersMade;
+            return std::make_unique<FakePlayer>(log);
+        };
+        core->Media.runVideo = [this](TAppCore& c, const ShowVideoRequest& r) {
+            videos.push_back(r.file);
+            timerDuringVideo.push_back(c.TimerOn);
+            log.push_back("video " + r.file.toStdString());
+        };
+        album = std::make_unique<TAlbum>(core);
+        ASSERT_TRUE(album->Open(path));
+        ASSERT_TRUE(album->LoadPage(album->CurPage.get(), held));
+    }
+
+    std::unique_ptr<TTavShow> Make(int page, int slot, int zoom = 1, int limit = 0, uint8_t frame = 0,
+                                   int surface = 0, bool titles = false) {
+        ShowPhotoRequest r;
+        r.album = album.get();
+        r.page = page;
+        r.slot = slot;
+        r.zoom = zoom;
+        r.timeLimitMs = limit;
+        r.frame = frame;
+        r.surface = surface;
+        r.titles = titles;
+        return std::make_unique<TTavShow>(*core, r, [this](int key, bool ctrl) {
+            passed.push_back({key, ctrl});
+            inputDuringPass.push_back(core->InputOn);
+        });
+    }
+
+    // Log entries that begin with prefix.
+    int Count(const std::string& prefix) const {
+        return int(std::count_if(log.begin(), log.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
+    }
+    FakePlayer* Player() { return static_cast<FakePlayer*>(core->AudPlay.get()); }
+    // A player the show already has, open and visible as its panel.
+    FakePlayer& ShowPanel() {
+        core->AudPlay = std::make_unique<FakePlayer>(log);
+        Player()->Open(nullptr, QRect(500, 520, 300, 80));
+        Player()->visible = true;
+        core->PanelWanted = true;
+        log.clear();
+        return *Player();
+    }
+
+    TestCore tc;
+    TAppCore* core = nullptr;
+    QString folder;
+    albumfile::AlbumDesc desc;
+    std::unique_ptr<TAlbum> album;
+    showtest::Log log;
+    std::vector<int> notified;
+    std::vector<std::pair<int, bool>> passed;
+    std::vector<bool> inputDuringPass;
+    std::vector<QByteArray> videos;
+    std::vector<bool> timerDuringVideo;
+    int playersMade = 0;
+};
+
+TEST_F(PhotoWindowTest, UpEnlargesALargePhotoStepByStepAndDownWalksBackThenCloses) {
+    desc.pages = {Page({Slot(0, "big.jpg")})};
+    Open();
+    auto w = Make(1, 0, 1, 0, kPlainFrame);
+    ASSERT_FALSE(w->IsClosed());
+    EXPECT_EQ(w->Zoom(), 1);
+    EXPECT_LT(w->PicRect().Width(), kW) << "framed and fitted";
+
+    w->OnKey(Qt::Key_Up, false);
+    EXPECT_EQ(w->Zoom(), 2);
+    EXPECT_EQ(w->Img()->Width(), kW);
+    EXPECT_FALSE(w->HBar().isVisibleTo(w.get()));
+
+    w->OnKey(Qt::Key_Up, false);
+    EXPECT_EQ(w->Zoom(), 3);
+    EXPECT_EQ(w->Img()->Width(), 1600) << "actual size";
+    EXPECT_EQ(w->Img()->Height(), 1200);
+    EXPECT_TRUE(w->HBar().isVisibleTo(w.get()));
+    EXPECT_TRUE(w->VBar().isVisibleTo(w.get()));
+
+    w->OnKey(Qt::Key_Up, false);
+    EXPECT_EQ(w->Zoom(), 3) << "nothing larger than actual size";
+
+    w->OnKey(Qt::Key_Down, false);
+    EXPECT_EQ(w->Zoom(), 2);
+    EXPECT_EQ(w->Img()->Width(), kW);
+    EXPECT_FALSE(w->HBar().isVisibleTo(w.get()));
+    w->OnKey(Qt::Key_Down, false);
+    EXPECT_EQ(w->Zoom(), 1);
+    EXPECT_FALSE(w->IsClosed());
+    w->OnKey(Qt::Key_Down, false);
+    EXPECT_TRUE(w->IsClosed());
+}
+
+TEST_F(PhotoWindowTest, ZoomEdges) {
+    desc.pages = {Page({Slot(0, "small.jpg"), Slot(1, "big.jpg")})};
+    Open();
+    {
+        auto w = Make(1, 0);
+        w->OnKey(Qt::Key_Up, false);
+        EXPECT_EQ(w->Zoom(), 1) << "a photo that fits is not enlarged";
+    }
+    {
+        auto w = Make(1, 1, 3);
+        EXPECT_EQ(w->Zoom(), 3);
+        w->OnKey(Qt::Key_Down, false);
+        EXPECT_TRUE(w->IsClosed()) << "opened zoomed: Down closes at once";
+    }
+    {
+        auto w = Make(1, 0, 3);
+        EXPECT_EQ(w->Zoom(), 2) << "actual size of a photo smaller than the view needs no scrolling";
+        EXPECT_FALSE(w->HBar().isVisibleTo(w.get()));
+    }
+}
+
+TEST_F(PhotoWindowTest, ScrollBarsSpanThePictureBeyondTheView) {
+    desc.pages = {Page({Slot(0, "big.jpg"), Slot(1, "wide.jpg")})};
+    Open();
+    auto w = Make(1, 0, 3);
+    const QRect view = w->ViewArea();
+    EXPECT_LT(view.width(), kW) << "the bars take their room";
+    EXPECT_EQ(w->HBar().minimum(), 0);
+    EXPECT_EQ(w->HBar().maximum(), 1600 - view.width());
+    EXPECT_EQ(w->VBar().maximum(), 1200 - view.height());
+    EXPECT_EQ(w->HBar().pageStep(), view.width());
+
+    w->HBar().setValue(w->HBar().maximum() + 500);
+    w->VBar().setValue(w->VBar().maximum());
+    EXPECT_EQ(w->HBar().value(), 1600 - view.width()) << "held at the picture's edge";
+    // The right-most column of the picture reaches the view's right edge, no further.
+    const QWidget* box = w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->x() + box->width(), view.width());
+    EXPECT_EQ(box->y() + box->height(), view.height());
+
+    // A new composition starts at the top left again.
+    w->OnKey(Qt::Key_T, false);
+    EXPECT_EQ(w->HBar().value(), 0);
+    EXPECT_EQ(box->pos(), QPoint(0, 0));
+}
+
+TEST_F(PhotoWindowTest, SteppingReadsPagesIntoItsOwnPageObject) {
+    desc.pages = {Page({Slot(0, "small.jpg"), Slot(8, "small.jpg")}), Page({Slot(3, "", "tune.mp3")}),
+                  Page({Slot(5, "small.jpg")})};
+    Open();
+    TAlbumPage* showsPage = album->CurPage.get();
+    auto w = Make(1, 8, 1, 0, 5);
+    EXPECT_EQ(w->PageObj(), showsPage) << "the album's page object while it holds the page";
+
+    w->OnKey(Qt::Key_Right, false);
+    EXPECT_EQ(w->Page(), 2);
+    EXPECT_EQ(w->Slot(), 3) << "a slot with audio alone is shown";
+    EXPECT_NE(w->PageObj(), showsPage);
+    EXPECT_EQ(album->CurPageNo, 1);
+    EXPECT_EQ(showsPage->Attr[8][kAttrPhoto], "small.jpg") << "the show's page is left alone";
+    EXPECT_EQ(w->FrameChar(), (3 * 3 + core->FrameBase + 2) % 13 + 1) << "vary by photo";
+
+    w->OnKey(Qt::Key_Right, false);
+    EXPECT_EQ(w->Page(), 3);
+    EXPECT_EQ(w->Slot(), 5);
+    w->OnKey(Qt::Key_Right, false);
+    EXPECT_EQ(w->Page(), 1) << "past the last page comes the first";
+    EXPECT_EQ(w->Slot(), 0);
+    w->OnKey(Qt::Key_Left, false);
+    EXPECT_EQ(w->Page(), 3) << "before the first page comes the last";
+    EXPECT_EQ(w->Slot(), 5);
+    EXPECT_EQ(w->Zoom(), 1);
+
+    auto outside = Make(1, 12);
+    outside->OnKey(Qt::Key_Left, false);
+    EXPECT_EQ(outside->Page(), 1);
+    EXPECT_EQ(outside->Slot(), 8) << "a slot past the page's last walks back into it";
+}
+
+TEST_F(PhotoWindowTest, AnUnreadablePageOrAFruitlessSearchChangesNothing) {
+    albumfile::PageDesc first = Page({Slot(0, "small.jpg"), Slot(8, "small.jpg")});
+    first.nextOffset = 0x7FFFFF00;  // page 2 lies beyond the file: pages 2 and 3 cannot be read
+    desc.pages = {first, Page({Slot(3, "small.jpg")}), Page({Slot(5, "small.jpg")})};
+    Open();
+    for (const auto& [slot, key] : {std::pair{8, Qt::Key_Right}, std::pair{0, Qt::Key_Left}}) {
+        auto w = Make(1, slot);
+        const TAlbumPage* before = w->PageObj();
+        const TDibImg* shown = w->ShownImage();
+        w->OnKey(key, false);
+        EXPECT_EQ(w->Page(), 1);
+        EXPECT_EQ(w->Slot(), slot);
+        EXPECT_EQ(w->PageObj(), before) << "no half-read page takes the place of the shown one";
+        EXPECT_EQ(w->PageObj()->Attr[size_t(slot)][kAttrPhoto], "small.jpg");
+        EXPECT_EQ(w->ShownImage(), shown);
+    }
+
+    // 22 slots without content: Page and Slot stay.
+    desc.pages = {Page({Slot(0, "small.jpg")}), Page({}), Page({})};
+    Open();
+    auto w = Make(1, 0);
+    w->OnKey(Qt::Key_Right, false);
+    EXPECT_EQ(w->Page(), 1);
+    EXPECT_EQ(w->Slot(), 0);
+    EXPECT_EQ(w->PageObj()->Attr[0][kAttrPhoto], "small.jpg");
+}
+
+TEST_F(PhotoWindowTest, BackgroundFromTheAlbumOrAGallerySurface) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    for (const auto& [surface, colour] : {std::pair{0, kBkg}, std::pair{1, kCeiling}}) {
+        auto w = Make(1, 0, 1, 0, 0, surface);
+        EXPECT_EQ(Px(*w->Img(), 0, 0), dibtest::Of(colour)) << surface;
+        EXPECT_EQ(Px(*w->Img(), kW - 1, kH - 1), dibtest::Of(colour)) << surface;
+    }
+}
+
+TEST_F(PhotoWindowTest, MissingPhotoShowsTheMarkersOnTheBackground) {
+    desc.pages = {Page({Slot(0, "gone.jpg", "tune.mp3")})};
+    Open();
+    auto w = Make(1, 0, 1, 0, 0, 0, true);
+    ASSERT_FALSE(w->IsClosed());
+    const TDibImg& img = *w->Img();
+    int ink = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ink += Px(img, x, y) != dibtest::Of(kBkg);
+    EXPECT_GT(ink, 20) << "\"Audio!\" and the caption are drawn";
+}
+
+TEST_F(PhotoWindowTest, WithoutAnAlbumTheWindowClosesAtOnce) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    ShowPhotoRequest r;
+    r.album = nullptr;
+    TTavShow w(*core, r);
+    EXPECT_TRUE(w.IsClosed());
+    EXPECT_EQ(w.ShownImage(), nullptr);
+}
+
+TEST_F(PhotoWindowTest, BorrowPlayerMakesThePlayerWhenThereIsNone) {
+    desc.pages = {Page({Slot(0, "small.jpg", "tune.mp3")})};
+    desc.audioDir = folder.toUtf8();
+    Open();
+    core->PanelWanted = true;
+    auto w = Make(1, 0);
+    ASSERT_NE(Player(), nullptr);
+    EXPECT_EQ(playersMade, 1);
+    EXPECT_TRUE(notified.empty()) << "no 808 without a player to take over";
+    EXPECT_TRUE(Player()->IsOpen());
+    EXPECT_TRUE(Player()->IsVisible());
+    EXPECT_EQ(Player()->Rect().bottomRight(), QPoint(kW - 1, kH - 1)) << "bottom-right corner";
+    EXPECT_FALSE(Player()->PlayDir().isEmpty()) << "the album's folder";
+    EXPECT_EQ(Player()->CurFile(), "tune.mp3");
+    EXPECT_FALSE(Player()->playOnOpen);
+    EXPECT_EQ(Player()->Album(), nullptr) << "the player's album is put back";
+
+    // M hides and shows the borrowed panel.
+    w->OnKey(Qt::Key_M, false);
+    EXPECT_FALSE(Player()->IsVisible());
+    EXPECT_FALSE(core->PanelWanted);
+    w.reset();
+    EXPECT_EQ(notified, std::vector<int>{ShowNotifyCode::PanelAsWanted});
+    EXPECT_FALSE(Player()->IsOpen());
+}
+
+TEST_F(PhotoWindowTest, BorrowPlayerTakesTheShowsPanelOver) {
+    desc.pages = {Page({Slot(0, "small.jpg", "tune.mp3")})};
+    Open();
+    FakePlayer& panel = ShowPanel();
+    panel.state = 'r';
+    auto w = Make(1, 0);
+    EXPECT_EQ(playersMade, 0);
+    EXPECT_EQ(notified, std::vector<int>{ShowNotifyCode::ClosePanel});
+    EXPECT_TRUE(panel.IsOpen()) << "opened again over the photo window";
+    EXPECT_TRUE(panel.IsVisible());
+    EXPECT_TRUE(core->PanelWanted);
+    EXPECT_EQ(Count("music: file"), 0) << "playing music is not replaced";
+    w.reset();
+    EXPECT_EQ(notified, (std::vector<int>{ShowNotifyCode::ClosePanel, ShowNotifyCode::PanelAsWanted}));
+}
+
+TEST_F(PhotoWindowTest, DestructorGivesTheShowItsTimerBackUnlessPausedHere) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    struct Case {
+        bool timerWasOn;
+        int spaces;
+        bool timerAfter;
+    };
+    for (const Case c : {Case{false, 0, false}, Case{false, 1, false}, Case{true, 0, true}, Case{true, 1, false},
+                         Case{true, 2, true}}) {
+        SCOPED_TRACE(std::to_string(c.timerWasOn) + " " + std::to_string(c.spaces));
+        core->TimerOn = c.timerWasOn;
+        auto w = Make(1, 0);
+        EXPECT_FALSE(core->TimerOn) << "the show's timer does not count while the window is open";
+        for (int i = 0; i < c.spaces; ++i) w->OnKey(Qt::Key_Space, false);
+        w.reset();
+        EXPECT_EQ(core->TimerOn, c.timerAfter);
+    }
+    EXPECT_TRUE(notified.empty()) << "no player borrowed, colours unchanged";
+}
+
+TEST_F(PhotoWindowTest, ColourAnimationSwitchedHereIsSwitchedInTheShow) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    desc.opts[38] = 7;  // colour seconds
+    Open();
+    for (const auto& [presses, codes] :
+         {std::pair{1, std::vector<int>{ShowNotifyCode::ToggleColors}}, std::pair{2, std::vector<int>{}}}) {
+        notified.clear();
+        auto w = Make(1, 0);
+        for (int i = 0; i < presses; ++i) w->OnKey(Qt::Key_F9, false);
+        if (presses == 1) {
+            EXPECT_TRUE(w->ColorAnimOn());
+            EXPECT_EQ(w->TimeLimitMs(), 7000);
+            EXPECT_TRUE(w->TimerOn());
+        }
+        w.reset();
+        EXPECT_EQ(notified, codes) << presses;
+    }
+}
+
+TEST_F(PhotoWindowTest, TimeLimitAndColourStepsFollowTheTicks) {
+    desc.pages = {Page({Slot(0, "big.jpg")})};
+    Open();
+    {
+        auto w = Make(1, 0, 1, 300);
+        EXPECT_TRUE(w->TimerOn());
+        for (int i = 0; i < 3; ++i) w->OnTick();
+        EXPECT_FALSE(w->IsClosed()) << "300 ms are not above the limit";
+        w->OnTick();
+        EXPECT_TRUE(w->IsClosed());
+    }
+    {
+        auto w = Make(1, 0, 1, 300);
+        w->OnKey(Qt::Key_Space, false);
+        EXPECT_FALSE(w->TimerOn());
+        for (int i = 0; i < 10; ++i) w->OnTick();
+        EXPECT_FALSE(w->IsClosed()) << "paused";
+    }
+    {
+        // Colour animation: the limit is the album's colour time, and every ColorPeriod a step.
+        core->ColorAnim = true;
+        core->AnimImage = true;
+        core->AnimBkg = false;
+        core->ColorPeriod = 200;
+        auto w = Make(1, 0, 1, 0, kPlainFrame);
+        EXPECT_EQ(w->TimeLimitMs(), album->ColorMs > 0 ? album->ColorMs : 16000);
+        EXPECT_EQ(w->ShownImage(), w->Img());
+        w->OnTick();
+        EXPECT_EQ(w->ShownImage(), w->Img());
+        w->OnTick();
+        ASSERT_NE(w->ShownImage(), w->Img()) << "the animated copy is shown";
+        // Only the photo changes colour; the background stays.
+        EXPECT_EQ(Px(*w->ShownImage(), 0, 0), dibtest::Of(kBkg));
+        w->OnKey(Qt::Key_Home, false);
+        EXPECT_EQ(w->ShownImage(), w->Img()) << "Home shows the plain picture again";
+        w.reset();
+        EXPECT_TRUE(notified.empty()) << "the show's animation was on and still is";
+    }
+}
+
+TEST_F(PhotoWindowTest, SpaceWithoutLimitOrColoursOnlyPausesAndResumesTheMusic) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    FakePlayer& panel = ShowPanel();
+    panel.state = 'r';
+    core->PanelWanted = false;
+    auto w = Make(1, 0);
+    w->OnKey(Qt::Key_Space, false);
+    EXPECT_FALSE(w->TimerOn());
+    EXPECT_EQ(panel.state, 'p');
+    w->OnKey(Qt::Key_Space, false);
+    EXPECT_FALSE(w->TimerOn());
+    EXPECT_EQ(panel.state, 'r');
+}
+
+TEST_F(PhotoWindowTest, MusicKeysDriveThePlayerAndMakeItWhenNeeded) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    desc.audioDir = folder.toUtf8();
+    Open();
+    auto w = Make(1, 0);
+    EXPECT_EQ(Player(), nullptr);
+    w->OnKey(Qt::Key_Right, true);
+    ASSERT_NE(Player(), nullptr);
+    EXPECT_EQ(playersMade, 1);
+    EXPECT_TRUE(Player()->IsVisible());
+    EXPECT_EQ(Count("music: play dir"), 1) << "an unscanned folder starts first";
+    w->OnKey(Qt::Key_Right, true);
+    w->OnKey(Qt::Key_Left, true);
+    w->OnKey(Qt::Key_Down, true);
+    EXPECT_EQ(Count("music: next"), 1);
+    EXPECT_EQ(Count("music: prev"), 1);
+    EXPECT_EQ(w->Slot(), 0) << "Ctrl+arrows do not step";
+    EXPECT_FALSE(w->IsClosed()) << "Ctrl+Down does not close";
+}
+
+TEST_F(PhotoWindowTest, VideoPausesTheMusicAndTheTimer) {
+    desc.pages = {Page({Slot(0, "small.jpg", "", "clip.mp4"), Slot(1, "small.jpg")})};
+    Open();
+    core->CurVideo = "album.mp4";
+    FakePlayer& panel = ShowPanel();
+    panel.state = 'r';
+    core->PanelWanted = false;
+    auto w = Make(1, 0, 1, 5000);
+    w->OnKey(Qt::Key_V, false);
+    w->OnKey(Qt::Key_Right, false);
+    w->OnKey(Qt::Key_V, false);
+    EXPECT_EQ(videos, (std::vector<QByteArray>{"clip.mp4", "album.mp4"})) << "the slot's, else the core's";
+    EXPECT_EQ(timerDuringVideo, (std::vector<bool>{false, false}));
+    EXPECT_EQ(Count("music: pause"), 2);
+    EXPECT_EQ(panel.state, 'r') << "resumed after";
+    EXPECT_TRUE(w->TimerOn());
+}
+
+TEST_F(PhotoWindowTest, ShowKeysArePassedOnWithInputOnAndCloseTheWindow) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    core->InputOn = false;  // the gallery clears it while the window is open
+    for (const auto& [key, ctrl] : {std::pair{int(Qt::Key_G), false}, std::pair{int(Qt::Key_F7), true},
+                                    std::pair{int(Qt::Key_Escape), false}, std::pair{int(Qt::Key_Minus), false},
+                                    std::pair{int(Qt::Key_F2), false}, std::pair{int(Qt::Key_N), false}}) {
+        SCOPED_TRACE(key);
+        passed.clear();
+        inputDuringPass.clear();
+        auto w = Make(1, 0);
+        EXPECT_TRUE(w->OnKey(key, ctrl));
+        EXPECT_EQ(passed, (std::vector<std::pair<int, bool>>{{key, ctrl}}));
+        EXPECT_EQ(inputDuringPass, std::vector<bool>{true});
+        EXPECT_FALSE(core->InputOn) << "restored";
+        EXPECT_TRUE(w->IsClosed()) << "the photo window does not stay over the show";
+    }
+
+    passed.clear();
+    auto w = Make(1, 0);
+    EXPECT_FALSE(w->OnKey(Qt::Key_Z, false)) << "left to the framework";
+    EXPECT_TRUE(passed.empty());
+    EXPECT_FALSE(w->IsClosed());
+    w->OnKey(Qt::Key_Return, false);
+    EXPECT_TRUE(w->IsClosed());
+    EXPECT_TRUE(passed.empty()) << "Enter closes without reaching the show";
+}
+
+TEST_F(PhotoWindowTest, NotifyCodesReachTheOpenWindowOnly) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    core->AnimImage = true;
+    auto w = Make(1, 0);
+    ASSERT_TRUE(core->ShowNotify);
+    core->ShowNotify(ShowNotifyCode::ColorsAgain);
+    EXPECT_NE(w->ShownImage(), w->Img()) << "444 draws a colour step";
+    core->ShowNotify(12345);
+    w.reset();
+    EXPECT_FALSE(core->ShowNotify) << "nothing calls into a closed window";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhotoWindowTest, ANewScreenSizeIsComposedAfterThePaintNotInIt) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    auto w = Make(1, 0);
+    core->MaxPicW = 640;
+    core->MaxPicH = 480;
+    w->grab();
+    EXPECT_EQ(w->Img()->Width(), kW) << "the paint only copies";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->Img()->Width(), 640);
+    EXPECT_EQ(w->Img()->Height(), 480);
+    EXPECT_EQ(w->size(), QSize(640, 480));
+}
+
+TEST_F(PhotoWindowTest, RunsFullScreenUntilEnterOrAClickOnThePicture) {
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    {
+        auto w = Make(1, 0);
+        bool shown = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            shown = w->isVisible();
+            w->OnKey(Qt::Key_Enter, false);
+        });
+        w->Run();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(w->IsClosed());
+        EXPECT_FALSE(w->isVisible());
+    }
+    {
+        auto w = Make(1, 0);
+        QWidget* box = w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(box, nullptr);
+        QTimer::singleShot(0, box, [box] {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)),
+                              Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &press);
+        });
+        w->Run();
+        EXPECT_TRUE(w->IsClosed());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Sends the key to the photo window that is open now.
+void PressInPhotoWindow(int key) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* photo = qobject_cast<TTavShow*>(w); photo && photo->isVisible()) {
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(photo, &e);
+        }
+}
+
+TEST(PhotoWindowHook, PassesKeysToTheShowWindowThatOwnsTheCore) {
+    TestCore t;
+    ShowMediaFactories media;
+    media.runPhoto = RunPhotoWindow;
+    std::vector<QString> notices;
+    media.notice = [&](const QString& text) { notices.push_back(text); };
+    TTavSS show('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, media);
+    int closed = 0;
+    QObject::connect(&show, &TTavSS::Closed, [&] { ++closed; });
+    show.resize(320, 240);
+    show.show();
+    show.grab();  // the first paint arms the exit rules
+    QCoreApplication::processEvents();
+    ShowPhotoRequest request;
+    request.album = &show.Album();
+
+    const auto galleryNotices = [&] {
+        return std::count_if(notices.begin(), notices.end(), [](const QString& n) { return n.contains("gallery"); });
+    };
+    ASSERT_EQ(galleryNotices(), 0);
+    show.Core().InputOn = false;
+    QTimer::singleShot(0, [] { PressInPhotoWindow(Qt::Key_G); });
+    show.Core().Media.runPhoto(show.Core(), request);
+    EXPECT_EQ(galleryNotices(), 1) << "G reached the show, which has no gallery here";
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(show.Core().InputOn);
+
+    QTimer::singleShot(0, [] { PressInPhotoWindow(Qt::Key_F2); });
+    show.Core().Media.runPhoto(show.Core(), request);
+    EXPECT_EQ(closed, 1) << "F2 ends the show, and the photo window with it";
+}
+
+}  // namespace
