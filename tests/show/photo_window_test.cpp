@@ -51,12 +51,6 @@ albumfile::PageDesc Page(std::vector<albumfile::SlotDesc> filled) {
     return page;
 }
 
-bool Near(Bgr a, Bgr b) {
-    for (size_t k = 0; k < 3; ++k)
-        if (std::abs(a[k] - b[k]) > 10) return false;
-    return true;
-}
-
 class PhotoWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
