@@ -104,6 +104,8 @@ public:
     int RenderWidth() const { return m_renderW; }
     int RenderHeight() const { return m_renderH; }
     bool HangingTimerActive() const { return m_hangTimer.isActive(); }
+    // One tick of the hanging timer: six more pictures and a repaint, or the timer's end.
+    void HangingTick();
     gallery::Axes GetAxes() const { return m_axes; }
 
     // Fixed values.
@@ -193,7 +195,6 @@ private:
     void SetRepeats();
     void SetStartView();
     bool ResyncToFirstPicture();
-    void OnHangingTick();
     void PlacePicture(int t);
 
     gallery::Axes m_axes;
