@@ -1,7 +1,5 @@
 // Picture objects and hanging: sizes, frame and caption geometry, the hanging ticks and albums
 // whose photographs are missing.
-#include <QImage>
-
 #include "gallery/gallery_pictures.h"
 #include "tests/gallery/gallery_fixture.h"
 
@@ -26,22 +24,7 @@ float MaxU(const GalBatch& b, size_t quad) {
     return m;
 }
 
-class Hanging : public GalleryFixture {
-protected:
-    // An album of pages x 8 photographs; the files named in missing are not written.
-    void PhotoAlbum(int pages, std::initializer_list<int> missing = {}) {
-        albumfile::AlbumDesc d = ThreePages();
-        d.pages.assign(size_t(pages), {});
-        QImage img(30, 20, QImage::Format_RGB888);
-        img.fill(Qt::darkCyan);
-        for (int n = 0; n < pages * 8; ++n) {
-            const QString name = QStringLiteral("p%1.png").arg(n);
-            d.pages[size_t(n / 8)].filledSlots.push_back(Photo(n % 8, qPrintable(name)));
-            if (std::find(missing.begin(), missing.end(), n) == missing.end()) ASSERT_TRUE(img.save(albumDir + name));
-        }
-        OpenAlbum(d);
-    }
-};
+using Hanging = GalleryFixture;
 
 }  // namespace
 
