@@ -20,16 +20,16 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
-#include "show/slide_compose.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/jpeg_reader.h"
+#include "imglib/jpeg_writer.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
 #include "platform/memory_tuning.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
+#include "show/slide_compose.h"
 #include "tools/lib/album_writer.h"
-#include "tools/lib/jpeg_writer.h"
 
 namespace {
 

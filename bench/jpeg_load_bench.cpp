@@ -17,8 +17,8 @@
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/jpeg_reader.h"
+#include "imglib/jpeg_writer.h"
 #include "platform/config_store.h"
-#include "tools/lib/jpeg_writer.h"
 
 namespace {
 

@@ -163,6 +163,23 @@ public:
     // The image's own device context: selected brush, pen and font, text colours, modes.
     TDcState Dc;
 
+    // Editing extras (img_extras.cpp). The clipboard ones need a running QGuiApplication.
+    // Takes the clipboard's picture: a BMP read like any outside file, else any picture the clipboard
+    // can give. False, image unchanged, when there is none or it is refused.
+    bool PasteClipboard();
+    // Puts the picture on the emptied clipboard as a BMP; only the rectangle when 0 < width < Width()
+    // and it fits across, likewise down (y from the top).
+    bool CopyToClipboard(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Every byte v becomes trunc(((v / 255 - 0.5) * percent / 100 + 0.5) * 255), clamped to 0..255.
+    void Contrast(uint8_t percent);
+    // A 3 x 3 sharpening filter over the unfiltered neighbours; the outer rows and columns stay as
+    // they are. False when memory runs out.
+    bool Sharpen();
+    // Fills everything outside the rectangle (y from the top, clipped to the picture) with its mirror
+    // tiling: the picture continues reflected across each edge, again and again. An empty rectangle
+    // does nothing.
+    void MirrorFill(int32_t x, int32_t y, int32_t width, int32_t height);
+
 private:
     struct FreeDeleter {
         void operator()(uint8_t* p) const;

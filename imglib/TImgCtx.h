@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "imglib/TDibImg.h"
+#include "imglib/img_save.h"
 #include "imglib/load_img.h"
 #include "platform/byte_record.h"
+
+class QWidget;
 
 namespace platform {
 class ConfigStore;
@@ -70,6 +74,8 @@ public:
 
     // True when the path names an existing directory.
     static bool DirFound(const QString& path);
+    // True when the path names an existing file or directory.
+    static bool PathExists(const QString& path);
     // True when the path names an existing file or directory; "*" and "?" in its last component
     // match as a file search would.
     static bool FileFound(const QString& path);
@@ -95,6 +101,36 @@ public:
     // Draws a picture into a box of the target (actual size, fit or fill); see draw_img.h.
     static void DrawImg(DeviceContext& target, const TDibImg* picture, TRect* rect, bool centre, int16_t mode,
                         bool stretch, bool fillMargins, char mirror);
+
+    // Writes the picture, or the rectangle the crop rule gives (see SaveCrop), in the format of the
+    // path's extension, with the ICC profile of the metadata source (may be null) and, when the
+    // options ask for it, its EXIF block; PNG can mark one colour transparent. JPEG quality, TIFF
+    // compression and JPEG-2000 lossless come from the options. The file is replaced only by a
+    // complete new one: on any failure the result is false, `why` says what failed, and an old file
+    // of that name is left as it was.
+    bool SaveImg(const TDibImg* image, const QString& path, const TDibImg* meta, int32_t cropX, int32_t cropY,
+                 int32_t cropW, int32_t cropH, bool pngTransparent, COLORREF transparentColour, std::string& why);
+    bool SaveImg(const TDibImg* image, const QString& path, const TDibImg* meta, int32_t cropX, int32_t cropY,
+                 int32_t cropW, int32_t cropH, bool pngTransparent = false, COLORREF transparentColour = 0);
+    // One format each, for a rectangle that lies inside the picture; as SaveImg otherwise. SaveTiff
+    // writes DNG for a ".dng" path; SaveJasper JPEG-2000, PPM or Sun raster by the path's extension.
+    bool SaveBmp(const TDibImg* image, const QString& path, const SaveRect& rect, std::string& why);
+    bool SaveJpeg(const TDibImg* image, const QString& path, const TDibImg* meta, const SaveRect& rect,
+                  std::string& why);
+    bool SaveTiff(const TDibImg* image, const QString& path, const TDibImg* meta, const SaveRect& rect,
+                  std::string& why);
+    bool SaveJasper(const TDibImg* image, const QString& path, const SaveRect& rect, std::string& why);
+    bool SavePng(const TDibImg* image, const QString& path, const TDibImg* meta, const SaveRect& rect,
+                 bool transparent, COLORREF transparentColour, std::string& why);
+    bool SavePsd(const TDibImg* image, const QString& path, const TDibImg* meta, const SaveRect& rect,
+                 std::string& why);
+    // The whole picture as Targa.
+    bool SaveTga(const TDibImg* image, const QString& path);
+
+    // The font chooser over the owner: see ChooseFontWith (img_extras.h). The character set is left
+    // as given. False when the user cancels.
+    static bool ChooseFont(QWidget* owner, QString& face, int16_t& points, int16_t& weight, char& italic,
+                           char& charSet, uint32_t flags);
 
     // The job a load of this path runs with: the context's flags at this moment.
     LoadJob MakeJob(const QString& path, ImgType type, int32_t maxW, int32_t maxH) const;
@@ -125,7 +161,8 @@ public:
     QString SelProf;
 
 private:
-    bool LoadVideoFrame(const QString& path, TDibImg& img, std::string& why);
+    bool SaveAs(ImgType type, const TDibImg* image, const QString& path, const TDibImg* meta, const SaveRect& rect,
+                bool pngTransparent, COLORREF transparentColour, std::string& why);
 
     platform::ConfigStore& m_store;
     std::optional<QString> m_pictures;

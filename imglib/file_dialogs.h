@@ -1,7 +1,8 @@
 #pragma once
 // How windows ask the user for a file or a folder. Callers hold a FileDialogs& and never build a
-// dialog themselves: the program hands them QtFileDialogs, which runs the real dialogs, and their
-// tests hand them ScriptedFileDialogs, which answers from a script and records what was asked.
+// dialog themselves: the program hands them QtFileDialogs (imglib/qt_file_dialogs.h), which runs
+// the real dialogs, and their tests hand them ScriptedFileDialogs, which answers from a script and
+// records what was asked.
 //
 // Every call is modal and returns only when the user has answered. A result with ok false means
 // "cancelled": the caller keeps what it had, and the other fields carry nothing.

@@ -11,6 +11,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
 #include "imglib/image_limits.h"
+#include "imglib/opj_common.h"
 #include "imglib/palette.h"
 #include "imglib/ppm_reader.h"
 #include "imglib/sun_reader.h"
@@ -26,7 +27,7 @@ struct OpjIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
     std::vector<uint64_t> cutPsot;  // where lengths of cut-short tile-parts are, in order: read as 0
-    char message[256] = {};
+    char message[kOpjMessageBytes] = {};
 };
 
 OPJ_SIZE_T ReadFn(void* buf, OPJ_SIZE_T n, void* user) {
@@ -56,26 +57,6 @@ OPJ_BOOL SeekFn(OPJ_OFF_T pos, void* user) {
     io->pos = uint64_t(pos);
     return OPJ_TRUE;
 }
-
-void OnError(const char* msg, void* user) {
-    auto* io = static_cast<OpjIo*>(user);
-    std::snprintf(io->message, sizeof io->message, "%s", msg);
-    const size_t n = std::strlen(io->message);
-    if (n > 0 && io->message[n - 1] == '\n') io->message[n - 1] = 0;
-}
-
-void Quiet(const char*, void*) {}
-
-struct Handles {
-    opj_codec_t* codec = nullptr;
-    opj_stream_t* stream = nullptr;
-    opj_image_t* image = nullptr;
-    ~Handles() {
-        if (image) opj_image_destroy(image);
-        if (codec) opj_destroy_codec(codec);
-        if (stream) opj_stream_destroy(stream);
-    }
-};
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 uint64_t CeilShift(uint64_t a, uint32_t r) { return (a + (uint64_t{1} << r) - 1) >> r; }
@@ -186,14 +167,15 @@ void YccToRgb(int64_t y, int64_t cb, int64_t cr, int64_t max, int64_t rgb[3]) {
 bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg& img, std::string& why) {
     uint64_t codeStream = 0;
     int64_t sizW = 0, sizH = 0;
-    DibGeometry geom;
-    if ((format == OPJ_CODEC_J2K || FindCodeStream(in, codeStream)) && SizSize(in, codeStream, sizW, sizH) &&
-        !CheckDibSize(sizW, sizH, 24, geom, why))
-        return false;
+    // The picture it would make is checked before the library sets up anything for it.
+    if ((format == OPJ_CODEC_J2K || FindCodeStream(in, codeStream)) && SizSize(in, codeStream, sizW, sizH)) {
+        const ReducedSize early = ReduceToFit(sizW, sizH, job.maxW, job.maxH);
+        if (!CheckSourceSize(sizW, sizH, why) || !CheckPictureSize(job, early.w, early.h, 24, why)) return false;
+    }
     OpjIo io;
     io.in = &in;
     io.cutPsot = CutTileParts(in, codeStream);
-    Handles h;
+    OpjHandles h;
     h.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     h.codec = opj_create_decompress(format);
     if (!h.stream || !h.codec) {
@@ -205,9 +187,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     opj_stream_set_seek_function(h.stream, SeekFn);
     opj_stream_set_user_data(h.stream, &io, nullptr);
     opj_stream_set_user_data_length(h.stream, in.Size());
-    opj_set_error_handler(h.codec, OnError, &io);
-    opj_set_warning_handler(h.codec, Quiet, nullptr);
-    opj_set_info_handler(h.codec, Quiet, nullptr);
+    SetOpjHandlers(h.codec, io.message);
     auto fail = [&](const char* fallback) {
         why = io.message[0] ? io.message : fallback;
         return false;
@@ -226,7 +206,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
         return false;
     }
     const int64_t fileW = int64_t(im.x1) - im.x0, fileH = int64_t(im.y1) - im.y0;
-    if (!CheckDibSize(fileW, fileH, 24, geom, why)) return false;
+    if (!CheckSourceSize(fileW, fileH, why)) return false;
     const uint32_t used = std::min<uint32_t>(im.numcomps, 3);
     for (uint32_t c = 0; c < used; ++c)
         if (im.comps[c].prec < 1 || im.comps[c].prec > 31) {
@@ -245,7 +225,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     while (size.reduced && factor < halvings && levelSize(factor + 1).first >= uint64_t(size.w) &&
            levelSize(factor + 1).second >= uint64_t(size.h))
         ++factor;
-    while (DecodedBytes(im, factor) > kMaxDecodedBytes) ++factor;
+    while (DecodedBytes(im, factor) > std::min<uint64_t>(kMaxDecodedBytes, job.maxPictureBytes)) ++factor;
     if (factor > halvings) {
         why = "JPEG-2000 too large to decode";
         return false;
@@ -274,6 +254,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     // Decoded at a lower level only for the memory cap, the picture cannot be larger than what was decoded.
     const int32_t outW = int32_t(std::min<uint64_t>(uint64_t(size.w), srcW));
     const int32_t outH = int32_t(std::min<uint64_t>(uint64_t(size.h), srcH));
+    if (!CheckPictureSize(job, outW, outH, 24, why)) return false;
     if (!img.CreateDib(outW, outH, 0, 0)) {
         why = "out of memory";
         return false;

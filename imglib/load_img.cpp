@@ -119,12 +119,22 @@ void ReduceSampler::PutRow(TDibImg& img, int32_t k, RowOrder order, const uint8_
     }
 }
 
+bool CheckPictureSize(const LoadJob& job, int64_t w, int64_t h, int bpp, std::string& why) {
+    DibGeometry geom;
+    if (!CheckDibSize(w, h, bpp, geom, why)) return false;
+    if (geom.total > job.maxPictureBytes) {
+        why = "image too large";
+        return false;
+    }
+    return true;
+}
+
 bool StartPicture(const LoadJob& job, int64_t w, int64_t h, int32_t xDpi, int32_t yDpi, TDibImg& img,
                   ReduceSampler& sampler, std::string& why) {
-    DibGeometry geom;
-    // The source side is capped too: loaders size their one-row buffers from it.
-    if (!CheckDibSize(w, h, 24, geom, why)) return false;
+    // The picture cap applies to what is allocated; the source only has to fit its row buffers.
+    if (!CheckSourceSize(w, h, why)) return false;
     const ReducedSize size = ReduceToFit(w, h, job.maxW, job.maxH);
+    if (!CheckPictureSize(job, size.w, size.h, 24, why)) return false;
     if (!img.CreateDib(size.w, size.h, xDpi, yDpi)) {
         why = "out of memory";
         return false;
@@ -151,23 +161,17 @@ bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32
         return false;
     }
     slot = std::make_unique<TDibImg>();
-    TDibImg& img = *slot;
-    CurImg = &img;
+    CurImg = slot.get();
     const std::optional<ImgType> type = TypeOf(path);
-    bool ok = false;
-    if (!type) {
-        ok = LoadVideoFrame(path, img, why);
-    } else if (const LoaderFn load = LoaderFor(*type)) {
-        ByteReader in;
-        ok = in.OpenFile(path, why) && load(in, MakeJob(path, *type, maxW, maxH), img, why);
-    } else {
-        why = "no loader for this image format";
-    }
+    const bool ok = LoadDetached(type ? MakeJob(path, *type, maxW, maxH) : LoadJob{path}, !type, *slot, why);
     CurImg = nullptr;
     return ok;
 }
 
-bool TImgCtx::LoadVideoFrame(const QString& path, TDibImg& img, std::string& why) {
+namespace {
+
+// The poster frame of a video file, at the frame's full size.
+bool LoadPosterFrame(const QString& path, TDibImg& img, std::string& why) {
     platform::VideoFrame frame;
     if (!platform::GrabPosterFrame(path, frame, why)) return false;
     if (!img.CreateDib(frame.width, frame.height, 0, 0)) {
@@ -178,6 +182,19 @@ bool TImgCtx::LoadVideoFrame(const QString& path, TDibImg& img, std::string& why
     for (int32_t y = 0; y < frame.height; ++y)
         std::memcpy(img.TopRow(y), frame.bgr.data() + size_t(y) * rowBytes, rowBytes);
     return true;
+}
+
+}  // namespace
+
+bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why) {
+    if (video) return LoadPosterFrame(job.path, img, why);
+    const LoaderFn load = LoaderFor(job.type);
+    if (!load) {
+        why = "no loader for this image format";
+        return false;
+    }
+    ByteReader in;
+    return in.OpenFile(job.path, why) && load(in, job, img, why);
 }
 
 }  // namespace OrbImgUt

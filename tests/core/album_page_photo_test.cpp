@@ -7,9 +7,9 @@
 
 #include "core/TAlbumPage.h"
 #include "core/album_page_photo.h"
+#include "imglib/jpeg_writer.h"
 #include "tests/imglib/dib_test_util.h"
 #include "tests/support/album_fixture.h"
-#include "tools/lib/jpeg_writer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
+#include "imglib/jpeg_writer.h"
 #include "tests/support/test_core.h"
-#include "tools/lib/jpeg_writer.h"
 
 using OrbImgUt::TDibImg;
 

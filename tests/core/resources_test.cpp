@@ -8,8 +8,8 @@
 
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
+#include "imglib/jpeg_writer.h"
 #include "tests/support/test_core.h"
-#include "tools/lib/jpeg_writer.h"
 
 using OrbImgUt::TDibImg;
 

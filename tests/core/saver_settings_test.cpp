@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TAlbum.h"
+#include "tests/support/album_file.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 
@@ -37,12 +38,7 @@ protected:
         return t.dir.filePath(name);
     }
     QString Album(const QString& name, const albumfile::AlbumDesc& desc = {}) {
-        albumfile::WrittenFile written;
-        QString why;
-        EXPECT_TRUE(albumfile::BuildAlbum(desc, written, why)) << why.toStdString();
-        const QString path = t.dir.filePath(name);
-        EXPECT_TRUE(albumfile::WriteFile(path, written.bytes, why)) << why.toStdString();
-        return path;
+        return WriteTestAlbum(t.dir.filePath(name), desc);
     }
     std::optional<QString> UserText(const char* name) const {
         return t.config.QueryString(Hive::CurrentUser, kSaverKey, name);

@@ -10,7 +10,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
 #include "imglib/jpeg_reader.h"
-#include "tools/lib/jpeg_writer.h"
+#include "imglib/jpeg_writer.h"
 
 using namespace OrbImgUt;
 using jpegwrite::Marker;

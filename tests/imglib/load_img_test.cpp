@@ -7,9 +7,9 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
+#include "imglib/jpeg_writer.h"
 #include "imglib/load_img.h"
 #include "platform/config_store.h"
-#include "tools/lib/jpeg_writer.h"
 
 using namespace OrbImgUt;
 

@@ -1,9 +1,9 @@
 // The show's view of a real album file: pages, slots, photos and the audio of all pages.
 #include <gtest/gtest.h>
 
+#include "imglib/jpeg_writer.h"
 #include "show/show_album.h"
 #include "tests/support/album_fixture.h"
-#include "tools/lib/jpeg_writer.h"
 
 namespace {
 

@@ -1,0 +1,190 @@
+#include "imglib/TOpImgDlg.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
+#include <memory>
+#include <string>
+
+#include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
+#include "imglib/dib_draw.h"
+#include "imglib/draw_img.h"
+#include "imglib/load_img.h"
+
+namespace OrbImgUt {
+
+namespace {
+
+QImage Black(int w, int h) {
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    return img;
+}
+
+// What a worker hands back: the finished preview and its texts.
+struct Preview {
+    QImage picture;
+    QString name;
+    QString size;
+    QSize loaded;
+};
+
+// Loads the picture at preview size and draws it centred to fit on black; runs on a worker thread.
+Preview MakePreview(const LoadJob& job, bool video, int w, int h) {
+    Preview p;
+    TDibImg img;
+    std::string why;
+    TDibImg canvas;
+    if (!canvas.CreateDib(w, h, 0, 0) || !LoadDetached(job, video, img, why)) {
+        p.picture = Black(w, h);
+        return p;
+    }
+    DeviceContext dc(canvas);
+    dc.SelBrush(0x000000);
+    dc.PatBlt(0, 0, w, h);
+    TRect box{0, 0, w, h};
+    DrawImg(dc, &img, &box, true, 1, false, false, 0);
+    p.picture = DibToQImage(canvas);
+    p.name = QFileInfo(job.path).fileName();
+    p.size = QStringLiteral("%1 x %2").arg(img.FileWidth).arg(img.FileHeight);
+    p.loaded = QSize(img.Width(), img.Height());
+    return p;
+}
+
+}  // namespace
+
+TOpImgDlg::TOpImgDlg(QWidget* owner, TImgCtx* ctx) : TOpSvDlg(owner, ctx) {
+    ShowPreview = Ctx->ImgOpts.ShowPreview();
+    Ctx->SkipMeta = true;
+    BuildPanel();
+}
+
+TOpImgDlg::~TOpImgDlg() {
+    Ctx->SkipMeta = false;
+    if (ShowPreview != Ctx->ImgOpts.ShowPreview()) {
+        Ctx->ImgOpts.SetShowPreview(ShowPreview);
+        Ctx->ImgOptsDirty = true;
+        Ctx->SaveOpts();
+    }
+}
+
+void TOpImgDlg::BuildPanel() {
+    // In dialog units: the panel 222 x 92, the preview area with its border at (3, 3) 122 x 86, the
+    // name and size texts to its right, the box at the bottom right.
+    auto* panel = new QWidget;
+    const DialogUnits du(panel->font());
+    panel->setFixedSize(du.X(222), du.Y(92));
+    m_preview = new QLabel(panel);
+    m_preview->setGeometry(du.Rect(3, 3, 122, 86));
+    m_preview->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_preview->setLineWidth(1);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_name = new QLabel(panel);
+    m_name->setGeometry(du.Rect(126, 8, 94, 8));
+    m_size = new QLabel(panel);
+    m_size->setGeometry(du.Rect(126, 22, 94, 8));
+    for (QLabel* text : {m_name, m_size}) {
+        text->setAlignment(Qt::AlignCenter);
+        FillBackground(text, kTextBackColour);
+    }
+    m_showBox = new QCheckBox(QStringLiteral("Show Preview"), panel);
+    m_showBox->setGeometry(du.Rect(143, 76, 62, 10));
+    FillBackground(m_showBox, kTextBackColour);
+    connect(m_showBox, &QCheckBox::toggled, this, [this] { CmdNotify(101); });
+    AttachPanel(panel);
+    // The size the area has once laid out, so a preview asked for before the first show fits too.
+    PrevW = m_preview->contentsRect().width();
+    PrevH = m_preview->contentsRect().height();
+    m_shown = Black(PrevW, PrevH);
+    m_preview->setPixmap(QPixmap::fromImage(m_shown));
+}
+
+bool TOpImgDlg::Execute(QString& file, const QString& title, const QString& folder, char kind, bool multiple) {
+    FiltKind = kind;
+    MultiSel = multiple;
+    SelFiles.clear();
+    const KindFilter filter = FilterOfKind(*Ctx, kind);
+    PrepareOpen(file, title, folder, filter.desc, filter.patterns, multiple);
+    return RunOpen(file, SelFiles);
+}
+
+QString TOpImgDlg::NameText() const { return m_name->text(); }
+QString TOpImgDlg::SizeText() const { return m_size->text(); }
+
+void TOpImgDlg::InitDone() {
+    {
+        const QSignalBlocker quiet(m_showBox);
+        m_showBox->setChecked(ShowPreview);
+    }
+    PrevW = m_preview->contentsRect().width();
+    PrevH = m_preview->contentsRect().height();
+    FileNotify(kNoteInit);
+}
+
+void TOpImgDlg::FileNotify(int code) {
+    ++m_generation;
+    const bool wanted = ShowPreview && !CurPath.isEmpty() && TImgCtx::FileFound(CurPath) && !QFileInfo(CurPath).isDir();
+    if (!wanted) {
+        ShowResult(Black(PrevW, PrevH), {}, {}, {});
+        return;
+    }
+    // Black and no texts while the picture (or a video's frame) decodes off the GUI thread.
+    m_pending = true;
+    m_shown = Black(PrevW, PrevH);
+    m_preview->setPixmap(QPixmap::fromImage(m_shown));
+    m_name->clear();
+    m_size->clear();
+    // One load at a time: a selection made meanwhile is loaded when the running one returns.
+    if (!m_loading) StartLoad();
+}
+
+void TOpImgDlg::StartLoad() {
+    m_loading = true;
+    const std::optional<ImgType> type = Ctx->TypeOf(CurPath);
+    LoadJob job = type ? Ctx->MakeJob(CurPath, *type, PrevW, PrevH) : LoadJob{CurPath};
+    job.infoOnly = false;
+    job.skipMeta = true;
+    const bool video = !type;
+    const int w = PrevW, h = PrevH;
+    const uint64_t generation = m_generation;
+    QThreadPool::globalInstance()->start([job, video, w, h, self = QPointer<TOpImgDlg>(this), generation] {
+        Preview p = MakePreview(job, video, w, h);
+        // The result is taken on the GUI thread, and only by a dialog that still exists.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, p = std::move(p)] {
+                if (self) self->LoadDone(generation, p.picture, p.name, p.size, p.loaded);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TOpImgDlg::LoadDone(uint64_t generation, const QImage& picture, const QString& name, const QString& size,
+                         QSize loaded) {
+    m_loading = false;
+    if (generation == m_generation)
+        ShowResult(picture, name, size, loaded);
+    else if (m_pending)
+        StartLoad();  // the selection moved on while this one loaded
+}
+
+void TOpImgDlg::ShowResult(const QImage& picture, const QString& name, const QString& size, QSize loaded) {
+    m_pending = false;
+    m_shown = picture;
+    m_loaded = loaded;
+    m_preview->setPixmap(QPixmap::fromImage(m_shown));
+    m_name->setText(name);
+    m_size->setText(size);
+}
+
+void TOpImgDlg::CmdNotify(int id) {
+    // Takes effect at the next notification, as the preview is redrawn only then.
+    if (id == 101) ShowPreview = m_showBox->isChecked();
+}
+
+}  // namespace OrbImgUt
