@@ -160,7 +160,8 @@ protected:
     // Fills the picture for the placement from page: photo, size, textures and geometry. False
     // when its photo cannot be loaded or uploaded.
     bool MakePicture(TGalPict& pict, TAlbumPage& page, GalPlacement place, bool framesTextured);
-    // The engine's part of MakePicture: textures from the photo, then the geometry.
+    // The engine's pictures: made, given their textures from the photo (setting PhotoU and
+    // PhotoV; false when the upload fails), and freed of their photo texture.
     virtual std::unique_ptr<TGalPict> NewPicture() { return std::make_unique<TGalPict>(); }
     virtual bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) { return true; }
     virtual void FreePictureTextures(TGalPict& pict) {}
