@@ -6,10 +6,14 @@
 #include "config/TAboutTSS.h"
 #include "config/TAniColOpts.h"
 #include "config/TGalOpts.h"
+#include "core/TAppCore.h"
+#include "imglib/qt_file_dialogs.h"
 
 TCfgDialogs ProgramCfgDialogs() {
-    // The file dialogs are not built yet: the buttons that need them say so.
     TCfgDialogs dialogs;
+    dialogs.fileDialogs = [](TAppCore& core) -> std::unique_ptr<OrbImgUt::FileDialogs> {
+        return std::make_unique<OrbImgUt::QtFileDialogs>(*core.ImgCtx, &core.Prompts());
+    };
     dialogs.galleryOptions = RunGalOpts;
     dialogs.pickColor = PickColor;
     dialogs.colourOptions = RunAniColOpts;

@@ -9,6 +9,8 @@
 #include "platform/prompt.h"
 #include "platform/random_source.h"
 #include "platform/x11_window.h"
+#include "players/TAudPlay.h"
+#include "players/TVidPlay.h"
 
 int main(int argc, char** argv) {
     platform::KeepLargeImageBlocks();
@@ -21,9 +23,15 @@ int main(int argc, char** argv) {
     platform::SystemRandom random;
     platform::QtPrompt prompt;
     platform::QtHelpWindow help;
-    // The music and video players and the photo window are not built yet: the show says so and
-    // runs without them.
+    // The photo window is not built yet: the show says so and runs without it.
     ShowMediaFactories media;
+    media.makePlayer = [](TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowMusicPlayer> {
+        return std::make_unique<TAudPlay>(&core, album);
+    };
+    media.runVideo = [](TAppCore& core, const ShowVideoRequest& r) {
+        TVidPlay player(&core, r.album, r.file, r.autoPlay, r.closeAtEnd, r.showControls);
+        player.exec();
+    };
     // Until the Direct3D 9 engine is built, its letter takes the OpenGL one as well.
     media.makeRenderer = [](char, WId window, TAppCore& core, TAlbum* album) {
         return std::unique_ptr<ShowGalleryRenderer>(std::make_unique<TGalOGL>(window, &core, album));

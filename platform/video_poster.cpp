@@ -11,29 +11,14 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/gst_handles.h"
 #include "platform/media_init.h"
 
 namespace platform {
 
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct GFree {
-    void operator()(T* p) const {
-        if (p) Free(p);
-    }
-};
-void UnrefElement(GstElement* e) { gst_object_unref(e); }
-void UnrefBus(GstBus* b) { gst_object_unref(b); }
-void UnrefPad(GstPad* p) { gst_object_unref(p); }
-void FreeChars(gchar* s) { g_free(s); }
-using ElementPtr = std::unique_ptr<GstElement, GFree<GstElement, UnrefElement>>;
-using BusPtr = std::unique_ptr<GstBus, GFree<GstBus, UnrefBus>>;
-using PadPtr = std::unique_ptr<GstPad, GFree<GstPad, UnrefPad>>;
-using MessagePtr = std::unique_ptr<GstMessage, GFree<GstMessage, gst_message_unref>>;
-using SamplePtr = std::unique_ptr<GstSample, GFree<GstSample, gst_sample_unref>>;
-using CapsPtr = std::unique_ptr<GstCaps, GFree<GstCaps, gst_caps_unref>>;
-using CharsPtr = std::unique_ptr<gchar, GFree<gchar, FreeChars>>;
+using namespace gst;
 
 constexpr const char* kNoVideo = "tavross-no-video";
 

@@ -13,7 +13,7 @@
 #include "imglib/jpeg_reader.h"
 #include "platform/media_init.h"
 #include "tests/imglib/dialog_test_util.h"
-#include "tools/lib/jpeg_writer.h"
+#include "imglib/jpeg_writer.h"
 
 using OrbImgUt::TOpFileDlg;
 using OrbImgUt::TOpImgDlg;
