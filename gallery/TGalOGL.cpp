@@ -4,12 +4,15 @@
 
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
+#include "gallery/gallery_pictures.h"
 #include "imglib/TDibImg.h"
+#include "imglib/dib_draw.h"
 #include "platform/gl_context.h"
 
 namespace {
 
 constexpr int kInfoLogBytes = 512;
+constexpr int kMaxFaceChars = 32;
 
 void PushColour(std::vector<float>& out, uint32_t argb) {
     out.push_back(float((argb >> 16) & 0xFF) / 255.0f);
@@ -50,6 +53,13 @@ const TGalOGL::ShaderTexts& TGalOGL::DefaultShaders() {
         "}\n"};
     return texts;
 }
+
+// A picture with its textures and the buffers of its photo, frame parts, stand and caption.
+struct TGalOGL::GlPict : TGalPict {
+    std::unique_ptr<TGalTex> photoTex, cornerTex, sideTex, captionTex;
+    GpuBatch photo, corners, bars, stand, caption;
+    int uploadedVersion = 0;
+};
 
 TGalOGL::TGalOGL(WId window, TAppCore* core, TAlbum* album, GlProcLookup lookup, ShaderTexts shaders)
     : TGallery(window, core, album, gallery::Axes::OpenGL), m_lookup(std::move(lookup)), m_shaders(std::move(shaders)) {}
@@ -335,6 +345,8 @@ void TGalOGL::FreeBatch(GpuBatch& gpu) {
 void TGalOGL::FreePictures(bool all) {
     m_meshesReady = false;
     if (!m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return;
+    if (all)
+        for (auto& p : Pictures) FreePicture(static_cast<GlPict&>(*p), true);
     for (GpuBatch& b : m_surfaces) FreeBatch(b);
     FreeBatch(m_borders);
     for (GpuBatch& b : m_doors) FreeBatch(b);
@@ -382,6 +394,11 @@ void TGalOGL::DrawAndReadBack() {
     if (borders) DrawBatch(m_borders, texturing);
     // An untextured door keeps the texturing switch as the batch before it left it.
     for (const GpuBatch& b : m_doors) DrawBatch(b, texturing, false);
+    for (int i = 0; i < HungCount && i < int(Pictures.size()); ++i) {
+        GlPict& p = static_cast<GlPict&>(*Pictures[size_t(i)]);
+        if (m_showTitles && (!p.CaptionReady || !p.captionTex)) MakeCaptionTexture(p, Style, MaxZ);
+        DrawPictures(p, m_showTitles, texturing);
+    }
     if (m_ext->FixedPipe) {
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -407,4 +424,101 @@ void TGalOGL::ReadBack() {
         uint8_t* p = img->Row(r);
         for (int c = 0; c < m_renderW; ++c, p += 3) std::swap(p[0], p[2]);
     }
+}
+
+std::unique_ptr<TGalPict> TGalOGL::NewPicture() { return std::make_unique<GlPict>(); }
+
+void TGalOGL::FreePicture(GlPict& pict, bool textures) {
+    for (GpuBatch* b : {&pict.photo, &pict.corners, &pict.bars, &pict.stand, &pict.caption}) FreeBatch(*b);
+    pict.uploadedVersion = 0;
+    pict.CaptionReady = false;
+    if (!textures) return;
+    pict.photoTex.reset();
+    pict.cornerTex.reset();
+    pict.sideTex.reset();
+    pict.captionTex.reset();
+    pict.Changed = true;
+}
+
+void TGalOGL::FreePictureTextures(TGalPict& pict) {
+    if (!m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return;
+    GlPict& p = static_cast<GlPict&>(pict);
+    FreePicture(p, false);
+    p.photoTex.reset();
+    p.Changed = true;
+}
+
+bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) {
+    if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return false;
+    GlPict& p = static_cast<GlPict&>(pict);
+    FreePicture(p, false);
+    const TGalOptsRec& opts = m_core->GalOpts;
+    const int quality = opts.Quality();
+    if (p.photoTex && (p.photoTex->Fit().side != opts.TexSize() || p.photoTex->Quality() != quality)) p.photoTex.reset();
+    const uint8_t n = p.FrameImage;
+    const bool frameImage = n >= 1 && n <= m_core->FrameCorners.size();
+    if (frameImage && (!p.cornerTex || !p.sideTex)) {
+        p.cornerTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
+        p.sideTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
+        p.Changed = true;
+    }
+    if (!p.photoTex || p.Changed) {
+        if (!p.photoTex) p.photoTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
+        if (!p.photoTex->SetImage(&photo, 'p')) {
+            p.photoTex.reset();
+            return false;
+        }
+        if (frameImage) {
+            const size_t i = size_t(n - 1);
+            if (!m_core->FrameCorners[i] || !m_core->FrameSides[i]) m_core->LoadFrameImage(n, false);
+            if (m_core->FrameCorners[i] && m_core->FrameSides[i]) {
+                p.cornerTex->SetImage(m_core->FrameCorners[i].get(), 'f');
+                p.sideTex->SetImage(m_core->FrameSides[i].get(), 'f');
+            }
+        }
+    }
+    p.PhotoU = p.photoTex->UExtent();
+    p.PhotoV = p.photoTex->VExtent();
+    return true;
+}
+
+void TGalOGL::MakeCaptionTexture(GlPict& pict, int style, float radius) {
+    const TAlbumOpts& o = m_album->Opts;
+    const QString text = QStringLiteral(" ") + m_album->Text(pict.Title) + QStringLiteral(" ");
+    auto selectFont = [&](OrbImgUt::TDibImg& img) {
+        img.SelFont(m_album->Text(m_album->FontFace).left(kMaxFaceChars), int16_t(o.CaptionPoints() + 2),
+                    o.CaptionWeight(), o.CaptionItalic(), o.CaptionCharset(), o.PageColor1(), o.PageColor2(), false);
+    };
+    OrbImgUt::TDibImg img;
+    if (!img.CreateDib(1, 1, 0, 0)) return;
+    selectFont(img);
+    const QSize extent = OrbImgUt::DeviceContext(img).TextExtent(text);
+    if (!img.CreateDib(std::max(1, extent.width()), std::max(1, extent.height()), 0, 0)) return;
+    selectFont(img);
+    OrbImgUt::DeviceContext(img).TextOut(0, 0, text);
+    if (!pict.captionTex) pict.captionTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
+    const TexFit fit = gallery::CaptionFit(img.Width(), img.Height(), m_core->GalOpts.HalfTexSize());
+    if (!pict.captionTex->SetCaption(&img, fit)) return;
+    GalBatch quad = gallery::BuildCaption(pict.Place, pict.PhotoCorners, style, radius, DoorGap, m_core->FrameScale,
+                                          fit.uExt, fit.vExt);
+    gallery::MirrorHeights(quad);
+    Upload(pict.caption, {&quad}, pict.captionTex.get());
+    pict.CaptionReady = true;
+}
+
+void TGalOGL::DrawPictures(GlPict& p, bool titles, bool& texturing) {
+    if (p.uploadedVersion != p.GeometryVersion) {
+        Upload(p.photo, {&p.Photo}, p.photoTex.get());
+        Upload(p.corners, {&p.Corners}, p.FramesTextured ? p.cornerTex.get() : nullptr);
+        Upload(p.bars, {&p.Bars}, p.FramesTextured ? p.sideTex.get() : nullptr);
+        Upload(p.stand, {&p.Stand}, nullptr);
+        p.uploadedVersion = p.GeometryVersion;
+    }
+    if (m_album->Opts.ShowFrames()) {
+        DrawBatch(p.corners, texturing);
+        DrawBatch(p.bars, texturing);
+    }
+    if (p.Place.side == 's') DrawBatch(p.stand, texturing);
+    if (p.photoTex) DrawBatch(p.photo, texturing);
+    if (titles && p.CaptionReady && p.captionTex) DrawBatch(p.caption, texturing);
 }

@@ -41,6 +41,9 @@ protected:
     void FreePictures(bool all) override;
     bool BuildMeshes() override;
     bool HasMeshes() const override;
+    std::unique_ptr<TGalPict> NewPicture() override;
+    bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) override;
+    void FreePictureTextures(TGalPict& pict) override;
 
 private:
     // One batch as OpenGL draws it: arrays in client memory and, on the shader path, buffers.
@@ -51,6 +54,14 @@ private:
         std::array<GLuint, 4> buffers{};  // positions, texture coordinates, colours, indices
         TGalTex* tex = nullptr;
     };
+
+    struct GlPict;
+
+    // Releases the picture's buffers, and its textures with textures.
+    void FreePicture(GlPict& pict, bool textures);
+    // The caption texture and quad from the picture's title.
+    void MakeCaptionTexture(GlPict& pict, int style, float radius);
+    void DrawPictures(GlPict& pict, bool titles, bool& texturing);
 
     bool InitShaders();
     bool InitGLState();

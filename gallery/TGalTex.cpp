@@ -76,17 +76,21 @@ void TGalTex::Release() {
     m_name = 0;
 }
 
-bool TGalTex::SetImage(const TDibImg* source, char kind) {
+bool TGalTex::SetImage(const TDibImg* source, char kind) { return Upload(source, kind, nullptr); }
+
+bool TGalTex::SetCaption(const TDibImg* source, const TexFit& fit) { return Upload(source, 't', &fit); }
+
+bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     const TGalOptsRec& opts = m_core->GalOpts;
     if (m_name && ((kind == 's' && m_fit.side != opts.HalfTexSize()) || (kind == 'p' && m_fit.side != opts.TexSize()) ||
-                   m_quality != opts.Quality() || !source))
+                   (fit && m_fit.side != fit->side) || m_quality != opts.Quality() || !source))
         Release();
     if (!source || !source->HasPixels()) return false;
     m_kind = kind;
     m_quality = opts.Quality();
     m_imgW = source->Width();
     m_imgH = source->Height();
-    m_fit = FitTexture(kind, m_imgW, m_imgH, opts.HalfTexSize(), opts.TexSize());
+    m_fit = fit ? *fit : FitTexture(kind, m_imgW, m_imgH, opts.HalfTexSize(), opts.TexSize());
     const int side = m_fit.side;
     TDibImg work;
     if (!work.CreateDib(side, side, 0, 0)) return false;

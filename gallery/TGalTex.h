@@ -33,16 +33,20 @@ public:
     // Fits source into the texture as kind says and uploads it with its mip levels. False, with no
     // texture, for a null source or when the work bitmap cannot be made.
     bool SetImage(const OrbImgUt::TDibImg* source, char kind);
+    // A caption: the source fitted as fit says (CaptionFit), uploaded as kind "t".
+    bool SetCaption(const OrbImgUt::TDibImg* source, const TexFit& fit);
 
     GLuint Name() const { return m_name; }
     float UExtent() const { return m_fit.uExt; }
     float VExtent() const { return m_fit.vExt; }
     const TexFit& Fit() const { return m_fit; }
     int Levels() const { return m_levels; }
+    int Quality() const { return m_quality; }
     char Kind() const { return m_kind; }
 
 private:
     void Release();
+    bool Upload(const OrbImgUt::TDibImg* source, char kind, const TexFit* fit);
 
     TAlbum* m_album;
     TAppCore* m_core;

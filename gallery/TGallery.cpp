@@ -23,7 +23,7 @@ TGallery::TGallery(WId window, TAppCore* core, TAlbum* album, gallery::Axes axes
     core->AutoWalk = false;
     if (!core->DoorOverlay) core->LoadResourceImage(core->DoorOverlay, QStringLiteral("ARRBKTOP"), true);
     m_hangTimer.setInterval(kHangingTickMs);
-    QObject::connect(&m_hangTimer, &QTimer::timeout, [this] { OnHangingTick(); });
+    QObject::connect(&m_hangTimer, &QTimer::timeout, [this] { HangingTick(); });
 }
 
 TGallery::~TGallery() = default;
@@ -97,7 +97,7 @@ void TGallery::RenderFrame(bool advance) {
     else if (AllHung && TourTarget < 0) ChooseViewPoint(0);
 }
 
-void TGallery::OnHangingTick() {
+void TGallery::HangingTick() {
     if (AllHung) {
         m_hangTimer.stop();
         return;

@@ -2,6 +2,7 @@
 // The 3D gallery: the renderer the show drives in gallery mode. This class is the model both
 // engines share (generation by style, the labyrinth, the camera, the frame sequence and the
 // hanging timer) as plain C++; an engine derives from it and fills the drawing hooks.
+#include <QByteArray>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -9,11 +10,15 @@
 
 #include "core/show_media_ports.h"
 #include "gallery/gallery_camera.h"
+#include "gallery/gallery_meshes.h"
 #include "gallery/labyrinth_plan.h"
 
 class TAlbum;
 class TAlbumPage;
 class TAppCore;
+namespace OrbImgUt {
+class TDibImg;
+}
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;
@@ -30,10 +35,24 @@ struct GalPlacement {
     float angle = 0;  // radians
 };
 
-// One hung picture; the pictures of a gallery are kept in hanging order.
+// One hung picture; the pictures of a gallery are kept in hanging order and reused from gallery
+// to gallery. An engine derives its own, with the textures and buffers.
 class TGalPict {
 public:
+    virtual ~TGalPict() = default;
+
     GalPlacement Place;
+    uint8_t FrameImage = 255;  // the frame image in force: 0 none, 1..13
+    bool CaptionReady = false;
+    bool FramesTextured = false;
+    bool Changed = true;  // shows another photo or frame image than its textures hold
+    // bottom A, bottom B, top A, top B
+    std::array<Vec3, 4> PhotoCorners{};
+    QByteArray PhotoPath, Title, AudioPath, VideoPath;
+    float PhotoU = 1, PhotoV = 1;  // the photo texture's extents
+    // In the gallery's axes; GeometryVersion counts rebuilds so that an engine re-uploads.
+    GalBatch Photo, Corners, Bars, Stand;
+    int GeometryVersion = 0;
 };
 
 // One door of a gallery: its wall side and its corners, top left, top right, bottom right,
@@ -57,7 +76,11 @@ public:
     bool Init(bool generate) override;
     bool Reset() override;
     virtual bool Generate(bool newStyle, bool previous, bool resync);
-    virtual void HangPictures(int count) {}
+    // Hangs up to count further pictures of the current gallery (0: all).
+    void HangPictures(int count);
+    // Moves the photo cursor to the next slot holding a photograph; false when a page cannot be
+    // read or one round of the album finds none.
+    bool NextPhoto();
     virtual void SetViewport();
     void RenderFrame(bool advance) override;
     // The show has no use for the outcome; the gallery keeps it (CommandDone).
@@ -81,6 +104,8 @@ public:
     int RenderWidth() const { return m_renderW; }
     int RenderHeight() const { return m_renderH; }
     bool HangingTimerActive() const { return m_hangTimer.isActive(); }
+    // One tick of the hanging timer: six more pictures and a repaint, or the timer's end.
+    void HangingTick();
     gallery::Axes GetAxes() const { return m_axes; }
 
     // Fixed values.
@@ -132,6 +157,14 @@ protected:
     // Releases the gallery's surface, door and border resources (and with all, the pictures').
     virtual void FreePictures(bool all) {}
     virtual bool BuildMeshes() { return true; }
+    // Fills the picture for the placement from page: photo, size, textures and geometry. False
+    // when its photo cannot be loaded or uploaded.
+    bool MakePicture(TGalPict& pict, TAlbumPage& page, GalPlacement place, bool framesTextured);
+    // The engine's pictures: made, given their textures from the photo (setting PhotoU and
+    // PhotoV; false when the upload fails), and freed of their photo texture.
+    virtual std::unique_ptr<TGalPict> NewPicture() { return std::make_unique<TGalPict>(); }
+    virtual bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) { return true; }
+    virtual void FreePictureTextures(TGalPict& pict) {}
     // Meshes of the current gallery are in place; generation forces a new style without them.
     virtual bool HasMeshes() const { return true; }
     virtual bool TourStep() { return false; }
@@ -163,7 +196,7 @@ private:
     void SetRepeats();
     void SetStartView();
     bool ResyncToFirstPicture();
-    void OnHangingTick();
+    void PlacePicture(int t);
 
     gallery::Axes m_axes;
     gallery::Mat4 m_projection = gallery::Identity();

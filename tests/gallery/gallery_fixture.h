@@ -2,6 +2,8 @@
 // A test core with a small album of three pages and gallery options that tests set per case.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "core/TAlbumPage.h"
 #include "gallery/TGallery.h"
 #include "imglib/TDibImg.h"
@@ -48,6 +50,21 @@ protected:
         album = std::make_unique<TAlbum>(core);
         ASSERT_TRUE(album->Open(PutAlbum("gallery.tvb", d)));
         ASSERT_TRUE(album->LoadPage(album->CurPage.get(), 1));
+    }
+
+    // An album of pages x 8 photographs of 30 x 20 in the colour; the files named in missing
+    // are not written.
+    void PhotoAlbum(int pages, std::initializer_list<int> missing = {}, QColor colour = Qt::darkCyan) {
+        albumfile::AlbumDesc d = ThreePages();
+        d.pages.assign(size_t(pages), {});
+        QImage img(30, 20, QImage::Format_RGB888);
+        img.fill(colour);
+        for (int n = 0; n < pages * 8; ++n) {
+            const QString name = QStringLiteral("p%1.png").arg(n);
+            d.pages[size_t(n / 8)].filledSlots.push_back(Photo(n % 8, qPrintable(name)));
+            if (std::find(missing.begin(), missing.end(), n) == missing.end()) ASSERT_TRUE(img.save(albumDir + name));
+        }
+        OpenAlbum(d);
     }
 
     void Script(std::vector<int> values) { t.random = platform::ScriptedRandom(std::move(values)); }

@@ -86,6 +86,44 @@ TEST_F(GlRenderer, PathsDrawTheDefaultSurfaceColours) {
     }
 }
 
+TEST_F(GlRenderer, PathsDrawFramedCaptionedPictures) {
+    PhotoAlbum(2, {}, QColor(0xFF, 0, 0));
+    album->Opts.SetShowBorders(false);
+    album->Opts.SetShowFrames(true);
+    album->Opts.SetFrameWidth(11);
+    album->Opts.SetFrameColor(0x0000FF00);   // green
+    album->Opts.SetPageColor2(0x00FF0000);   // blue behind the caption text
+    const PathCase cases[] = {
+        {"shaders", "", false, TGalOGL::Path::Shaders},
+        {"fixed", "glDrawElementsBaseVertex", false, TGalOGL::Path::FixedWithFramebuffer},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = Corridor(*c.missing ? Without(c.missing) : GlProcLookup{});
+        ASSERT_TRUE(g->Init(true)) << g->StartFailure().toStdString();
+        EXPECT_EQ(g->CurrentPath(), c.path);
+        g->SetShowTitles(true);
+        g->HangPictures(0);
+        ASSERT_EQ(g->HungCount, 12);
+        g->RenderFrame(false);
+        int photo = 0, frame = 0, caption = 0;
+        const OrbImgUt::TDibImg& img = *core->GalleryImg;
+        for (int y = 0; y < img.Height(); ++y)
+            for (int x = 0; x < img.Width(); ++x) {
+                const Bgr p = At(img, x, y);
+                photo += p == Bgr{0, 0, 0xFF};
+                frame += p == Bgr{0, 0xFF, 0};
+                caption += p == Bgr{0xFF, 0, 0};
+            }
+        EXPECT_GT(photo, 100);
+        EXPECT_GT(frame, 20);
+        EXPECT_GT(caption, 5);
+        // The photos hang in the middle band of the walls, not over ceiling or floor.
+        EXPECT_EQ(At(img, img.Width() / 2, 4), kCeiling);
+        EXPECT_EQ(At(img, img.Width() / 2, img.Height() - 5), kFloor);
+    }
+}
+
 TEST_F(GlRenderer, AProgramThatDoesNotLinkFailsTheStart) {
     TGalOGL::ShaderTexts noMain = TGalOGL::DefaultShaders();
     noMain.vertex = "#version 330\nvoid helper() {}\n";

@@ -42,6 +42,7 @@ bool GalleryShot::Start(const QString& albumPath, const GalleryShotOptions& opti
 }
 
 void GalleryShot::Render(int ticks) {
+    m_gallery->SetShowTitles(true);
     m_gallery->HangPictures(0);
     m_core->AutoWalk = true;
     for (int i = 0; i < ticks; ++i) Tick();

@@ -27,7 +27,8 @@ public:
 
     // Opens the album and starts the renderer on a gallery of the style; false with the reason.
     bool Start(const QString& albumPath, const GalleryShotOptions& options, QString& why);
-    // Hangs what can be hung, runs the tour ticks and renders one frame into the core's GalleryImg.
+    // Hangs what can be hung, with titles shown, runs the tour ticks and renders one frame into
+    // the core's GalleryImg.
     void Render(int ticks);
     // One tour step and frame, as the show's tick does.
     void Tick() { m_gallery->RenderFrame(true); }

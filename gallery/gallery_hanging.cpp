@@ -1,0 +1,205 @@
+// Hanging the photographs of the album in the current gallery, a few per tick.
+#include <cmath>
+
+#include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
+#include "core/TAppCore.h"
+#include "gallery/TGallery.h"
+#include "gallery/gallery_pictures.h"
+#include "imglib/TDibImg.h"
+
+namespace {
+
+constexpr uint8_t kVaryByPhoto = 14;
+constexpr float kTwoPi = 2 * gallery::kPi;
+
+float Reduced(float a) {
+    a = std::fmod(a, kTwoPi);
+    return a < 0 ? a + kTwoPi : a;
+}
+
+}  // namespace
+
+bool TGallery::NextPhoto() {
+    const int pages = m_album ? m_album->PageCount : 0;
+    // An album without photographs would never stop: one round of it is the bound.
+    const int bound = (std::max(pages, 1) + 1) * kPageSlots;
+    for (int step = 0; step < bound; ++step) {
+        if (++CursorSlot >= kPageSlots) {
+            int page = CursorPage + 1;
+            if (page > pages) page = 1;
+            if (!ReadWorkingPage(page)) return false;
+            CursorPage = page;
+            CursorSlot = 0;
+        }
+        if (m_page->HasSlot(CursorSlot) && m_page->Slots[size_t(CursorSlot)].HasPhoto()) {
+            if (HungCount == 0) {
+                m_core->ResumePage = CursorPage;
+                m_core->ResumeSlot = CursorSlot;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void TGallery::HangPictures(int count) {
+    Placement.framePick = uint8_t(FramePick);
+    const int full = Style == kRectangular ? PictCount + PictCount2 - 2 : PictCount;
+    // A photograph that cannot be loaded is passed over, for at most one round of the album.
+    int skipsLeft = (std::max(m_album ? m_album->PageCount : 0, 1)) * kPageSlots;
+    int hung = 0;
+    while (HungCount < full) {
+        if (!NextPhoto()) break;
+        const int t = ++HungCount;
+        Placement.page = CursorPage;
+        Placement.slot = CursorSlot;
+        if (int(Pictures.size()) < t) Pictures.push_back(NewPicture());
+        PlacePicture(t);
+        if (!MakePicture(*Pictures[size_t(t - 1)], *m_page, Placement, FrameImagesInUse)) {
+            --HungCount;
+            if (--skipsLeft <= 0) break;
+            continue;
+        }
+        if (count != 0 && ++hung == count) return;
+    }
+    AllHung = true;
+}
+
+void TGallery::PlacePicture(int t) {
+    const bool gl = m_axes == gallery::Axes::OpenGL;
+    const float gap = gl ? DoorGap : 0;
+    GalPlacement& p = Placement;
+    p.angle = 0;
+    auto wallL = [&](float z) { p.side = 'l', p.x = MinX + gap, p.z = z; };
+    auto wallR = [&](float z) { p.side = 'r', p.x = MaxX - gap, p.z = z; };
+    auto wallN = [&](float x) { p.side = 'n', p.x = x, p.z = MaxZ - gap; };
+    auto wallF = [&](float x) { p.side = 'f', p.x = x, p.z = MinZ + gap; };
+    switch (Style) {
+    case kRectangular: {
+        const int a = PictCount / 2, b = PictCount2 / 2;
+        if (DirSign > 0) {
+            if (t < a) wallL(MinZ + 2 + 3 * float(t));
+            else if (t < a + b) wallN(MinX + 2 + 3 * float(t - a));
+            else if (t < 2 * a + b) wallR(MaxZ - 2 - 3 * float(t - a - b));
+            else wallF(MaxX - 2 - 3 * float(t - 2 * a - b));
+        } else {
+            if (t < b) wallF(MinX + 2 + 3 * float(t));
+            else if (t < a + b) wallR(MinZ + 2 + 3 * float(t - b));
+            else if (t < 2 * b + a) wallN(MaxX - 2 - 3 * float(t - a - b));
+            else wallL(MaxZ - 2 - 3 * float(t - 2 * b - a));
+        }
+        break;
+    }
+    case kCorridor: {
+        const int q = t / 4, m = t % 4;
+        const bool first = m < 2;
+        const int place = first ? 2 * q - 1 + m : 2 * (q - 1) + m;
+        const float z = MinZ + 2 + 3 * float(place);
+        if (first == (DirSign > 0)) wallL(z);
+        else wallR(z);
+        break;
+    }
+    case kRotunda: {
+        p.side = 'c';
+        p.x = MaxZ - 2 * gap;
+        p.z = kTwoPi / (3 * float(PictCount + 2));
+        const int k = DirSign > 0 ? t : PictCount - t + 2;
+        p.angle = float(k) * kTwoPi / float(PictCount + 2);
+        break;
+    }
+    case kLabyrinth: {
+        if (const auto place = gallery::LabyPicturePlace(t, DirSign, Unit, gap)) {
+            p.side = place->side;
+            p.x = place->x;
+            p.z = place->z;
+        }
+        break;
+    }
+    case kBillboards: {
+        const float zstep = 2 * MaxZ / float(PictCount + 4), astep = kTwoPi / float(PictCount + 4);
+        const float a = Unit * 0.5f + 0.2f, l = std::sqrt(Unit * Unit + 1);
+        const float s = std::acos(std::clamp(a / l, -1.0f, 1.0f)) + std::acos(std::clamp(1 / l, -1.0f, 1.0f));
+        const float s2 = s > gallery::kPi / 2 && s < gallery::kPi ? s - gallery::kPi / 2 : 0;
+        const int g = t % 2 == 1 ? 1 : -1;
+        const float w = float(DirSign * g);
+        const int k = t + 3;
+        p.side = 's';
+        p.facing = int16_t(g * DirSign);
+        p.x = SpiralRise * std::sin(float(k) * astep) + w * a + w * std::sin(s2);
+        p.z = MinZ + float(k) * zstep - std::cos(s2);
+        p.angle = w * s2;
+        break;
+    }
+    default: {  // the Tower
+        p.side = 'c';
+        p.x = MaxZ - 2 * gap;
+        p.z = gallery::kPi / 6;
+        // In the mirrored OpenGL world the spiral turns the other way.
+        p.angle = Reduced(float(gl ? t : -t) * gallery::kPi / 2);
+        p.y = float(t - 1) * ClimbPerPict - 1;
+        break;
+    }
+    }
+}
+
+bool TGallery::MakePicture(TGalPict& pict, TAlbumPage& page, GalPlacement place, bool framesTextured) {
+    const size_t slot = size_t(place.slot);
+    const QByteArray& path = page.Attr[slot][kAttrPhoto];
+    pict.CaptionReady = false;
+    bool changed = pict.Changed || pict.Place.page != place.page || pict.Place.slot != place.slot || pict.PhotoPath != path;
+    pict.Place = place;
+    uint8_t frame = place.framePick;
+    if (frame >= kVaryByPhoto) frame = gallery::VaryByPhotoFrame(place.page, place.slot, m_core->FrameBase);
+    if (frame != pict.FrameImage) {
+        pict.FrameImage = frame;
+        changed = true;
+    }
+    pict.FramesTextured = framesTextured;
+    if (!page.Imgs[slot] || !page.Imgs[slot]->HasPixels()) {
+        const int side = m_core->GalOpts.TexSize();
+        m_album->LoadSlotPhoto(&page, place.slot, side, side);
+    }
+    const OrbImgUt::TDibImg* photo = page.Imgs[slot].get();
+    if (!photo || !photo->HasPixels()) {
+        FreePictureTextures(pict);
+        pict.Changed = true;
+        return false;
+    }
+    pict.PhotoPath = path;
+    pict.Title = page.Attr[slot][kAttrTitle];
+    pict.AudioPath = page.Attr[slot][kAttrAudio];
+    pict.VideoPath = page.Attr[slot][kAttrVideo];
+    if (!gallery::SizeFromAspect(place, photo->Width(), photo->Height())) return false;
+    pict.Place = place;
+    pict.Changed = changed;
+    if (!MakePictureTextures(pict, *photo)) {
+        pict.Changed = true;
+        return false;
+    }
+    pict.Changed = false;
+
+    gallery::PictureLook look;
+    look.gap = DoorGap;
+    look.frameScale = m_core->FrameScale;
+    look.showFrames = m_album->Opts.ShowFrames();
+    look.framesTextured = framesTextured;
+    look.frameArgb = OpaqueArgb(m_album->Opts.FrameColor());
+    look.uExt = pict.PhotoU;
+    look.vExt = pict.PhotoV;
+    look.floorY = FloorY;
+    gallery::PictureGeometry g = gallery::BuildPicture(place, look);
+    if (m_axes == gallery::Axes::OpenGL) {
+        for (GalBatch* b : {&g.photo, &g.corners, &g.bars, &g.stand}) gallery::MirrorHeights(*b);
+        for (Vec3& c : g.photoCorners) c.y = -c.y;
+        // Photo textures hold their rows bottom row first.
+        for (GalVertex& v : g.photo.vertices) v.v = look.vExt - v.v;
+    }
+    pict.PhotoCorners = g.photoCorners;
+    pict.Photo = std::move(g.photo);
+    pict.Corners = std::move(g.corners);
+    pict.Bars = std::move(g.bars);
+    pict.Stand = std::move(g.stand);
+    ++pict.GeometryVersion;
+    return true;
+}

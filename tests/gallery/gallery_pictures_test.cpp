@@ -1,0 +1,174 @@
+// Picture objects and hanging: sizes, frame and caption geometry, the hanging ticks and albums
+// whose photographs are missing.
+#include "gallery/gallery_pictures.h"
+#include "tests/gallery/gallery_fixture.h"
+
+using gallery::Axes;
+
+namespace {
+
+GalPlacement At(char side, float x, float z, float width, float height) {
+    GalPlacement p;
+    p.side = side;
+    p.x = x;
+    p.z = z;
+    p.y = -1;
+    p.width = width;
+    p.height = height;
+    return p;
+}
+
+float MaxU(const GalBatch& b, size_t quad) {
+    float m = 0;
+    for (size_t i = 4 * quad; i < 4 * quad + 4; ++i) m = std::max(m, b.vertices[i].u);
+    return m;
+}
+
+using Hanging = GalleryFixture;
+
+}  // namespace
+
+TEST(PictureGeometry, SizeFromAspect) {
+    GalPlacement p;
+    p.y = -1;
+    ASSERT_TRUE(gallery::SizeFromAspect(p, 3000, 2000));
+    EXPECT_FLOAT_EQ(p.width, 2);
+    EXPECT_FLOAT_EQ(p.height, 1.3333334f);
+    EXPECT_FLOAT_EQ(p.y, -1 + 0.33333334f);
+    p.y = -1;
+    ASSERT_TRUE(gallery::SizeFromAspect(p, 1000, 2000));
+    EXPECT_FLOAT_EQ(p.width, 1);
+    EXPECT_FLOAT_EQ(p.height, 2);
+    EXPECT_FLOAT_EQ(p.y, -1);
+    EXPECT_FALSE(gallery::SizeFromAspect(p, 0, 2000));
+}
+
+TEST(PictureGeometry, CornersPerWallSide) {
+    struct Case {
+        char side;
+        Vec3 a, b;            // photo corners bottom A and B
+        float captionFixed;   // the caption's x (walls l, r) or z (f, n)
+    };
+    const Case cases[] = {
+        {'l', {-2.99f, -1, -1}, {-2.99f, -1, 1}, -2.98f},
+        {'r', {-2.99f - 0.02f, -1, 1}, {-3.01f, -1, -1}, -3.02f},
+        {'f', {-2, -1, 0.01f}, {-4, -1, 0.01f}, 0.02f},
+        {'n', {-4, -1, -0.01f}, {-2, -1, -0.01f}, -0.02f},
+    };
+    gallery::PictureLook look;
+    look.frameScale = 0.11f;
+    look.showFrames = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        const GalPlacement p = At(c.side, -3, 0, 2, 2);
+        const gallery::PictureGeometry g = gallery::BuildPicture(p, look);
+        for (auto [got, want] : {std::pair{g.photoCorners[0], c.a}, std::pair{g.photoCorners[1], c.b}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-5);
+            EXPECT_NEAR(got.z, want.z, 1e-5);
+        }
+        EXPECT_FLOAT_EQ(g.photoCorners[2].y, 1);
+        EXPECT_EQ(g.corners.vertices.size(), 16u);
+        EXPECT_EQ(g.bars.vertices.size(), 16u);
+        EXPECT_TRUE(g.stand.Empty());
+        const GalBatch caption = gallery::BuildCaption(p, g.photoCorners, TGallery::kRectangular, 0, 0.01f, 0.11f, 1, 0.5f);
+        const GalVertex& v = caption.vertices[0];
+        EXPECT_NEAR(c.side == 'l' || c.side == 'r' ? v.x : v.z, c.captionFixed, 1e-5);
+        EXPECT_FLOAT_EQ(caption.vertices[3].y, -1 - 0.11f - 0.02f);  // the caption's top
+    }
+}
+
+TEST(PictureGeometry, FramesBarsAndStand) {
+    gallery::PictureLook look;
+    look.frameScale = 0.11f;
+    look.showFrames = true;
+    look.framesTextured = true;
+    GalPlacement p = At('s', 0, 0, 0, 0);
+    ASSERT_TRUE(gallery::SizeFromAspect(p, 3000, 2000));
+    gallery::PictureGeometry g = gallery::BuildPicture(p, look);
+    // Top, right, bottom and left bar: 9 side pieces across, 6 up the sides.
+    EXPECT_EQ(gallery::BarRepeats(2, 0.11f), 9);
+    EXPECT_EQ(gallery::BarRepeats(1.3333334f, 0.11f), 6);
+    EXPECT_FLOAT_EQ(MaxU(g.bars, 0), 9);
+    EXPECT_FLOAT_EQ(MaxU(g.bars, 1), 6);
+    EXPECT_FLOAT_EQ(MaxU(g.bars, 2), 9);
+    EXPECT_FLOAT_EQ(MaxU(g.bars, 3), 6);
+    EXPECT_EQ(g.stand.vertices.size(), 12u);
+    EXPECT_FLOAT_EQ(g.stand.vertices[0].y, -1.5f);  // the legs reach the floor
+
+    // Without frames: no frame, and the photo stands on the billboard's centre line.
+    look.showFrames = false;
+    g = gallery::BuildPicture(p, look);
+    EXPECT_TRUE(g.corners.Empty());
+    EXPECT_TRUE(g.stand.Empty());
+    EXPECT_FLOAT_EQ(g.photoCorners[0].x, 0);
+    EXPECT_FLOAT_EQ(g.photoCorners[0].z, 1);
+
+    EXPECT_EQ(gallery::VaryByPhotoFrame(2, 4, 7), 9);
+}
+
+TEST(PictureGeometry, CaptionFitAndSize) {
+    const TexFit fit = gallery::CaptionFit(600, 20, 512);
+    EXPECT_EQ(fit.usedW, 512);
+    EXPECT_EQ(fit.usedH, 17);
+    EXPECT_FLOAT_EQ(fit.vExt, 0.033203125f);
+    const gallery::CaptionSize wide = gallery::CaptionQuadSize(fit.vExt);
+    EXPECT_FLOAT_EQ(wide.width, 2.0f);
+    EXPECT_FLOAT_EQ(wide.height, 0.06640625f);
+    const gallery::CaptionSize small = gallery::CaptionQuadSize(0.25f);
+    EXPECT_FLOAT_EQ(small.width, 0.56f);
+    EXPECT_FLOAT_EQ(small.height, 0.14f);
+}
+
+TEST_F(Hanging, SixPerTickThenAllHungThenTheTimerStops) {
+    PhotoAlbum(3);
+    int repaints = 0;
+    core->SaverNotify = [&](int code) { repaints += code == 101; };
+    Script({1});  // DirSign +1
+    auto g = Started(TGallery::kCorridor, 24);
+    g->RenderFrame(false);
+    ASSERT_TRUE(g->HangingTimerActive());
+    for (int tick = 1; tick <= 4; ++tick) {
+        g->HangingTick();
+        EXPECT_EQ(g->HungCount, 6 * tick);
+        EXPECT_FALSE(g->AllHung);
+    }
+    g->HangingTick();
+    EXPECT_TRUE(g->AllHung);
+    EXPECT_EQ(g->HungCount, 24);
+    EXPECT_EQ(repaints, 5);
+    EXPECT_TRUE(g->HangingTimerActive());
+    g->HangingTick();
+    EXPECT_FALSE(g->HangingTimerActive());
+    EXPECT_EQ(repaints, 5);
+    // The corridor's places alternate walls, 3 apart.
+    EXPECT_EQ(g->Pictures[0]->Place.side, 'l');
+    EXPECT_EQ(g->Pictures[1]->Place.side, 'r');
+    EXPECT_EQ(g->Pictures[2]->Place.side, 'r');
+    EXPECT_FLOAT_EQ(g->Pictures[1]->Place.z, g->MinZ + 2);
+    EXPECT_FLOAT_EQ(g->Pictures[2]->Place.z, g->MinZ + 5);
+    EXPECT_EQ(g->Pictures[23]->PhotoPath, "p23.png");
+    EXPECT_EQ(core->ResumePage, 1);
+    EXPECT_EQ(core->ResumeSlot, 0);
+}
+
+TEST_F(Hanging, MissingPhotosArePassedOver) {
+    PhotoAlbum(1, {0, 2});
+    auto g = Started(TGallery::kCorridor, 6);
+    g->HangPictures(0);
+    EXPECT_TRUE(g->AllHung);
+    ASSERT_EQ(g->HungCount, 6);
+    const char* want[] = {"p1.png", "p3.png", "p4.png", "p5.png", "p6.png", "p7.png"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(g->Pictures[size_t(i)]->PhotoPath, want[i]);
+    EXPECT_FLOAT_EQ(g->Pictures[0]->Place.width, 2);
+    EXPECT_FLOAT_EQ(g->Pictures[0]->Place.height, 2.0f * 20 / 30);
+}
+
+TEST_F(Hanging, AnAlbumWithoutPhotosEnds) {
+    albumfile::AlbumDesc d = ThreePages();
+    for (auto& page : d.pages) page.filledSlots = {Empty(1)};
+    OpenAlbum(d);
+    auto g = Started(TGallery::kRotunda, 12);
+    g->HangPictures(6);
+    EXPECT_TRUE(g->AllHung);
+    EXPECT_EQ(g->HungCount, 0);
+}
