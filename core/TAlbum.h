@@ -64,8 +64,9 @@ public:
 
     // Pages and their photos (core/album_page_load.cpp).
     // Reads page n (1-based) into page, following the chain of page offsets only as far as n.
-    // False, with page unchanged, when the album has no such page or it cannot be read whole (a
-    // cut text is reported); a chain that loops or leaves the file ends there.
+    // False, with page unchanged, when the album has no such page or it cannot be read whole (the
+    // first cut text of a page is reported, once per album); a chain that loops or leaves the
+    // file ends there.
     bool LoadPage(TAlbumPage* page, int n);
     // Loads the slot's photo at most maxW x maxH (0: no limit), turned as the slot says, unless
     // its bitmap is already the file's full size or reaches the size asked for. Nothing for a
@@ -99,6 +100,8 @@ public:
     std::array<std::unique_ptr<OrbImgUt::TDibImg>, 3> SurfImgs;
     // The CD prompt was shown; never cleared.
     bool CdAsked = false;
+    // A page's cut text was reported; cleared when another album is opened.
+    bool PageFailureReported = false;
     // Tells which drives are removable or optical; tests put their own.
     const platform::RemovableMedia* Media = &platform::RemovableMedia::System();
 

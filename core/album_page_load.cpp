@@ -23,7 +23,11 @@ bool TAlbum::LoadPage(TAlbumPage* page, int n) {
     TAlbumPage read(page->Core, page->DefLayout);
     AlbumReader in(*File, Core->IntSize);
     const PageRead result = read.Read(in, Version);
-    if (result == PageRead::StringFailed) ReportStringFailure(in.Failure());
+    // The show reads a bad page again at every turn: one message is enough.
+    if (result == PageRead::StringFailed && !PageFailureReported) {
+        PageFailureReported = true;
+        ReportStringFailure(in.Failure());
+    }
     if (result != PageRead::Complete) return false;
     page->SwapContents(read);
 

@@ -20,6 +20,7 @@
 #include "widgets/OrbPix.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "platform/prompt.h"
 #include "platform/x11_host.h"
 #include "platform/x11_window.h"
 
@@ -87,6 +88,7 @@ TTavSS::~TTavSS() {
     m_awake.stop();
     m_seq->StopTimer();
     m_core->InputOn = false;
+    if (m_core->Prompts().CurrentOwner().window == this) m_core->Prompts().SetOwner({});
     if (m_core->ShowRunning) m_seq->StartStopShow();
     // The clipboard is left alone: emptying it would throw away what the user had copied.
     m_media->Shutdown();
@@ -111,6 +113,7 @@ bool TTavSS::Open() {
         if (const QScreen* s = screen()) setGeometry(s->geometry());
         showFullScreen();
         FocusBack();
+        m_core->Prompts().SetOwner({this, [this](bool open) { HoldForPrompt(open); }});
         // Neither another screensaver nor the monitor's power saving may start during the show.
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             platform::X11KeepDisplayAwake();
@@ -167,9 +170,8 @@ void TTavSS::paintEvent(QPaintEvent*) {
     const OrbImgUt::TDibImg* shown = ShownImage();
     QSize covered;
     if (shown && shown->HasPixels()) {
-        const QImage frame = OrbImgUt::DibToQImage(*shown);
-        p.drawImage(0, 0, frame);
-        covered = frame.size();
+        OrbImgUt::PaintDib(p, *shown);
+        covered = QSize(shown->Width(), shown->Height());
     }
     if (covered.width() < width()) p.fillRect(covered.width(), 0, width() - covered.width(), height(), Qt::black);
     if (covered.height() < height()) p.fillRect(0, covered.height(), covered.width(), height() - covered.height(), Qt::black);
@@ -331,6 +333,8 @@ void TTavSS::ToggleTitles() { m_media->ToggleTitles(); }
 void TTavSS::ZoomPhoto() {
     if (m_view.Zoom >= 3 || !ShowView::ValidSlot(m_view.Slot)) return;
     if (!m_composer->ZoomSlot(m_view.Slot)) return;
+    // The zoom is drawn into ScreenImg: a colour-animated copy would hide it.
+    AnimImg.reset();
     m_view.Zoom = 2;
     repaint();
 }
@@ -356,6 +360,22 @@ void TTavSS::SetCursorKind(int kind) {
     if (kind == m_cursorKind) return;
     m_cursorKind = kind;
     ObOverrideCursor(kind == kArrowCursor ? QCursor(Qt::ArrowCursor) : OrbPix::Cursor(OrbPix::kEmptyCursor));
+}
+
+void TTavSS::HoldForPrompt(bool open) {
+    if (open) {
+        if (m_promptDepth++ > 0) return;
+        m_heldTimerOn = m_core->TimerOn;
+        m_heldInputOn = m_core->InputOn;
+        m_core->TimerOn = false;
+        m_core->InputOn = false;
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (m_promptDepth == 0 || --m_promptDepth > 0) return;
+    QGuiApplication::restoreOverrideCursor();
+    m_core->TimerOn = m_heldTimerOn;
+    m_core->InputOn = m_heldInputOn;
 }
 
 void TTavSS::ApplyCursor(bool arrow) { SetCursorKind(arrow ? kArrowCursor : kBlankCursor); }

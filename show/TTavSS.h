@@ -106,6 +106,8 @@ private:
     QSize ScreenSize() const;
     void FollowHost();
     void SetCursorKind(int kind);
+    // Around a prompt that the full-screen show owns: no ticks, no show input, the arrow cursor.
+    void HoldForPrompt(bool open);
 
     std::unique_ptr<TSaverSettings> m_settings;
     TAppCore* m_core = nullptr;
@@ -124,4 +126,6 @@ private:
     QWindow* m_hostWindow = nullptr;
     bool m_composeQueued = false;
     int m_cursorKind = -1;
+    int m_promptDepth = 0;
+    bool m_heldTimerOn = false, m_heldInputOn = false;
 };

@@ -87,7 +87,12 @@ TComposeResult TSlideComposer::Compose(const TSlideView& view) {
         }
     }
     result.screenReady = true;
-    if (!m_album || view.page == 0) return result;
+    if (!m_album) return result;
+    if (view.page == 0) {
+        // An album without a page to show still shows its background.
+        FillBackground(*screen, Pattern(), m_album->Opts.BkgColor());
+        return result;
+    }
 
     if (m_captionsPending) {
         LayoutCaptions(view);
