@@ -129,8 +129,8 @@ int Composed(Fixture& f) {
 int Prepared(Fixture& f, PhotoPreparation& prep) {
     TAlbumPage* page = f.album->CurPage.get();
     if (!f.album->LoadPage(page, 1)) return 0;
-    const std::vector<int> slots = SlotsToPrepare(*page, false, -1, kScreenW, kScreenH);
-    prep.Start(PhotoJobs(*f.album, *page, slots, kScreenW, kScreenH), [page](std::vector<PhotoPreparation::Result>& results) {
+    const std::vector<int> wanted = SlotsToPrepare(*page, false, -1, kScreenW, kScreenH);
+    prep.Start(PhotoJobs(*f.album, *page, wanted, kScreenW, kScreenH), [page](std::vector<PhotoPreparation::Result>& results) {
         for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
     });
     while (prep.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -18,6 +18,15 @@ class ConfigStore;
 
 namespace OrbImgUt {
 
+// A load whose options were taken from the context on the context's thread, so that running it
+// touches nothing of the context: it may run on any thread.
+struct PreparedLoad {
+    std::optional<ImgType> type;  // none: the file is taken as a video and its poster frame grabbed
+    LoadJob job;                  // job.path is the file
+    // Fills the slot as TImgCtx::LoadImg does, with the same results and failures.
+    bool Run(std::unique_ptr<TDibImg>& slot, std::string& why) const;
+};
+
 class DeviceContext;
 class TDibImg;
 struct TRect;
@@ -98,6 +107,8 @@ public:
 
     // The job a load of this path runs with: the context's flags at this moment.
     LoadJob MakeJob(const QString& path, ImgType type, int32_t maxW, int32_t maxH) const;
+    // A load of the path with the context's options at this moment, to run anywhere.
+    PreparedLoad PrepareLoad(const QString& path, int32_t maxW, int32_t maxH) const;
 
     const uint8_t OptsVersion = 36;
     QString Key;
@@ -125,8 +136,6 @@ public:
     QString SelProf;
 
 private:
-    bool LoadVideoFrame(const QString& path, TDibImg& img, std::string& why);
-
     platform::ConfigStore& m_store;
     std::optional<QString> m_pictures;
 };

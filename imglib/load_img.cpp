@@ -143,31 +143,21 @@ bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32
 
 bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
                       bool infoOnly, std::string& why) {
-    slot.reset();
     CurImg = nullptr;
     InfoOnly = infoOnly;
-    if (!FileFound(path)) {
-        why = "file not found";
-        return false;
-    }
-    slot = std::make_unique<TDibImg>();
-    TDibImg& img = *slot;
-    CurImg = &img;
-    const std::optional<ImgType> type = TypeOf(path);
-    bool ok = false;
-    if (!type) {
-        ok = LoadVideoFrame(path, img, why);
-    } else if (const LoaderFn load = LoaderFor(*type)) {
-        ByteReader in;
-        ok = in.OpenFile(path, why) && load(in, MakeJob(path, *type, maxW, maxH), img, why);
-    } else {
-        why = "no loader for this image format";
-    }
-    CurImg = nullptr;
-    return ok;
+    return PrepareLoad(path, maxW, maxH).Run(slot, why);
 }
 
-bool TImgCtx::LoadVideoFrame(const QString& path, TDibImg& img, std::string& why) {
+PreparedLoad TImgCtx::PrepareLoad(const QString& path, int32_t maxW, int32_t maxH) const {
+    PreparedLoad load;
+    load.type = TypeOf(path);
+    load.job = MakeJob(path, load.type.value_or(ImgType::Bmp), maxW, maxH);
+    return load;
+}
+
+namespace {
+
+bool LoadVideoFrame(const QString& path, TDibImg& img, std::string& why) {
     platform::VideoFrame frame;
     if (!platform::GrabPosterFrame(path, frame, why)) return false;
     if (!img.CreateDib(frame.width, frame.height, 0, 0)) {
@@ -178,6 +168,27 @@ bool TImgCtx::LoadVideoFrame(const QString& path, TDibImg& img, std::string& why
     for (int32_t y = 0; y < frame.height; ++y)
         std::memcpy(img.TopRow(y), frame.bgr.data() + size_t(y) * rowBytes, rowBytes);
     return true;
+}
+
+}  // namespace
+
+bool PreparedLoad::Run(std::unique_ptr<TDibImg>& slot, std::string& why) const {
+    slot.reset();
+    const QString& path = job.path;
+    if (!TImgCtx::FileFound(path)) {
+        why = "file not found";
+        return false;
+    }
+    slot = std::make_unique<TDibImg>();
+    TDibImg& img = *slot;
+    if (!type) return LoadVideoFrame(path, img, why);
+    const LoaderFn load = LoaderFor(*type);
+    if (!load) {
+        why = "no loader for this image format";
+        return false;
+    }
+    ByteReader in;
+    return in.OpenFile(path, why) && load(in, job, img, why);
 }
 
 }  // namespace OrbImgUt

@@ -10,11 +10,13 @@
 #include <QWindow>
 
 #include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
 #include "core/TSaverSettings.h"
 #include "show/color_anim.h"
 #include "show/show_album.h"
 #include "show/preview_follow.h"
 #include "show/show_exit.h"
+#include "show/photo_preparation.h"
 #include "show/slide_compose.h"
 #include "widgets/ObLook.h"
 #include "widgets/OrbPix.h"
@@ -71,6 +73,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_core->ScreenImg = std::make_unique<OrbImgUt::TDibImg>();
     m_core->ScreenImg->SelBrush(0);
     m_composer = std::make_unique<TSlideComposer>(*m_core, m_album);
+    m_prep = std::make_unique<PhotoPreparation>();
 
     m_core->SaverNotify = [this](int code) { OnNotify(code); };
     m_core->InputOn = true;
@@ -84,6 +87,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
 TTavSS::~TTavSS() {
     // Hidden first: stopping the show must not paint any more.
     hide();
+    m_prep.reset();
     m_follow.stop();
     m_awake.stop();
     m_seq->StopTimer();
@@ -183,21 +187,53 @@ void TTavSS::StartShow() {
     if (NeedsCompose()) Repaint();
 }
 
-void TTavSS::Compose() {
+bool TTavSS::Preparing() const { return m_prep->Busy(); }
+
+bool TTavSS::PreparePhotos() {
+    if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
+    const QSize size(m_core->ScreenW, m_core->ScreenH);
+    TAlbumPage* page = m_album->CurPage.get();
+    std::vector<int> wanted;
+    if (page && !(m_core->GalleryMode && m_media->Renderer()))
+        wanted = SlotsToPrepare(*page, m_view.SingleView, m_view.Slot, size.width(), size.height());
+    if (m_prep->Busy() && wanted == m_prepSlots && m_album->CurPageNo == m_prepPage && size == m_prepSize)
+        return true;
+    std::vector<PhotoPreparation::Job> jobs;
+    if (!wanted.empty()) jobs = PhotoJobs(*m_album, *page, wanted, size.width(), size.height());
+    // Whatever was on its way is for another picture: a key that moved on supersedes it.
+    m_prep->Cancel();
+    if (jobs.empty()) return false;
+    m_prepSlots = wanted;
+    m_prepPage = m_album->CurPageNo;
+    m_prepSize = size;
+    m_prep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
+        TAlbumPage* held = m_album->CurPage.get();
+        if (!held || m_album->CurPageNo != m_prepPage) return;
+        for (PhotoPreparation::Result& r : results) held->Imgs[size_t(r.slot)] = std::move(r.img);
+        if (!isVisible() || !NeedsCompose()) return;
+        Compose(false);
+        repaint();
+    });
+    return true;
+}
+
+void TTavSS::Compose(bool loadPhotos) {
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
     AnimImg.reset();
     TSlideView view;
+    view.loadPhotos = loadPhotos;
     view.page = m_view.Page;
     view.slot = m_view.Slot;
     view.singleView = m_view.SingleView;
     view.showTitles = m_view.ShowTitles;
     view.gallery = m_core->GalleryMode && m_media->Renderer();
     const TComposeResult result = m_composer->Compose(view);
+    if (result.zoom >= 0) m_view.Zoom = uint8_t(result.zoom);
     if (result.composed) {
         m_view.Relayout = false;
         RestartColorCycle(*m_core);
+        emit Composed(view.page, view.singleView ? view.slot : -1);
     }
-    if (result.zoom >= 0) m_view.Zoom = uint8_t(result.zoom);
 }
 
 void TTavSS::QueueCompose() {
@@ -207,7 +243,7 @@ void TTavSS::QueueCompose() {
         this,
         [this] {
             m_composeQueued = false;
-            if (!isVisible() || !NeedsCompose()) return;
+            if (!isVisible() || !NeedsCompose() || PreparePhotos()) return;
             const QSize before = ScreenSize();
             Compose();
             // A composition that changed nothing must not paint again: that paint would only
@@ -224,7 +260,7 @@ QSize TTavSS::ScreenSize() const {
 
 void TTavSS::Repaint() {
     if (!isVisible()) return;
-    if (NeedsCompose()) Compose();
+    if (NeedsCompose() && !PreparePhotos()) Compose();
     if (m_core->GalleryMode && m_media->Renderer() && m_core->GalleryImg)
         m_media->Renderer()->RenderFrame(m_core->TimerOn);
     repaint();

@@ -123,7 +123,7 @@ void TSlideComposer::PaintPage(const TSlideView& view) {
     const int W = m_core.ScreenW, H = m_core.ScreenH;
     int n = 0;
     for (int s = 0; s < 9; ++s) {
-        if (HasPhoto(*page, s)) m_album->LoadSlotPhoto(page, s, W, H);
+        if (view.loadPhotos && HasPhoto(*page, s)) m_album->LoadSlotPhoto(page, s, W, H);
         if (HasContent(*page, s)) ++n;
     }
     const char pageType = m_album->Opts.PageType();
@@ -167,7 +167,8 @@ int TSlideComposer::PaintSlot(int slot, TRect r, bool pageView, const TSlideView
     TDibImg* screen = m_core.ScreenImg.get();
     if (!page || !screen || !m_album || slot < 0 || slot > 8) return -1;
     const TAlbumOpts& opts = m_album->Opts;
-    if (!PhotoPath(*page, slot).isEmpty()) m_album->LoadSlotPhoto(page, slot, m_core.ScreenW, m_core.ScreenH);
+    if (view.loadPhotos && !PhotoPath(*page, slot).isEmpty())
+        m_album->LoadSlotPhoto(page, slot, m_core.ScreenW, m_core.ScreenH);
     int zoom = -1;
     if (const TDibImg* photo = Photo(*page, slot)) {
         const uint8_t choice = opts.ShowFrameChoice();

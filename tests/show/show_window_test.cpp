@@ -52,6 +52,23 @@ protected:
         w.grab();
         QCoreApplication::processEvents();
     }
+    // Lets the photos on their way arrive and their picture be composed.
+    static void WaitForPhotos(TTavSS& w) {
+        while (w.Preparing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // A demo album of photos for a 320 x 240 window, with the settings given.
+    void DemoAlbum(TTavSSCfgRec cfg) {
+        QString album, why;
+        ASSERT_TRUE(demo::MakeDemoAlbum(t.dir.path() + "/demo", album, why, QSize(640, 480))) << why.toStdString();
+        ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
+        ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", cfg.ToBytes()));
+    }
+    TTavSSCfgRec PageViewCfg() {
+        TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(t.Make().VerNo);
+        cfg.SetShowType(0);
+        cfg.SetSequence(0);
+        return cfg;
+    }
 
     TestCore t;
 };
@@ -122,6 +139,7 @@ TEST_F(ShowWindow, PaintCopiesTheComposedPicture) {
     ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
     auto w = Make('S');
     ShowAndStart(*w);
+    WaitForPhotos(*w);
     EXPECT_EQ(w->View().Page, 1);
     const OrbImgUt::TDibImg* shown = w->ShownImage();
     ASSERT_TRUE(shown && shown->HasPixels());
@@ -138,6 +156,7 @@ TEST_F(ShowWindow, PaintCopiesTheComposedPicture) {
     // The next page is composed before it is painted.
     w->OnShowKey(Qt::Key_Right, false);
     EXPECT_EQ(w->View().Page, 2);
+    WaitForPhotos(*w);
     EXPECT_FALSE(w->View().Relayout);
     EXPECT_NE(w->grab().toImage().convertToFormat(QImage::Format_RGB888), screen);
 }
@@ -239,14 +258,14 @@ TEST_F(ShowWindow, AlbumWithoutPagesShowsTheBackground) {
 // Up in the single-photo view after the colour animation was switched on and off shows the
 // zoomed photo, not the last animated picture.
 TEST_F(ShowWindow, ZoomAfterColourAnimationShowsTheZoom) {
-    QString album, why;
-    ASSERT_TRUE(demo::MakeDemoAlbum(t.dir.path() + "/demo", album, why, QSize(640, 480))) << why.toStdString();
-    ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
+    DemoAlbum(PageViewCfg());
     auto w = Make('S');
     ShowAndStart(*w);
+    WaitForPhotos(*w);
     // Captions keep room below the fitted photo: smaller than loaded, so Up can enlarge it.
     w->View().ShowTitles = true;
     w->Sequence().EnterSingleView();
+    WaitForPhotos(*w);
     Key(*w, Qt::Key_F9);
     w->ColorStep(1);
     Key(*w, Qt::Key_F9);
@@ -254,6 +273,56 @@ TEST_F(ShowWindow, ZoomAfterColourAnimationShowsTheZoom) {
     Key(*w, Qt::Key_Up);
     ASSERT_EQ(w->View().Zoom, 2);
     EXPECT_EQ(w->ShownImage(), w->Core().ScreenImg.get());
+}
+
+// Photos decode on worker threads: a key that moves on while a page is prepared shows the newer
+// page and never the older, and input ends the show at once.
+TEST_F(ShowWindow, KeyThatMovesOnSupersedesThePreparation) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    ASSERT_GE(w->Album().PageCount, 3);
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    Key(*w, Qt::Key_Right);
+    ASSERT_TRUE(w->Preparing());
+    Key(*w, Qt::Key_Right);
+    ASSERT_TRUE(w->Preparing());
+    EXPECT_TRUE(composed.empty()) << "the picture waits for its photos";
+    WaitForPhotos(*w);
+    EXPECT_EQ(composed, (std::vector<int>{3}));
+    EXPECT_EQ(w->View().Page, 3);
+    const QImage screen = w->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(screen, OrbImgUt::DibToQImage(*w->ShownImage()).convertToFormat(QImage::Format_RGB888));
+}
+
+TEST_F(ShowWindow, InputEndsTheShowDuringAPreparation) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    Closings closed(*w);
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    Key(*w, Qt::Key_Right);
+    ASSERT_TRUE(w->Preparing());
+    Move(*w, w->View().MouseRef + QPoint(50, 0));
+    EXPECT_EQ(closed.count, 1);
+    // The window goes while its photos are still on their way.
+    w.reset();
+}
+
+TEST_F(ShowWindow, FirstPageIsComposedOnce) {
+    TTavSSCfgRec cfg = PageViewCfg();
+    cfg.SetShowTitles(true);  // switching captions on at the start asks for a composition too
+    DemoAlbum(cfg);
+    auto w = Make('S');
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->View().ShowTitles);
+    EXPECT_EQ(composed, (std::vector<int>{1}));
 }
 
 TEST_F(ShowWindow, RunScreenSaverBuildsTheModesWindow) {
