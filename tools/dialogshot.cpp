@@ -1,5 +1,5 @@
-// dialogshot colours|picker|about OUT.png [LOOK [SIZE]] [--steps N]
-// Opens one of the small configuration dialogs on the screen (a real X display) in the given
+// dialogshot colours|picker|about|gallery OUT.png [LOOK [SIZE]] [--steps N]
+// Opens one of the configuration's sub-dialogs on the screen (a real X display) in the given
 // look ('W', 'S' or 'C') and size letter, and writes what the screen shows of its window as PNG.
 // With --steps the about box first cycles its picture's colours that many ticks.
 #include <QApplication>
@@ -13,7 +13,10 @@
 #include "config/ObColorPick.h"
 #include "config/TAboutTSS.h"
 #include "config/TAniColOpts.h"
+#include "config/TGalOpts.h"
+#include "core/TAlbum.h"
 #include "core/TAppCore.h"
+#include "imglib/file_dialogs.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
 #include "platform/prompt.h"
@@ -29,7 +32,7 @@ void Settle(int ms) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: dialogshot colours|picker|about OUT.png [LOOK [SIZE]] [--steps N]\n");
+    std::fprintf(stderr, "usage: dialogshot colours|picker|about|gallery OUT.png [LOOK [SIZE]] [--steps N]\n");
     return 2;
 }
 
@@ -60,8 +63,19 @@ int main(int argc, char** argv) {
                   TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}});
     core.LoadRegistry();
 
+    // The gallery options edit an empty album, with a door, a frame and a border picture chosen
+    // so that the previews show them.
+    TAlbum album(&core);
+    album.Reset();
+    album.Opts.SetDoorChoice(3);
+    album.Opts.SetFrameChoice(5);
+    album.Opts.SetBorderChoice(2);
+    OrbImgUt::ScriptedFileDialogs files;
+
     std::unique_ptr<QWidget> dialog;
-    if (args[0] == "colours") {
+    if (args[0] == "gallery") {
+        dialog = std::make_unique<TGalOpts>(&core, &album, files);
+    } else if (args[0] == "colours") {
         dialog = std::make_unique<TAniColOpts>(&core);
     } else if (args[0] == "picker") {
         dialog = std::make_unique<ObColorPick>(QColor(28, 212, 150), prompt);

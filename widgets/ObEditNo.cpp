@@ -22,6 +22,16 @@ void ObEditNo::SetMinMax(int min, int max) {
     m_max = max;
 }
 
+void ObEditNo::SetInk(const QColor& c) {
+    m_ink = c;
+    UpdatePalette();
+}
+
+void ObEditNo::SetNoBackground(bool on) {
+    m_noBackground = on;
+    update();
+}
+
 void ObEditNo::SetValue(int v) { setText(QString::number(v)); }
 
 std::optional<int> ObEditNo::Value() const {

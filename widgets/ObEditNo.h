@@ -24,6 +24,9 @@ public:
 
     // The ink of the field's own style.
     QColor Ink() const { return m_ink; }
+    void SetInk(const QColor& c);
+    // With false, the field's own style draws the framework's paper under the text.
+    void SetNoBackground(bool on);
     // Whether the field shows its own style (ink on no background) or the framework's standard one.
     bool UsesOwnStyle() const { return m_ownStyle; }
     bool DrawsBackground() const { return !(m_ownStyle && m_noBackground); }
