@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QTextBrowser>  // test_core.h holds the help window, whose header only declares it
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,8 +14,7 @@
 #include "core/TAppCore.h"
 #include "show/photo_preparation.h"
 #include "show/slide_compose.h"
-#include "tests/support/test_core.h"
-#include "tools/lib/album_writer.h"
+#include "tests/support/album_fixture.h"
 
 namespace {
 
@@ -75,17 +73,8 @@ protected:
             page.filledSlots.push_back(slot);
         }
         desc.pages = {page};
-        albumfile::WrittenFile written;
-        QString why;
-        ASSERT_TRUE(albumfile::BuildAlbum(desc, written, why)) << why.toStdString();
-        const QString path = folder + "test.tvb";
-        ASSERT_TRUE(albumfile::WriteFile(path, written.bytes, why)) << why.toStdString();
-        TAppCore& core = t.Make();
-        core.ScreenW = kW;
-        core.ScreenH = kH;
-        album = std::make_unique<TAlbum>(&core);
-        ASSERT_TRUE(album->Open(path));
-        ASSERT_TRUE(album->LoadPage(album->CurPage.get(), 1));
+        album = OpenOnScreen(t, desc, folder + "test.tvb", kW, kH, 1);
+        ASSERT_TRUE(album);
     }
     static void Put(const QString& path, const QByteArray& bytes) {
         QFile f(path);
