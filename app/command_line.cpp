@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 
 TCommandLine ParseCommandLine(const QString& args) {
     TCommandLine out;
@@ -15,11 +16,19 @@ TCommandLine ParseCommandLine(const QString& args) {
         }
     }
     qsizetype d = from;
-    while (d < line.size() && !(line[d] >= '0' && line[d] <= '9')) ++d;
+    while (d < line.size() && !std::isdigit(uchar(line[d]))) ++d;
+    // X11 tools write window ids in hexadecimal: "0x3a00007".
+    const bool hex = d + 2 < line.size() && line[d] == '0' && (line[d + 1] == 'x' || line[d + 1] == 'X') &&
+                     std::isxdigit(uchar(line[d + 2]));
+    const uint64_t base = hex ? 16 : 10;
+    if (hex) d += 2;
     // Saturate instead of overflowing: an id of more than 32 bits names no X11 window anyway.
     constexpr uint64_t kCap = uint64_t(1) << 40;
-    for (; d < line.size() && line[d] >= '0' && line[d] <= '9'; ++d)
-        out.Handle = std::min<uint64_t>(out.Handle * 10 + uint64_t(line[d] - '0'), kCap);
+    for (; d < line.size() && (hex ? std::isxdigit(uchar(line[d])) : std::isdigit(uchar(line[d]))); ++d) {
+        const uchar c = uchar(line[d]);
+        const uint64_t digit = std::isdigit(c) ? uint64_t(c - '0') : uint64_t(std::tolower(c) - 'a' + 10);
+        out.Handle = std::min<uint64_t>(out.Handle * base + digit, kCap);
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
+#include "platform/gl_context.h"
 #include "platform/help_window.h"
 #include "platform/media_init.h"
 #include "platform/random_source.h"

@@ -18,6 +18,7 @@ class TImgCtx;
 }  // namespace OrbImgUt
 namespace platform {
 class ConfigStore;
+class GlContext;
 class HelpWindow;
 class Prompt;
 class RandomSource;
@@ -129,6 +130,12 @@ public:
     std::optional<QSize> WorkArea() const;
     QString VidDir;
     QString CurVideo;
+    // The gallery's OpenGL context (core/TAppCore_gl.cpp): made current, or kept when it is;
+    // false when none can be made, with the reason in GlFailure (said once on standard error).
+    // Only the core makes and deletes the context.
+    bool MakeGLContext();
+    std::unique_ptr<platform::GlContext> GlCtx;
+    QString GlFailure;
 
 private:
     TCoreEnv m_env;

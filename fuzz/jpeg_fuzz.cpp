@@ -1,22 +1,7 @@
-// The JPEG loader on raw bytes, with every metadata path switched on.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-#include "imglib/TDibImg.h"
-#include "imglib/byte_reader.h"
+// The JPEG loader on raw bytes, in a box the input chooses (image_fuzz.h).
+#include "fuzz/image_fuzz.h"
 #include "imglib/jpeg_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OrbImgUt::ByteReader in({data, size});
-    OrbImgUt::LoadJob job;
-    job.type = OrbImgUt::ImgType::Jpeg;
-    // A box keeps large pictures at 1/8 scale, as the show loads them.
-    job.maxW = 256;
-    job.maxH = 256;
-    job.keepImgRes = job.keepXmp = job.keepExif = job.keepComment = true;
-    OrbImgUt::TDibImg img;
-    std::string why;
-    OrbImgUt::LoadJpeg(in, job, img, why);
-    return 0;
+    return FuzzImageLoad(data, size, OrbImgUt::ImgType::Jpeg, OrbImgUt::LoadJpeg);
 }

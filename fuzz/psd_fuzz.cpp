@@ -1,22 +1,7 @@
-// The PSD loader on raw bytes, with every metadata path switched on.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-#include "imglib/TDibImg.h"
-#include "imglib/byte_reader.h"
+// The PSD loader on raw bytes, in a box the input chooses (image_fuzz.h).
+#include "fuzz/image_fuzz.h"
 #include "imglib/psd_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OrbImgUt::ByteReader in({data, size});
-    OrbImgUt::LoadJob job;
-    job.type = OrbImgUt::ImgType::Psd;
-    // A box keeps large pictures small, as the show loads them.
-    job.maxW = 256;
-    job.maxH = 256;
-    job.keepImgRes = job.keepXmp = job.keepExif = job.keepComment = true;
-    OrbImgUt::TDibImg img;
-    std::string why;
-    OrbImgUt::LoadPsd(in, job, img, why);
-    return 0;
+    return FuzzImageLoad(data, size, OrbImgUt::ImgType::Psd, OrbImgUt::LoadPsd);
 }

@@ -1,22 +1,7 @@
-// The Sun raster loader on raw bytes, with every metadata path switched on.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-#include "imglib/TDibImg.h"
-#include "imglib/byte_reader.h"
+// The Sun raster loader on raw bytes, in a box the input chooses (image_fuzz.h).
+#include "fuzz/image_fuzz.h"
 #include "imglib/sun_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    OrbImgUt::ByteReader in({data, size});
-    OrbImgUt::LoadJob job;
-    job.type = OrbImgUt::ImgType::Ras;
-    // A box keeps large pictures small, as the show loads them.
-    job.maxW = 256;
-    job.maxH = 256;
-    job.keepImgRes = job.keepXmp = job.keepExif = job.keepComment = true;
-    OrbImgUt::TDibImg img;
-    std::string why;
-    OrbImgUt::LoadSunRaster(in, job, img, why);
-    return 0;
+    return FuzzImageLoad(data, size, OrbImgUt::ImgType::Ras, OrbImgUt::LoadSunRaster);
 }

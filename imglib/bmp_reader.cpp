@@ -96,16 +96,16 @@ bool LoadBmp(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     }
     const bool topDown = h.height < 0;
     const int64_t rows = std::abs(h.height);
-    DibGeometry geom;
-    if (!CheckDibSize(h.width, rows, 24, geom, why)) return false;
+    if (!CheckSourceSize(h.width, rows, why)) return false;
     if (pixelOffset >= in.Size()) {
         why = "BMP pixel data missing";
         return false;
     }
+    const size_t rowBytes = DibStride(size_t(h.width), size_t(h.bpp));
+    if (!CheckClaim(uint64_t(rows), rowBytes, in.Size() - pixelOffset, why)) return false;
     ReduceSampler sampler;
     if (!StartPicture(job, h.width, rows, h.xDpi, h.yDpi, img, sampler, why)) return false;
 
-    const size_t rowBytes = DibStride(size_t(h.width), size_t(h.bpp));
     std::vector<uint8_t> row(rowBytes);
     std::vector<uint8_t> bgr(h.bpp == 8 ? size_t(h.width) * 3 : 0);
     const PixelFormat fmt = h.bpp == 32 ? PixelFormat::Bgrx32 : PixelFormat::Bgr24;

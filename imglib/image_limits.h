@@ -9,6 +9,11 @@ namespace OrbImgUt {
 
 constexpr int64_t kMaxSide = 30000;
 constexpr size_t kMaxDibBytes = size_t{kMaxSide} * kMaxSide * 3;
+// Sides of a source that is read row by row and never held whole; its one-row buffers are sized from it.
+constexpr int64_t kMaxSourceSide = int64_t{1} << 20;
+// A file cut short still loads with its missing rows black, but it may not claim a picture more than
+// this many times larger than the pixel data it holds: the claim is checked before anything is allocated.
+constexpr uint64_t kMaxClaimFactor = 4;
 // Largest metadata block (ICC, image resources, XMP, EXIF, comment) an image keeps.
 constexpr size_t kMaxMetaBytes = size_t{64} << 20;
 
@@ -37,6 +42,31 @@ inline bool CheckDibSize(int64_t w, int64_t h, int bpp, DibGeometry& g, std::str
     g.rowBytes = DibStride(size_t(w), size_t(bpp));
     if (!MulOk(g.rowBytes, size_t(h), g.total) || g.total > kMaxDibBytes) {
         why = "image too large";
+        return false;
+    }
+    return true;
+}
+
+// Accepts the sides of a source that is streamed, not allocated: 1..kMaxSourceSide.
+inline bool CheckSourceSize(int64_t w, int64_t h, std::string& why) {
+    if (w <= 0 || h <= 0) {
+        why = "image has no pixels";
+        return false;
+    }
+    if (w > kMaxSourceSide || h > kMaxSourceSide) {
+        why = "image too large";
+        return false;
+    }
+    return true;
+}
+
+// rows x rowBytes, the least the file must hold for its pixels in the most compact form its format
+// allows, against the bytes it has from where the pixels start; refused when the claim is out of
+// proportion (kMaxClaimFactor) to what is there.
+inline bool CheckClaim(uint64_t rows, uint64_t rowBytes, uint64_t have, std::string& why) {
+    const uint64_t most = have > UINT64_MAX / kMaxClaimFactor ? UINT64_MAX : have * kMaxClaimFactor;
+    if (rowBytes != 0 && rows > most / rowBytes) {
+        why = "file too short for its picture";
         return false;
     }
     return true;

@@ -186,10 +186,11 @@ void YccToRgb(int64_t y, int64_t cb, int64_t cr, int64_t max, int64_t rgb[3]) {
 bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg& img, std::string& why) {
     uint64_t codeStream = 0;
     int64_t sizW = 0, sizH = 0;
-    DibGeometry geom;
-    if ((format == OPJ_CODEC_J2K || FindCodeStream(in, codeStream)) && SizSize(in, codeStream, sizW, sizH) &&
-        !CheckDibSize(sizW, sizH, 24, geom, why))
-        return false;
+    // The picture it would make is checked before the library sets up anything for it.
+    if ((format == OPJ_CODEC_J2K || FindCodeStream(in, codeStream)) && SizSize(in, codeStream, sizW, sizH)) {
+        const ReducedSize early = ReduceToFit(sizW, sizH, job.maxW, job.maxH);
+        if (!CheckSourceSize(sizW, sizH, why) || !CheckPictureSize(job, early.w, early.h, 24, why)) return false;
+    }
     OpjIo io;
     io.in = &in;
     io.cutPsot = CutTileParts(in, codeStream);
@@ -226,7 +227,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
         return false;
     }
     const int64_t fileW = int64_t(im.x1) - im.x0, fileH = int64_t(im.y1) - im.y0;
-    if (!CheckDibSize(fileW, fileH, 24, geom, why)) return false;
+    if (!CheckSourceSize(fileW, fileH, why)) return false;
     const uint32_t used = std::min<uint32_t>(im.numcomps, 3);
     for (uint32_t c = 0; c < used; ++c)
         if (im.comps[c].prec < 1 || im.comps[c].prec > 31) {
@@ -245,7 +246,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     while (size.reduced && factor < halvings && levelSize(factor + 1).first >= uint64_t(size.w) &&
            levelSize(factor + 1).second >= uint64_t(size.h))
         ++factor;
-    while (DecodedBytes(im, factor) > kMaxDecodedBytes) ++factor;
+    while (DecodedBytes(im, factor) > std::min<uint64_t>(kMaxDecodedBytes, job.maxPictureBytes)) ++factor;
     if (factor > halvings) {
         why = "JPEG-2000 too large to decode";
         return false;
@@ -274,6 +275,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     // Decoded at a lower level only for the memory cap, the picture cannot be larger than what was decoded.
     const int32_t outW = int32_t(std::min<uint64_t>(uint64_t(size.w), srcW));
     const int32_t outH = int32_t(std::min<uint64_t>(uint64_t(size.h), srcH));
+    if (!CheckPictureSize(job, outW, outH, 24, why)) return false;
     if (!img.CreateDib(outW, outH, 0, 0)) {
         why = "out of memory";
         return false;

@@ -293,15 +293,14 @@ bool LoadJpeg(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     }
     const int32_t fileW = int32_t(cinfo->image_width);
     const int32_t fileH = int32_t(cinfo->image_height);
-    DibGeometry geom;
-    // The same side cap as every other format, before any scaling, so the decoder's own work is bounded.
-    if (!CheckDibSize(fileW, fileH, 24, geom, why)) return false;
+    // The picture cap applies to the scaled output; the decoder's own memory is capped above.
+    if (!CheckSourceSize(fileW, fileH, why)) return false;
     cinfo->scale_num = unsigned(JpegScaleNum(fileW, fileH, job.maxW, job.maxH));
     cinfo->scale_denom = 8;
     cinfo->out_color_space = JCS_EXT_BGR;
     if (!Trapped(trap, CalcStep, cinfo, nullptr)) return fail();
 
-    if (!CheckDibSize(cinfo->output_width, cinfo->output_height, 24, geom, why)) return false;
+    if (!CheckPictureSize(job, cinfo->output_width, cinfo->output_height, 24, why)) return false;
     int32_t xDpi = 0, yDpi = 0;
     JpegDpi(cinfo->density_unit, cinfo->X_density, cinfo->Y_density, xDpi, yDpi);
     if (!img.CreateDib(int32_t(cinfo->output_width), int32_t(cinfo->output_height), xDpi, yDpi)) {

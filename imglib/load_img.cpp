@@ -119,12 +119,22 @@ void ReduceSampler::PutRow(TDibImg& img, int32_t k, RowOrder order, const uint8_
     }
 }
 
+bool CheckPictureSize(const LoadJob& job, int64_t w, int64_t h, int bpp, std::string& why) {
+    DibGeometry geom;
+    if (!CheckDibSize(w, h, bpp, geom, why)) return false;
+    if (geom.total > job.maxPictureBytes) {
+        why = "image too large";
+        return false;
+    }
+    return true;
+}
+
 bool StartPicture(const LoadJob& job, int64_t w, int64_t h, int32_t xDpi, int32_t yDpi, TDibImg& img,
                   ReduceSampler& sampler, std::string& why) {
-    DibGeometry geom;
-    // The source side is capped too: loaders size their one-row buffers from it.
-    if (!CheckDibSize(w, h, 24, geom, why)) return false;
+    // The picture cap applies to what is allocated; the source only has to fit its row buffers.
+    if (!CheckSourceSize(w, h, why)) return false;
     const ReducedSize size = ReduceToFit(w, h, job.maxW, job.maxH);
+    if (!CheckPictureSize(job, size.w, size.h, 24, why)) return false;
     if (!img.CreateDib(size.w, size.h, xDpi, yDpi)) {
         why = "out of memory";
         return false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "imglib/image_limits.h"
+
 namespace OrbImgUt {
 
 class ByteReader;
@@ -38,6 +40,8 @@ struct LoadJob {
     bool keepXmp = false;
     bool keepExif = false;
     bool keepComment = false;
+    // Bytes the picture and any full-size intermediate may take; fuzz targets lower it to their memory limit.
+    size_t maxPictureBytes = kMaxDibBytes;
 
     bool KeepsAnyText() const { return keepImgRes || keepXmp || keepExif || keepComment; }
 };
@@ -112,9 +116,14 @@ private:
     std::vector<int32_t> m_cols{0};
 };
 
+// A picture (or an intermediate at its size) of w x h pixels at bpp bits: within the DIB caps and the
+// job's byte budget, or false with a reason.
+bool CheckPictureSize(const LoadJob& job, int64_t w, int64_t h, int bpp, std::string& why);
+
 // The common start of a loader: the reduction rule on a w x h picture for the job's maxima, the side
-// checks, CreateDib at the new size with the resolution, and the file size. False with a reason when
-// the picture has no pixels, is too large or cannot be allocated.
+// checks (the source within kMaxSourceSide, the picture made within the DIB caps), CreateDib at the new
+// size with the resolution, and the file size. False with a reason when the picture has no pixels, is
+// too large or cannot be allocated.
 bool StartPicture(const LoadJob& job, int64_t w, int64_t h, int32_t xDpi, int32_t yDpi, TDibImg& img,
                   ReduceSampler& sampler, std::string& why);
 

@@ -22,7 +22,6 @@ namespace {
 // The library's user pointer for both reading and errors.
 struct PngIo {
     ByteReader* in = nullptr;
-    bool ranOut = false;
     char message[256] = {};
 };
 
@@ -43,10 +42,7 @@ void Free(png_structp, png_voidp p) { std::free(p); }
 
 void OnRead(png_structp png, png_bytep data, size_t n) {
     auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-    if (io->in->Left() < n || io->in->Read(data, n) < n) {
-        io->ranOut = true;
-        png_error(png, "PNG file ends early");
-    }
+    if (io->in->Left() < n || io->in->Read(data, n) < n) png_error(png, "PNG file ends early");
 }
 
 struct Handles {
@@ -272,8 +268,7 @@ bool LoadPng(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     try {
         scratch.resize(layout.rowBytes);
         if (layout.passes > 1) {
-            DibGeometry geom;
-            if (!CheckDibSize(layout.width, sampler.OutH(), int(bpp) * 8, geom, why)) return false;
+            if (!CheckPictureSize(job, layout.width, sampler.OutH(), int(bpp) * 8, why)) return false;
             store.resize(layout.rowBytes * size_t(sampler.OutH()));
         }
     } catch (const std::bad_alloc&) {
@@ -285,9 +280,8 @@ bool LoadPng(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     const bool complete = Trapped(h.png, h.info, RowsStep, &rows);
     for (int32_t k = 0; !store.empty() && k < sampler.OutH(); ++k)
         sampler.PutRow(img, k, RowOrder::TopFirst, store.data() + size_t(k) * layout.rowBytes, fmt);
-    // A file cut short keeps what arrived; any other error inside the image data fails.
-    if (!complete && !io.ranOut) return fail();
-    if (!complete) return true;
+    // Damage inside the image data fails the load, a file cut short there included.
+    if (!complete) return fail();
     return finish();
 }
 

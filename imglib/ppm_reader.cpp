@@ -5,6 +5,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
 #include "imglib/palette.h"
 
 namespace OrbImgUt {
@@ -86,14 +87,17 @@ bool LoadPnm(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         return false;
     }
     // The one white-space byte that ends a raw header went with the last number; the raster follows.
-    ReduceSampler sampler;
-    if (!StartPicture(job, int64_t(width), int64_t(height), 0, 0, img, sampler, why)) return false;
-
+    if (!CheckSourceSize(int64_t(width), int64_t(height), why)) return false;
     const size_t w = size_t(width);
     const size_t channels = colour ? 3 : 1;
     const size_t sampleBytes = maxValue > 255 ? 2 : 1;
     const size_t rowBytes = bitmap ? (w + 7) / 8 : w * channels * sampleBytes;
     const uint64_t rasterStart = in.Tell();
+    // A plain raster spends at least a digit on every bit and a digit and a separator on every number.
+    const size_t leastRowBytes = !plain ? rowBytes : bitmap ? w : w * channels * 2;
+    if (!CheckClaim(height, leastRowBytes, in.Left(), why)) return false;
+    ReduceSampler sampler;
+    if (!StartPicture(job, int64_t(width), int64_t(height), 0, 0, img, sampler, why)) return false;
     std::vector<uint8_t> raw(plain ? 0 : rowBytes), out(w * channels);
     const PixelFormat fmt = colour ? PixelFormat::Rgb24 : PixelFormat::Gray8;
     for (int32_t r = 0; r < int32_t(height); ++r) {

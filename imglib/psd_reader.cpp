@@ -199,23 +199,33 @@ bool LoadPsd(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         why = "indexed PSD has no colour table";
         return false;
     }
-    ReduceSampler sampler;
-    if (!StartPicture(job, h.width, h.height, res.x, res.y, img, sampler, why)) return false;
-
+    if (!CheckSourceSize(h.width, h.height, why)) return false;
     int alphaChannel = -1;
     if (h.mode == Grey && h.channels >= 2) alphaChannel = 1;
     if (h.mode == RgbMode && h.channels >= 4) alphaChannel = 3;
     if (h.mode == Cmyk && h.channels >= 5) alphaChannel = 4;
+    const int colourChannels = h.mode == RgbMode ? 3 : h.mode == Cmyk ? 4 : 1;
+    const size_t bytes = h.depth / 8;
+    const size_t rowBytes = size_t(h.width) * bytes;
+    // The colour planes at their most compact: raw, or PackBits' two bytes per 128 after the count table.
+    const uint64_t dataStart = in.Tell();
+    const uint64_t have = in.Size() - dataStart;
+    if (compression == 0 ? !CheckClaim(uint64_t(colourChannels) * h.height, rowBytes, have, why)
+                         : !CheckClaim(uint64_t(h.channels) * h.height, 2, have, why) ||
+                               !CheckClaim(uint64_t(colourChannels) * h.height, (rowBytes + 127) / 128 * 2, have, why))
+        return false;
+    const RowPlaces places =
+        PlaceRows(in, compression, h, alphaChannel >= 0 ? alphaChannel + 1 : colourChannels, rowBytes);
+    // An alpha plane only for an alpha channel that the file holds.
+    if (alphaChannel >= 0 && places.start[size_t(alphaChannel) * h.height] >= in.Size()) alphaChannel = -1;
+    const int used = alphaChannel >= 0 ? alphaChannel + 1 : colourChannels;
+    ReduceSampler sampler;
+    if (!StartPicture(job, h.width, h.height, res.x, res.y, img, sampler, why)) return false;
     if (alphaChannel >= 0 && !img.AllocAlpha()) {
         why = "out of memory";
         return false;
     }
-    const int colourChannels = h.mode == RgbMode ? 3 : h.mode == Cmyk ? 4 : 1;
-    const int used = alphaChannel >= 0 ? alphaChannel + 1 : colourChannels;
 
-    const size_t bytes = h.depth / 8;
-    const size_t rowBytes = size_t(h.width) * bytes;
-    const RowPlaces places = PlaceRows(in, compression, h, used, rowBytes);
     std::vector<uint8_t> packed, row(rowBytes), samples(h.width);
     const std::vector<int32_t>& cols = sampler.Columns();
     const int32_t outW = sampler.OutW();

@@ -5,6 +5,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
 #include "imglib/palette.h"
 
 namespace OrbImgUt {
@@ -107,13 +108,18 @@ bool LoadSunRaster(ByteReader& in, const LoadJob& job, TDibImg& img, std::string
             palette = Palette::Grey(256);
         }
     }
-    ReduceSampler sampler;
-    if (!StartPicture(job, width, height, 0, 0, img, sampler, why)) return false;
-
-    in.Seek(uint64_t(kHeaderBytes) + mapLength);
-    PixelBytes pixels(in, type == ByteEncoded);
+    if (!CheckSourceSize(width, height, why)) return false;
     // Rows are padded to 16 bits.
     const size_t rowBytes = (size_t(width) * depth + 15) / 16 * 2;
+    const uint64_t have = in.Size() - (uint64_t(kHeaderBytes) + mapLength);
+    // An encoded run gives at most 256 bytes for three.
+    if (type == ByteEncoded ? !CheckClaim((uint64_t(height) * rowBytes + 255) / 256, 3, have, why)
+                            : !CheckClaim(height, rowBytes, have, why))
+        return false;
+    ReduceSampler sampler;
+    if (!StartPicture(job, width, height, 0, 0, img, sampler, why)) return false;
+    in.Seek(uint64_t(kHeaderBytes) + mapLength);
+    PixelBytes pixels(in, type == ByteEncoded);
     std::vector<uint8_t> row(rowBytes), bgr(size_t(width) * 3), indices(depth == 1 ? width : 0);
     for (int32_t r = 0; r < int32_t(height); ++r) {
         if (pixels.Exhausted()) break;

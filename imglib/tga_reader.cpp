@@ -4,6 +4,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
 #include "imglib/palette.h"
 
 namespace OrbImgUt {
@@ -126,15 +127,22 @@ bool LoadTga(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
             palette.Add(bgr[2], bgr[1], bgr[0]);
         }
     }
+    const int bytes = (h.bits + 7) / 8;
+    const uint64_t pixelCount = uint64_t(h.width) * h.height;
+    // Run-length packets hold at most 128 pixels in one header and one pixel.
+    if (h.type > 8 ? !CheckClaim((pixelCount + 127) / 128, uint64_t(bytes) + 1, in.Left(), why)
+                   : !CheckClaim(pixelCount, uint64_t(bytes), in.Left(), why))
+        return false;
     ReduceSampler sampler;
     if (!StartPicture(job, h.width, h.height, 0, 0, img, sampler, why)) return false;
-
-    const int bytes = (h.bits + 7) / 8;
     const bool topDown = h.descriptor & 0x20;
     TgaPixels pixels(in, bytes, h.type > 8);
     std::vector<uint8_t> row(size_t(h.width) * size_t(bytes)), bgr(size_t(h.width) * 3);
     for (int32_t r = 0; r < h.height; ++r) {
-        if (pixels.Exhausted()) break;
+        if (pixels.Exhausted()) {
+            why = "TGA file ends early";
+            return false;
+        }
         // Sampled from the top whichever way the file runs, so both orders give the same picture.
         const int32_t k = sampler.OutRowOf(topDown ? r : h.height - 1 - r);
         if (k < 0 && h.type <= 8) {
@@ -155,6 +163,10 @@ bool LoadTga(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
             }
         }
         sampler.PutRow(img, k, RowOrder::TopFirst, bgr.data(), PixelFormat::Bgr24);
+    }
+    if (in.Short()) {
+        why = "TGA file ends early";
+        return false;
     }
     return true;
 }

@@ -32,7 +32,6 @@ constexpr size_t kMaxBandBytes = size_t{1} << 30;
 struct TiffIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
-    bool ranShort = false;
     bool mapWhole = false;      // offer libtiff the whole file in memory
     std::vector<uint8_t> whole;
     char message[512] = {};
@@ -44,7 +43,6 @@ tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
     io->in->Seek(std::min(io->pos, io->in->Size()));
     const size_t got = io->pos > io->in->Size() ? 0 : io->in->Read(buf, size_t(n));
     io->pos += got;
-    if (got < size_t(n)) io->ranShort = true;
     return tmsize_t(got);
 }
 
@@ -266,6 +264,51 @@ void BuildTiffExif(ByteReader& in, TDibBlock& out) {
     SetDibBlock(out, block.data(), block.size());
 }
 
+// An alpha plane in which every pixel is opaque is no alpha at all.
+void DropOpaqueAlpha(TDibImg& img) {
+    if (img.HasAlpha() && std::all_of(img.Alpha.begin(), img.Alpha.end(), [](uint8_t a) { return a == 255; })) {
+        img.Alpha.clear();
+        img.Alpha.shrink_to_fit();
+    }
+}
+
+// Strips taller than a band (a picture stored as one strip, typically) are read row by row: libtiff
+// decodes a strip in parts as the rows are asked for, and its own pixel routine converts each row, so
+// neither the strip nor a band of it is ever held whole. Only for contiguous samples that are not
+// subsampled, where one decoded row is one row of pixels.
+bool CanReadByRows(TIFF* tif, const TIFFRGBAImage& rgba) {
+    return !TIFFIsTiled(tif) && rgba.isContig && rgba.put.contig && rgba.photometric != PHOTOMETRIC_YCBCR;
+}
+
+// Rows in file order into the picture: `flipped` when the file's first row is the bottom one; libtiff's
+// right-to-left orientations mirrored as its RGBA reading does.
+bool ReadByRows(TIFF* tif, TIFFRGBAImage& rgba, uint32_t width, uint32_t height, bool flipped,
+                const ReduceSampler& sampler, TDibImg& img) {
+    const tmsize_t lineBytes = TIFFScanlineSize(tif);
+    if (lineBytes <= 0 || size_t(lineBytes) > kMaxBandBytes) return false;
+    std::vector<uint8_t> line;
+    std::vector<uint32_t> pixels;
+    try {
+        line.resize(size_t(lineBytes));
+        pixels.resize(width);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const uint16_t o = rgba.orientation;
+    const bool mirrored = o == ORIENTATION_TOPRIGHT || o == ORIENTATION_BOTRIGHT || o == ORIENTATION_RIGHTTOP ||
+                          o == ORIENTATION_RIGHTBOT;
+    for (uint32_t i = 0; i < height; ++i) {
+        if (TIFFReadScanline(tif, line.data(), i, 0) < 0) return false;
+        const uint32_t fromTop = flipped ? height - 1 - i : i;
+        const int32_t k = sampler.OutRowOf(int32_t(height - 1 - fromTop));
+        if (k < 0) continue;
+        rgba.put.contig(&rgba, pixels.data(), 0, i, width, 1, 0, 0, line.data());
+        if (mirrored) std::reverse(pixels.begin(), pixels.end());
+        sampler.PutRow(img, k, RowOrder::BottomFirst, reinterpret_cast<const uint8_t*>(pixels.data()), PixelFormat::Rgba32);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
@@ -317,15 +360,16 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
 
     ReduceSampler sampler;
     if (!StartPicture(job, width, height, DpiOf(unit, xRes), DpiOf(unit, yRes), img, sampler, why)) return false;
-    if (!img.AllocAlpha()) {
-        why = "out of memory";
-        return false;
-    }
 
     RgbaImage rgba;
     char emsg[1024] = {};
     if (!TIFFRGBAImageOK(h.tif, emsg) || !(rgba.begun = TIFFRGBAImageBegin(&rgba.img, h.tif, 1, emsg))) {
         why = emsg[0] ? emsg : "TIFF cannot be decoded";
+        return false;
+    }
+    // Without alpha samples every pixel comes out opaque: no plane for them.
+    if (rgba.img.alpha != 0 && !img.AllocAlpha()) {
+        why = "out of memory";
         return false;
     }
     rgba.img.req_orientation = ORIENTATION_TOPLEFT;
@@ -340,9 +384,14 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     else TIFFGetFieldDefaulted(h.tif, TIFFTAG_ROWSPERSTRIP, &unitRows);
     unitRows = std::clamp<uint32_t>(unitRows, 1, height);
     const size_t rowBytes = size_t(width) * 4;
+    if (size_t(unitRows) * rowBytes > kBandBytes && CanReadByRows(h.tif, rgba.img)) {
+        if (!ReadByRows(h.tif, rgba.img, width, height, flipped, sampler, img)) return fail("TIFF cannot be decoded");
+        DropOpaqueAlpha(img);
+        return true;
+    }
     const uint32_t wanted = uint32_t(std::max<size_t>(1, kBandBytes / rowBytes));
     const uint32_t bandRows = std::min(height, std::max(unitRows, wanted / unitRows * unitRows));
-    if (size_t(bandRows) * rowBytes > kMaxBandBytes) {
+    if (size_t(bandRows) * rowBytes > std::min(kMaxBandBytes, job.maxPictureBytes)) {
         why = "TIFF strips too large";
         return false;
     }
@@ -353,41 +402,21 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         return false;
     }
 
-    enum class Band { Decoded, CutShort, Damaged };
-    // Decodes rows [top, top + n) and copies the sampled ones into the picture.
-    const auto band = [&](uint32_t top, uint32_t n) {
+    // Band by band; damaged data, a file cut short included, fails the load.
+    for (uint32_t top = 0; top < height; top += bandRows) {
+        const uint32_t n = std::min(bandRows, height - top);
         rgba.img.row_offset = int(top);
         rgba.img.col_offset = 0;
-        io.ranShort = false;
         if (!TIFFRGBAImageGet(&rgba.img, reinterpret_cast<uint32_t*>(raster.get()), width, n))
-            return io.ranShort ? Band::CutShort : Band::Damaged;
+            return fail("TIFF cannot be decoded");
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t fileRow = top + (flipped ? n - 1 - i : i);
             const uint32_t fromTop = flipped ? height - 1 - fileRow : fileRow;
             const int32_t k = sampler.OutRowOf(int32_t(height - 1 - fromTop));
             if (k >= 0) sampler.PutRow(img, k, RowOrder::BottomFirst, raster.get() + size_t(i) * rowBytes, PixelFormat::Rgba32);
         }
-        return Band::Decoded;
-    };
-    bool decoded = false;
-    for (uint32_t top = 0; top < height; top += bandRows) {
-        const uint32_t n = std::min(bandRows, height - top);
-        Band got = band(top, n);
-        if (got == Band::CutShort && n > unitRows) {
-            // Data past the end of a cut-short file stays black: keep each strip that arrived.
-            for (uint32_t sub = top; sub < top + n && got != Band::Damaged; sub += unitRows) {
-                got = band(sub, std::min(unitRows, top + n - sub));
-                decoded |= got == Band::Decoded;
-            }
-        }
-        if (got == Band::Damaged) return fail("TIFF cannot be decoded");
-        decoded |= got == Band::Decoded;
     }
-    if (!decoded) return fail("TIFF data missing");
-    if (std::all_of(img.Alpha.begin(), img.Alpha.end(), [](uint8_t a) { return a == 255; })) {
-        img.Alpha.clear();
-        img.Alpha.shrink_to_fit();
-    }
+    DropOpaqueAlpha(img);
     return true;
 }
 

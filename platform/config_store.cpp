@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -61,27 +63,70 @@ private:
     bool m_locked = false;
 };
 
+std::optional<ConfigValue> DecodeValue(const QJsonObject& v);
+
+// What a settings file holds in the store's layout. Members beside "keys" are kept as they are, to be
+// written back; what is not in the layout is left out, and `problem` says what it was.
 struct FileData {
-    QJsonObject keys;
-    bool ok = true;  // false: the file exists but cannot be read or parsed
+    QJsonObject root;  // every top-level member but "keys"
+    QJsonObject keys;  // the keys whose values are all in the layout
+    bool opened = true;  // false: the file exists but cannot be opened
+    QString problem;     // empty when the file was read whole
 };
+
+void NoteProblem(FileData& out, const QString& problem) {
+    if (out.problem.isEmpty()) out.problem = problem;
+}
 
 FileData ReadFile(const QString& path) {
     FileData out;
     QFile f(path);
     if (!f.exists()) return out;
     if (!f.open(QIODevice::ReadOnly)) {
-        out.ok = false;
+        out.opened = false;
+        out.problem = QStringLiteral("it cannot be opened");
         return out;
     }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        out.ok = false;
+        out.problem = err.error != QJsonParseError::NoError ? QStringLiteral("it is not valid JSON: %1").arg(err.errorString())
+                                                            : QStringLiteral("it is not a JSON object");
         return out;
     }
-    out.keys = doc.object().value(QStringLiteral("keys")).toObject();
+    out.root = doc.object();
+    const QJsonValue keys = out.root.take(QStringLiteral("keys"));
+    if (!keys.isObject()) {
+        if (!keys.isUndefined()) NoteProblem(out, QStringLiteral("its \"keys\" is not an object"));
+        return out;
+    }
+    const QJsonObject all = keys.toObject();
+    for (auto key = all.begin(); key != all.end(); ++key) {
+        if (!key.value().isObject()) {
+            NoteProblem(out, QStringLiteral("key \"%1\" is not an object").arg(key.key()));
+            continue;
+        }
+        QJsonObject values = key.value().toObject();
+        for (auto v = values.begin(); v != values.end();) {
+            if (v.value().isObject() && DecodeValue(v.value().toObject())) {
+                ++v;
+                continue;
+            }
+            NoteProblem(out, QStringLiteral("value \"%1\" of key \"%2\" is not a stored value").arg(v.key(), key.key()));
+            v = values.erase(v);
+        }
+        out.keys[key.key()] = values;
+    }
     return out;
+}
+
+// A name beside the file that no earlier kept copy has: <file>.unread-1, -2, ... (empty past a bound).
+QString FreeKeepName(const QString& path) {
+    for (int n = 1; n <= 1000; ++n) {
+        const QString candidate = QStringLiteral("%1.unread-%2").arg(path).arg(n);
+        if (!QFileInfo::exists(candidate)) return candidate;
+    }
+    return {};
 }
 
 std::optional<ConfigValue> DecodeValue(const QJsonObject& v) {
@@ -240,10 +285,19 @@ bool ConfigStore::Write(const QString& key, const QString& name, const ConfigVal
         return false;
     }
     FileData file = ReadFile(path);
-    if (!file.ok) {
-        // Never overwrite a file we cannot understand: the user's settings would be lost.
+    if (!file.opened) {
         m_lastError = QStringLiteral("settings file %1 cannot be read").arg(path);
         return false;
+    }
+    // What this save would lose is kept first, byte for byte, under a name of its own.
+    if (!file.problem.isEmpty()) {
+        const QString kept = FreeKeepName(path);
+        if (!QFile::copy(path, kept)) {
+            m_lastError = QStringLiteral("settings file %1 cannot be read whole and cannot be kept as %2").arg(path, kept);
+            return false;
+        }
+        std::fprintf(stderr, "Settings file %s could not be read whole (%s); kept it as %s before saving over it.\n",
+                     qPrintable(path), qPrintable(file.problem), qPrintable(kept));
     }
     const QString normal = NormalKey(key);
     QString keyName = FindName(file.keys, normal);
@@ -260,7 +314,7 @@ bool ConfigStore::Write(const QString& key, const QString& name, const ConfigVal
     }
     file.keys[keyName] = values;
 
-    QJsonObject root;
+    QJsonObject root = file.root;
     root[QStringLiteral("keys")] = file.keys;
     if (!SaveAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_lastError))
         return false;

@@ -5,6 +5,8 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -162,11 +164,22 @@ bool CopyFrame(GstSample* sample, VideoFrame& frame, std::string& why) {
 
 bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, std::chrono::milliseconds limit) {
     frame = VideoFrame{};
+    // From the start: the media library's own opening of the file counts against the limit too.
+    const auto deadline = Clock::now() + limit;
+    // Opening a FIFO or a device blocks until someone writes to it, and no limit can end that wait.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        why = "cannot open file";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
     if (!InitMedia()) {
         why = "media library did not start";
         return false;
     }
-    const auto deadline = Clock::now() + limit;
 
     GError* err = nullptr;
     CharsPtr uri(gst_filename_to_uri(QFile::encodeName(path).constData(), &err));

@@ -23,7 +23,8 @@ constexpr int32_t kMaxFrameSide = 30000;
 // Decodes the first video stream of the file up to 1.5 s and returns that frame; a video shorter than
 // that gives its first frame. Blocks the caller for at most about `limit`: a file that does not
 // preroll, seek or deliver a frame in time fails with a reason, as does a file without a decodable
-// video stream or a frame of 0 or more than kMaxFrameSide pixels on a side.
+// video stream or a frame of 0 or more than kMaxFrameSide pixels on a side. Anything but a regular file
+// (a FIFO, a device) is refused before it is opened.
 bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why,
                      std::chrono::milliseconds limit = kPosterTimeLimit);
 

@@ -3,7 +3,6 @@
 // reaches, and exits 0; when the album cannot be read, prints the reason to standard error and
 // exits 1. A page that cannot be read ends the pages and is named on standard error.
 #include <QApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -41,31 +40,6 @@ public:
     bool Open(const QString&, const QString&) override { return false; }
 };
 
-QJsonObject Describe(const TAlbum& a) {
-    QJsonArray photos;
-    for (const QByteArray& name : a.PicNames) photos.append(a.Text(name));
-    QJsonArray surfaces;
-    for (const QByteArray& p : a.SurfPatterns) surfaces.append(a.LocalPath(p));
-    return QJsonObject{
-        {"version", a.Version},
-        {"title", a.Text(a.Title)},
-        {"author", a.Text(a.Author)},
-        {"periodFrom", a.Text(a.PeriodFrom)},
-        {"periodTo", a.Text(a.PeriodTo)},
-        {"note", a.Text(a.AlbumNote)},
-        {"photos", photos},
-        {"folders",
-         QJsonObject{{"photo", a.LocalPath(a.PicDir)}, {"audio", a.LocalPath(a.AudioDir)}, {"video", a.LocalPath(a.VideoDir)}}},
-        {"options", QString::fromLatin1(a.Opts.ToBytes().toHex())},
-        {"av", QString::fromLatin1(a.AV.ToBytes().toHex())},
-        {"fontFace", a.Text(a.FontFace)},
-        {"playDir", a.LocalPath(a.PlayDir)},
-        {"bkgPattern", a.LocalPath(a.BkgPattern)},
-        {"surfPatterns", surfaces},
-        {"pageCount", a.PageCount},
-    };
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +67,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(prompt.messages.join('\n')));
         return 1;
     }
-    QJsonObject description = Describe(album);
+    QJsonObject description = DescribeAlbum(album);
     QString stop;
     description["pages"] = DescribePages(album, stop);
     if (!stop.isEmpty()) prompt.messages << stop;

@@ -191,7 +191,7 @@ void ObButton::paintEvent(QPaintEvent*) {
 }
 
 void ObButton::mouseMoveEvent(QMouseEvent* e) {
-    ObOverrideCursor(Qt::ArrowCursor);
+    setCursor(Qt::ArrowCursor);  // on the button only, as the panel does
     QAbstractButton::mouseMoveEvent(e);
     update();
 }

@@ -108,7 +108,8 @@ void ObPanel::paintEvent(QPaintEvent*) {
 
 void ObPanel::mouseMoveEvent(QMouseEvent* e) {
     if (!Fwd) {
-        ObOverrideCursor(Qt::ArrowCursor);
+        // On the panel only: an application-wide override would hide every other widget's cursor.
+        setCursor(Qt::ArrowCursor);
         return;
     }
     ObForwardMouse(Fwd, e, QEvent::MouseMove, e->button());

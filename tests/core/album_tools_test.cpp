@@ -1,10 +1,12 @@
 // The description format of albumwrite and the demo album, read back through TAlbum.
 #include <QImage>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include "tests/support/album_fixture.h"
 #include "tools/lib/album_desc.h"
 #include "tools/lib/demo_album.h"
+#include "tools/lib/page_report.h"
 
 namespace {
 
@@ -85,6 +87,34 @@ TEST(AlbumDescription, RejectsWithTheKey) {
     d = albumfile::AlbumDesc();
     d.version = 10000;
     EXPECT_FALSE(albumfile::BuildAlbum(d, w, why));
+}
+
+// Every string anywhere in a JSON value.
+void CollectStrings(const QJsonValue& v, QStringList& out) {
+    if (v.isString()) out << v.toString();
+    if (v.isArray())
+        for (const QJsonValue& e : v.toArray()) CollectStrings(e, out);
+    if (v.isObject())
+        for (const QJsonValue& e : v.toObject()) CollectStrings(e, out);
+}
+
+TEST_F(AlbumTools, InspectorPrintsEveryTextOfTheAlbum) {
+    albumfile::AlbumDesc d;
+    d.title = "title", d.author = "author", d.periodFrom = "from", d.periodTo = "to", d.note = "note";
+    d.photos = {"p1.jpg", "p2.jpg"};
+    d.albumAudio = "theme.mp3", d.albumVideo = "intro.avi";
+    d.picDir = "/pics/", d.audioDir = "/sounds/", d.videoDir = "/films/";
+    d.fontFace = "Face", d.bkgPattern = "/bkg.png", d.surfPatterns = {"/ceiling.png", "/walls.png", "/floor.png"};
+    TAlbum album(core);
+    ASSERT_TRUE(album.Open(PutAlbum("texts.tvb", d)));
+    QStringList printed;
+    CollectStrings(DescribeAlbum(album), printed);
+    for (const char* text : {"title", "author", "from", "to", "note", "p1.jpg", "p2.jpg", "theme.mp3", "intro.avi",
+                             "/pics/", "/sounds/", "/films/", "Face", "/bkg.png", "/ceiling.png",
+                             "/walls.png", "/floor.png"})
+        EXPECT_TRUE(printed.contains(text)) << text;
+    EXPECT_EQ(DescribeAlbum(album)["albumAudio"].toString(), "theme.mp3");
+    EXPECT_EQ(DescribeAlbum(album)["albumVideo"].toString(), "intro.avi");
 }
 
 TEST_F(AlbumTools, DemoAlbumOpensWithItsPictures) {

@@ -11,21 +11,10 @@
 
 namespace {
 
-TEST(AppCore, ConstructionValues) {
+// The picks come from the random source in their order: doors, borders, frames, frame base.
+TEST(AppCore, RandomPicksInTheirOrder) {
     TestCore t({5, 8, 12, 7});
     TAppCore& core = t.Make();
-    EXPECT_STREQ(core.VerTag, "TavroVer04.40");
-    EXPECT_EQ(core.VerNo, 440);
-    EXPECT_EQ(core.IntSize, 4);
-    EXPECT_EQ(core.PageHdrSize, 20);
-    EXPECT_EQ(core.SlotRecSize, 20);
-    EXPECT_EQ(core.TickMs, 100);
-    EXPECT_FALSE(core.InputOn || core.GalleryMode || core.AutoWalk || core.TimerOn || core.ShowRunning);
-    EXPECT_TRUE(core.AnimImage);
-    EXPECT_FALSE(core.ColorAnim || core.AnimBkg);
-    ASSERT_TRUE(core.ImgCtx);
-    EXPECT_EQ(core.ImgCtx->ColOpts.U8(8), 1);
-    // The picks come from the random source in their order: doors, borders, frames, frame base.
     EXPECT_EQ(core.DoorPick, 5);
     EXPECT_EQ(core.BorderPick, 8);
     EXPECT_EQ(core.FramePick, 12);

@@ -156,7 +156,7 @@ TEST(BmpLoad, RefusesWithReasons) {
         {"width_0", MakeBmp({.w = 0}), "image has no pixels"},
         {"height_0", MakeBmp({.h = 0}), "image has no pixels"},
         {"height_int_min", tooTall, "image too large"},
-        {"width_over_cap", Cut(MakeBmp({.w = 30001, .h = 1}), 100), "image too large"},
+        {"width_over_cap", MakeBmp({.w = 30001, .h = 1}), "image too large"},
         {"header_cut", Cut(MakeBmp({}), 30), "image has no pixels"},
         {"pixels_past_end", offsetPastEnd, "BMP pixel data missing"},
     });

@@ -264,18 +264,14 @@ TEST(PngLoad, InfoOnlyReadsHeaderAndMetadata) {
     ASSERT_TRUE(l.img->Comment);
 }
 
-TEST(PngLoad, CutInsideTheImageDataKeepsWhatArrived) {
-    // Uncompressed rows of 301 bytes in chunks of 8 KB: a cut at half the file loses at most the
-    // chunk it falls in, so the first quarter of the rows arrived.
+TEST(PngLoad, CutInsideTheImageDataFails) {
+    // Uncompressed rows of 301 bytes in chunks of 8 KB: a cut at half the file falls inside the rows.
     for (const bool interlace : {false, true}) {
         SCOPED_TRACE(interlace);
         const std::vector<uint8_t> full = WritePng({.w = 100, .h = 100, .interlace = interlace, .storedOnly = true});
         const Loaded l = LoadPngBytes(Cut(full, full.size() / 2));
-        ASSERT_TRUE(l.ok) << l.why;
-        ASSERT_EQ(l.img->Height(), 100);
-        // Interlaced, the first passes cover the whole picture coarsely: pixel (0, 0) is in pass 1.
-        EXPECT_EQ(PixelRgb(*l.img, interlace ? 0 : 99, interlace ? 0 : 20), Pattern(interlace ? 0 : 99, interlace ? 0 : 20));
-        EXPECT_EQ(PixelRgb(*l.img, 99, 99), (Rgb3{0, 0, 0}));
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.why, "PNG file ends early");
     }
 }
 

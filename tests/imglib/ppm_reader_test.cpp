@@ -114,7 +114,7 @@ TEST(PnmLoad, RefusesWithReasons) {
         {"max_0", Text("P5\n2 2\n0\n"), "bad PNM maximum value"},
         {"max_65536", Text("P5\n2 2\n65536\n"), "bad PNM maximum value"},
         {"width_0", Text("P5\n0 2\n255\n"), "image has no pixels"},
-        {"over_cap", Text("P4\n30001 1\n"), "image too large"},
+        {"over_cap", Bytes().Str("P4\n30001 1\n").Fill(3751).Get(), "image too large"},
     });
 }
 

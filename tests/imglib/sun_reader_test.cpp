@@ -128,7 +128,7 @@ TEST(SunLoad, RefusesWithReasons) {
         {"map_past_end", MakeSun({.depth = 8, .mapLengthOverride = 100000}), "bad Sun raster colour map"},
         {"map_type_3", MakeSun({.depth = 8, .mapType = 3}), "bad Sun raster colour map"},
         {"width_0", MakeSun({.w = 0}), "image has no pixels"},
-        {"over_cap", Cut(MakeSun({.w = 30001, .h = 1}), 40), "image too large"},
+        {"over_cap", MakeSun({.w = 30001, .h = 1}), "image too large"},
     });
 }
 

@@ -159,19 +159,19 @@ TEST(TgaLoad, RefusesWithReasons) {
         {"mapped_entries_32_bits", MakeTga({.type = 1, .bits = 8, .mapBits = 32}), "bad TGA colour map"},
         {"width_0", MakeTga({.w = 0}), "image has no pixels"},
         {"height_0", MakeTga({.h = 0}), "image has no pixels"},
-        {"width_over_cap", Cut(MakeTga({.w = 30001, .h = 1}), 40), "image too large"},
+        {"width_over_cap", MakeTga({.w = 30001, .h = 1}), "image too large"},
     });
 }
 
-TEST(TgaLoad, TruncatedPixelsStayBlack) {
+TEST(TgaLoad, TruncatedPixelsFail) {
     for (const int type : {2, 10}) {
         SCOPED_TRACE(type);
         // Top-down 7 x 4; keep the header and about one row and a half.
         const std::vector<uint8_t> full = MakeTga({.type = type, .topDown = true, .idLength = 0});
+        ASSERT_TRUE(LoadTgaBytes(full).ok);
         const Loaded l = LoadTgaBytes(Cut(full, 18 + 7 * 3 * 3 / 2 + (type == 10 ? 4 : 0)));
-        ASSERT_TRUE(l.ok) << l.why;
-        for (int x = 0; x < 7; ++x) EXPECT_EQ(PixelRgb(*l.img, x, 0), Pattern(x, 0));
-        for (int x = 0; x < 7; ++x) EXPECT_EQ(PixelRgb(*l.img, x, 3), (Rgb3{0, 0, 0}));
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.why, "TGA file ends early");
     }
 }
 

@@ -206,6 +206,64 @@ TEST(TiffLoad, AlphaPlaneOnlyWithTransparency) {
     EXPECT_EQ(PixelRgb(*one.img, 0, 0), Pattern(0, 0));
 }
 
+// libtiff's own whole-picture RGBA reading of the same bytes: bottom row first, as a DIB's rows.
+// The file is offered mapped, as libtiff reads uncompressed tiles only from a mapped file.
+std::vector<uint32_t> LibtiffRaster(const std::vector<uint8_t>& bytes, uint32_t& w, uint32_t& h) {
+    MemoryFile f{bytes};
+    const auto map = [](thandle_t handle, void** base, toff_t* size) {
+        auto* file = static_cast<MemoryFile*>(handle);
+        *base = file->data.data();
+        *size = file->data.size();
+        return 1;
+    };
+    TIFF* tif = TIFFClientOpen("mem", "r", &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, map, NoUnmap);
+    if (!tif) return {};
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    std::vector<uint32_t> raster(size_t(w) * h);
+    if (!TIFFReadRGBAImage(tif, w, h, raster.data(), 1)) raster.clear();
+    TIFFClose(tif);
+    return raster;
+}
+
+TEST(TiffLoad, EveryOrientationMatchesLibtiffsRgbaReading) {
+    const struct {
+        const char* name;
+        TiffSpec spec;
+    } layouts[] = {
+        {"strips", {.w = 37, .h = 21, .rowsPerStrip = 3}},
+        {"tiles", {.w = 37, .h = 21, .tile = 16}},
+        // More rows than one band of 16 MB holds, so bands meet inside the picture.
+        {"bands", {.w = 16384, .h = 260, .spp = 1, .photometric = PHOTOMETRIC_MINISBLACK, .rowsPerStrip = 7,
+                   .sample = [](int, int x, int y) { return unsigned(x * 3 + y * 5) & 0xFF; }}},
+        // One compressed strip taller than a band: read row by row.
+        {"one_strip", {.w = 2050, .h = 2050, .spp = 1, .photometric = PHOTOMETRIC_MINISBLACK, .rowsPerStrip = 2050,
+                       .compression = COMPRESSION_LZW, .sample = [](int, int x, int y) { return unsigned(x * 3 + y * 5) & 0xFF; }}},
+    };
+    for (const auto& layout : layouts)
+        for (int orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
+            SCOPED_TRACE(std::string(layout.name) + " orientation " + std::to_string(orientation));
+            TiffSpec spec = layout.spec;
+            spec.orientation = orientation;
+            const std::vector<uint8_t> file = WriteTiff(spec);
+            uint32_t w = 0, h = 0;
+            const std::vector<uint32_t> raster = LibtiffRaster(file, w, h);
+            ASSERT_FALSE(raster.empty());
+            const Loaded l = LoadTiffBytes(file);
+            ASSERT_TRUE(l.ok) << l.why;
+            ASSERT_EQ(uint32_t(l.img->Width()), w);
+            ASSERT_EQ(uint32_t(l.img->Height()), h);
+            std::vector<uint8_t> want(size_t(w) * 3);
+            for (uint32_t r = 0; r < h; ++r) {
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint32_t px = raster[size_t(r) * w + x];
+                    want[3 * x] = uint8_t(TIFFGetB(px)), want[3 * x + 1] = uint8_t(TIFFGetG(px)), want[3 * x + 2] = uint8_t(TIFFGetR(px));
+                }
+                ASSERT_EQ(std::memcmp(l.img->Row(int(r)), want.data(), want.size()), 0) << "row " << r;
+            }
+        }
+}
+
 TEST(TiffLoad, WideFileReducesBandByBand) {
     // 30000 columns: bands of far fewer rows than the picture, in either row order. Each sample
     // tells its own row and column.
@@ -414,16 +472,14 @@ std::vector<uint8_t> TwoStrips(size_t keep) {
     return Cut(t.Bytes(), data + keep);
 }
 
-TEST(TiffLoad, StripsPastTheEndOfACutFileStayBlack) {
+TEST(TiffLoad, CutInsideTheImageDataFails) {
     ASSERT_TRUE(LoadTiffBytes(TwoStrips(32)).ok);
-    for (const size_t keep : {16u, 20u}) {
+    for (const size_t keep : {0u, 16u, 20u}) {
         SCOPED_TRACE(keep);
         const Loaded l = LoadTiffBytes(TwoStrips(keep));
-        ASSERT_TRUE(l.ok) << l.why;
-        ExpectPicture(*l.img, 4, 8, [](int x, int y) { return Grey(y < 4 ? uint8_t(10 * y + x + 1) : 0); });
+        EXPECT_FALSE(l.ok);
+        EXPECT_FALSE(l.why.empty());
     }
-    // Nothing of the picture arrived.
-    EXPECT_FALSE(LoadTiffBytes(TwoStrips(0)).ok);
 }
 
 TEST(TiffLoad, RefusesWithReasons) {

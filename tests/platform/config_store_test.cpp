@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <chrono>
 #include <thread>
@@ -84,17 +85,69 @@ TEST_F(ConfigStoreTest, MachineHiveIsReadSeparatelyFromUserHive) {
     EXPECT_FALSE(store.Query(Hive::LocalMachine, kKey, "TavrFile"));
 }
 
-TEST_F(ConfigStoreTest, UnreadableFileIsNeverOverwritten) {
-    {
-        QFile f(paths.userFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{ not json");
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST_F(ConfigStoreTest, FileNotReadWholeIsKeptByteForByteBeforeTheFirstSave) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not_json", "{ not json"},
+        {"not_an_object", "[1, 2]"},
+        {"keys_an_array", R"({"keys": [1, 2], "version": 3})"},
+        {"key_a_string", R"({"keys": {"software\\Orbanel\\TavroSS": "oops", "other": {"A": {"type": "dword", "value": 5}}}})"},
+        {"value_of_no_type", R"({"keys": {"other": {"A": {"type": "dword", "value": 5}, "B": {"type": "blob", "value": "00"}}}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const ConfigPaths p = ConfigPaths::InFolder(folder.path());
+        WriteAll(p.userFile, c.bytes);
+        ConfigStore s(p);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(s.SetString(kKey, "TavrFile", "x")) << s.LastError().toStdString();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const QString kept = p.userFile + ".unread-1";
+        EXPECT_EQ(ReadAll(kept), c.bytes);
+        EXPECT_NE(said.find(kept.toStdString()), std::string::npos) << said;
+        EXPECT_EQ(s.QueryString(Hive::CurrentUser, kKey, "TavrFile"), "x");
+        // What was in the layout stays; the file is whole now, so the next save keeps nothing.
+        if (c.bytes.contains("other")) EXPECT_EQ(s.QueryDword(Hive::CurrentUser, "other", "A"), 5u);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(s.SetString(kKey, "TavrFile", "y"));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(QFile::exists(p.userFile + ".unread-2"));
     }
-    EXPECT_FALSE(store.SetString(kKey, "TavrFile", "x"));
-    EXPECT_FALSE(store.LastError().isEmpty());
-    QFile f(paths.userFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "{ not json");
+}
+
+TEST_F(ConfigStoreTest, AnEarlierKeptCopyIsNeverOverwritten) {
+    WriteAll(paths.userFile + ".unread-1", "first");
+    WriteAll(paths.userFile, "{ second");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(store.SetDword(kKey, "SSCfgReset", 1));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadAll(paths.userFile + ".unread-1"), "first");
+    EXPECT_EQ(ReadAll(paths.userFile + ".unread-2"), "{ second");
+}
+
+TEST_F(ConfigStoreTest, UnknownMembersAndKeysSurviveASave) {
+    WriteAll(paths.userFile, R"({"comment": {"by": "hand"}, "keys": {"software\\Elsewhere": {"X": {"type": "string", "value": "y"}}}})");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(store.SetString(kKey, "TavrFile", "x"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const QJsonObject root = QJsonDocument::fromJson(ReadAll(paths.userFile)).object();
+    EXPECT_EQ(root.value("comment").toObject().value("by").toString(), "hand");
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, "software\\Elsewhere", "X"), "y");
+    EXPECT_FALSE(QFile::exists(paths.userFile + ".unread-1"));
 }
 
 TEST_F(ConfigStoreTest, MalformedValuesReadAsMissing) {

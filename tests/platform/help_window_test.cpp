@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTextBrowser>
+#include <QUrl>
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(HelpWindow, OneWindowAtATime) {
     QApplication::processEvents();
     EXPECT_EQ(OpenHelpWindows(), 1);
     EXPECT_NE(help.Window(), first);
-    EXPECT_EQ(help.Window()->windowTitle(), "Gal800.htm");
+    EXPECT_EQ(help.Window()->source(), QUrl("qrc:/help/Gal800.htm"));
     help.Close();
     QApplication::processEvents();
     EXPECT_EQ(OpenHelpWindows(), 0);

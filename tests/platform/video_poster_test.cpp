@@ -4,6 +4,8 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -118,6 +120,25 @@ TEST_F(PosterFrame, FilesWithoutVideoFailWithAReason) {
     std::string why;
     platform::GrabPosterFrame(Path("tone.wav"), f, why);
     EXPECT_EQ(why, "file has no video stream");
+}
+
+TEST_F(PosterFrame, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
+    // Opening a FIFO with no writer would block for good.
+    const QString fifo = Path("pipe.unknownext");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTemporaryDir storeDir;
+    platform::ConfigStore store(platform::ConfigPaths::InFolder(storeDir.path()));
+    OrbImgUt::TImgCtx ctx(store, "Orbanel\\Tavro", QString());
+    for (const QString& path : {fifo, dir->path()}) {
+        platform::VideoFrame f;
+        std::string why;
+        EXPECT_FALSE(platform::GrabPosterFrame(path, f, why));
+        EXPECT_EQ(why, "not a regular file");
+    }
+    std::unique_ptr<OrbImgUt::TDibImg> img;
+    std::string why;
+    EXPECT_FALSE(ctx.LoadImg(img, fifo, 0, 0, false, why));
+    EXPECT_EQ(why, "not a regular file");
 }
 
 TEST_F(PosterFrame, LoadImgTakesOtherNamesAsVideos) {

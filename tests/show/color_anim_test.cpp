@@ -453,6 +453,25 @@ TEST_F(ToggleFixture, OffStopsTheTimerOnlyWhenNothingElseNeedsIt) {
     }
 }
 
+// A colour-animated show started after one without colours: on at the start brings the show's long
+// tick down to the animation's; off at the stop stops the timer and leaves the short tick.
+TEST_F(ToggleFixture, ColourAnimatedShowKeepsAShortTick) {
+    core->TickMs = 7000;
+    core->ShowRunning = true;
+    album.Opts.SetAnimBkg(true);
+    album.ColorMs = 9000;
+    const auto on = ToggleColorAnimation(*core, &album, false);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(core->TickMs, 100);
+    EXPECT_EQ(on->showTimeMs, 9000);
+    EXPECT_EQ(on->timer, TColorToggle::Timer::Start);
+    core->ShowRunning = false;
+    const auto off = ToggleColorAnimation(*core, &album, false);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->timer, TColorToggle::Timer::Stop);
+    EXPECT_EQ(core->TickMs, 100);
+}
+
 TEST_F(ToggleFixture, NoAlbumNoChange) {
     core->TickMs = 5000;
     EXPECT_FALSE(ToggleColorAnimation(*core, nullptr, false));

@@ -352,7 +352,8 @@ TEST(ShowSequence, GalleryShowFallsBackToSinglePhotos) {
     EXPECT_EQ(absentHarness.notices.size(), 1u);
 }
 
-TEST(ShowSequence, ColourAnimatedShowKeepsAShortTick) {
+// The tick the animation needs is the real toggle's: ToggleFixture.ColourAnimatedShowKeepsAShortTick.
+TEST(ShowSequence, ColourAnimatedShowTogglesTheAnimationOnAndOff) {
     Harness h;
     h.album.pages = {PhotoPage(1, {0}), PhotoPage(2, {0})};
     h.album.opts.SetAnimBkg(true);
@@ -360,7 +361,6 @@ TEST(ShowSequence, ColourAnimatedShowKeepsAShortTick) {
     h.seq->StartStopShow();
     EXPECT_TRUE(h.Has("colours on"));
     EXPECT_EQ(h.view.ShowTimeMs, 9000);
-    EXPECT_EQ(h.core.TickMs, 100);
     h.seq->StartStopShow();
     EXPECT_TRUE(h.Has("colours off"));
     EXPECT_FALSE(h.core.TimerOn);

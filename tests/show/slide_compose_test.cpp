@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
 #include <gtest/gtest.h>
 
@@ -436,9 +437,9 @@ TEST_F(ComposeTest, TinyScreensWithLargeCaptions) {
     }
 }
 
-// The demo album's pages composed at 1280 x 800 into compose_page<n>.png in the test's working
-// folder, to be looked at; a build artefact, not a golden image.
-TEST(ComposeDemo, PagesRenderedToPng) {
+// The demo album's pages composed at 1280 x 800: every photo the page places shows its painted
+// picture, not a flat fill.
+TEST(ComposeDemo, PagesShowTheirPhotos) {
     TestCore tc;
     QString path, why;
     ASSERT_TRUE(demo::MakeDemoAlbum(tc.dir.path() + "/demo", path, why, {900, 675})) << why.toStdString();
@@ -455,9 +456,16 @@ TEST(ComposeDemo, PagesRenderedToPng) {
         view.showTitles = true;
         ASSERT_TRUE(composer.Compose(view).composed);
         const QImage shot = OrbImgUt::DibToQImage(*core.ScreenImg);
-        EXPECT_TRUE(shot.save(QString("compose_page%1.png").arg(page)));
         int photos = 0;
-        for (int s = 0; s < 9; ++s) photos += album.CurPage->Rects[size_t(s)].right > 0;
+        for (int s = 0; s < 9; ++s) {
+            const auto& r = album.CurPage->Rects[size_t(s)];
+            if (r.right <= 0) continue;
+            ++photos;
+            QSet<QRgb> colours;
+            for (int y = r.top; y < r.bottom; y += 5)
+                for (int x = r.left; x < r.right; x += 5) colours.insert(shot.pixel(x, y));
+            EXPECT_GT(colours.size(), 20) << "page " << page << " slot " << s;
+        }
         EXPECT_GT(photos + composer.TitlePanelShown(), 0) << page;
     }
 }

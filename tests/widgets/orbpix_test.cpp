@@ -3,7 +3,9 @@
 #include <QSet>
 #include <vector>
 
+#include "widgets/ObButton.h"
 #include "widgets/OrbPix.h"
+#include "tests/widgets/look_fixture.h"
 #include "tools/lib/orbpix_art.h"
 
 namespace {
@@ -80,10 +82,18 @@ TEST(OrbPix, GeneratorDrawsTheResourcesImages) {
     }
 }
 
-TEST(OrbPix, SizeSuffixByLetter) {
-    const std::pair<char, const char*> cases[] = {{'n', ""}, {'x', ""}, {'l', "L"}, {'j', "J"}, {'h', "H"},
-                                                  {'e', "E"}, {'g', "G"}, {'c', "G"}, {'s', "G"}};
-    for (const auto& [letter, suffix] : cases) EXPECT_EQ(OrbPix::SizeSuffix(letter), suffix) << letter;
+class OrbPixSizes : public LookTest {};
+
+// A button picture comes in the size of the layout's size letter; the letters without pictures of
+// their own take the normal one.
+TEST_F(OrbPixSizes, ButtonPictureFollowsTheSizeLetter) {
+    const std::pair<char, int> cases[] = {{'n', 16}, {'x', 16}, {'l', 19}, {'j', 22}, {'h', 27}, {'e', 33}, {'g', 38}};
+    for (const auto& [letter, side] : cases) {
+        SetLook('W', letter);
+        ObButton button;
+        button.SetImage("VidStop", 'W');
+        EXPECT_EQ(button.LabelImage().size(), QSize(side, side)) << letter;
+    }
 }
 
 }  // namespace

@@ -271,8 +271,7 @@ void SendMove(QWidget* w, QPoint at) {
     QCoreApplication::sendEvent(w, &move);
 }
 
-TEST(ObPanelMouse, ForwardsMovesAndWheelWithoutTouchingTheCursor) {
-    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+TEST(ObPanelMouse, ForwardsMovesAndWheel) {
     ObPanel panel;
     MoveSink sink;
     panel.Fwd = &sink;
@@ -282,13 +281,25 @@ TEST(ObPanelMouse, ForwardsMovesAndWheelWithoutTouchingTheCursor) {
     QCoreApplication::sendEvent(&panel, &wheel);
     EXPECT_EQ(sink.moves, std::vector<QPoint>{QPoint(17, 23)});
     EXPECT_EQ(sink.wheels, 1);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
 
-    panel.Fwd = nullptr;
-    SendMove(&panel, QPoint(1, 1));
-    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+// A move over a panel (without an owner to forward to) or a button shows the arrow over that widget
+// alone: a text field beside it keeps its I-beam.
+TEST(ObMouseCursor, ArrowOnTheWidgetNotTheApplication) {
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    QWidget window;
+    auto* panel = new ObPanel(&window);
+    panel->setCursor(Qt::WaitCursor);
+    auto* button = new ObButton(&window);
+    button->setCursor(Qt::WaitCursor);
+    auto* field = new QWidget(&window);
+    field->setCursor(Qt::IBeamCursor);
+    for (QWidget* w : {static_cast<QWidget*>(panel), static_cast<QWidget*>(button)}) {
+        SendMove(w, QPoint(1, 1));
+        EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor) << w->metaObject()->className();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << w->metaObject()->className();
+    }
+    EXPECT_EQ(field->cursor().shape(), Qt::IBeamCursor);
 }
 
 }  // namespace

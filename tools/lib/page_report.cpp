@@ -50,3 +50,30 @@ QJsonArray DescribePages(TAlbum& album, QString& stop) {
     }
     return pages;
 }
+
+QJsonObject DescribeAlbum(const TAlbum& a) {
+    QJsonArray photos;
+    for (const QByteArray& name : a.PicNames) photos.append(a.Text(name));
+    QJsonArray surfaces;
+    for (const QByteArray& p : a.SurfPatterns) surfaces.append(a.LocalPath(p));
+    return QJsonObject{
+        {"version", a.Version},
+        {"title", a.Text(a.Title)},
+        {"author", a.Text(a.Author)},
+        {"periodFrom", a.Text(a.PeriodFrom)},
+        {"periodTo", a.Text(a.PeriodTo)},
+        {"note", a.Text(a.AlbumNote)},
+        {"photos", photos},
+        {"albumAudio", a.LocalPath(a.AlbumAudio)},
+        {"albumVideo", a.LocalPath(a.AlbumVideo)},
+        {"folders",
+         QJsonObject{{"photo", a.LocalPath(a.PicDir)}, {"audio", a.LocalPath(a.AudioDir)}, {"video", a.LocalPath(a.VideoDir)}}},
+        {"options", QString::fromLatin1(a.Opts.ToBytes().toHex())},
+        {"av", QString::fromLatin1(a.AV.ToBytes().toHex())},
+        {"fontFace", a.Text(a.FontFace)},
+        {"playDir", a.LocalPath(a.PlayDir)},
+        {"bkgPattern", a.LocalPath(a.BkgPattern)},
+        {"surfPatterns", surfaces},
+        {"pageCount", a.PageCount},
+    };
+}

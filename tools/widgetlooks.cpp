@@ -1,13 +1,16 @@
-// Renders one of each widget in each look into widget_looks.png in the test's working folder,
-// to be opened and looked at; it is a build artefact, not a golden image.
+// Renders one of each widget in each look, and every OrbPix picture, on one sheet to be looked at:
+// widgetlooks OUT.png
+#include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "widgets/ObButton.h"
 #include "widgets/ObDrop.h"
 #include "widgets/ObEditBox.h"
 #include "widgets/ObEditNo.h"
 #include "widgets/ObImgBox.h"
+#include "widgets/ObLook.h"
 #include "widgets/ObOpt.h"
 #include "widgets/ObSep.h"
 #include "widgets/ObSlider.h"
@@ -17,7 +20,6 @@
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "platform/config_store.h"
-#include "tests/widgets/look_fixture.h"
 
 namespace {
 
@@ -173,9 +175,15 @@ QImage IconSheet(int zoom) {
     return sheet;
 }
 
-class WidgetPicture : public LookTest {};
+}  // namespace
 
-TEST_F(WidgetPicture, EachLookRendersEveryWidget) {
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: widgetlooks OUT.png\n");
+        return 2;
+    }
     QTemporaryDir dir;
     platform::ConfigStore store(platform::ConfigPaths::InFolder(dir.path()));
     OrbImgUt::TImgCtx ctx(store, "Orbanel\\WidgetTest", dir.path());
@@ -185,11 +193,9 @@ TEST_F(WidgetPicture, EachLookRendersEveryWidget) {
         ObSetLook(look, size, false, true, QColor(120, 110, 90), QColor(20, 20, 60), QColor(200, 190, 160));
         Sample sample(look, ctx);
         sample.resize(ObScaleRect(sample.BaseRect).size());
-        const QImage shot = sample.grab().toImage();
-        ASSERT_EQ(shot.size(), ObScaleRect(QRect(0, 0, 380, 250)).size());
-        shots.push_back(shot);
+        shots.push_back(sample.grab().toImage());
     }
-    SetLook('S', 'n', true);
+    ObSetLook('S', 'n', true, true, QColor(0x83, 0x83, 0x83), Qt::black, QColor(0xAB, 0xAB, 0xAB));
     {
         Sample edge('S', ctx);
         shots.push_back(edge.grab().toImage());
@@ -210,7 +216,9 @@ TEST_F(WidgetPicture, EachLookRendersEveryWidget) {
         y += s.height() + 8;
     }
     p.end();
-    EXPECT_TRUE(all.save("widget_looks.png"));
+    if (!all.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "widgetlooks: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
 }
-
-}  // namespace

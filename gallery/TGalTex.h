@@ -1,0 +1,57 @@
+#pragma once
+// One gallery texture made from a bitmap: surfaces, doors, borders, frames and photos. The
+// fitting of a bitmap into the square texture is plain arithmetic (FitTexture); SetImage uploads
+// it into an OpenGL texture of the current context.
+#include <cstdint>
+
+#include "gallery/gl_headers.h"
+
+class TAlbum;
+class TAppCore;
+namespace OrbImgUt {
+class TDibImg;
+}
+
+// Where a bitmap of w x h lands in the square texture of its kind: "s" surface pattern (the
+// half texture size, filled), "t" door or caption (512, filled), "b" border (512), "f" frame
+// piece (256) and "p" photo (the texture size) keeping the bitmap's aspect.
+struct TexFit {
+    int side = 0;
+    int usedW = 0, usedH = 0;
+    float uExt = 1, vExt = 1;
+};
+TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize);
+
+class TGalTex {
+public:
+    // bgra: the driver takes BGR rows; wrap: the wrap mode of every kind but "p".
+    TGalTex(TAlbum* album, TAppCore* core, bool bgra, GLenum wrap);
+    ~TGalTex();
+    TGalTex(const TGalTex&) = delete;
+    TGalTex& operator=(const TGalTex&) = delete;
+
+    // Fits source into the texture as kind says and uploads it with its mip levels. False, with no
+    // texture, for a null source or when the work bitmap cannot be made.
+    bool SetImage(const OrbImgUt::TDibImg* source, char kind);
+
+    GLuint Name() const { return m_name; }
+    float UExtent() const { return m_fit.uExt; }
+    float VExtent() const { return m_fit.vExt; }
+    const TexFit& Fit() const { return m_fit; }
+    int Levels() const { return m_levels; }
+    char Kind() const { return m_kind; }
+
+private:
+    void Release();
+
+    TAlbum* m_album;
+    TAppCore* m_core;
+    bool m_bgra;
+    GLenum m_wrap;
+    GLuint m_name = 0;
+    char m_kind = 'p';
+    int m_imgW = 0, m_imgH = 0;
+    TexFit m_fit;
+    int m_quality = 0;
+    int m_levels = 1;
+};

@@ -1,0 +1,174 @@
+#pragma once
+// The 3D gallery: the renderer the show drives in gallery mode. This class is the model both
+// engines share (generation by style, the labyrinth, the camera, the frame sequence and the
+// hanging timer) as plain C++; an engine derives from it and fills the drawing hooks.
+#include <QTimer>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/show_media_ports.h"
+#include "gallery/gallery_camera.h"
+#include "gallery/labyrinth_plan.h"
+
+class TAlbum;
+class TAlbumPage;
+class TAppCore;
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+
+// Where one picture hangs; handed by value to the picture object.
+struct GalPlacement {
+    int32_t page = 0, slot = 0;
+    char side = 'n';
+    uint8_t framePick = 0;
+    int16_t facing = 1;
+    float x = 0, y = 0, z = 0;
+    float width = 0, height = 0;
+    float angle = 0;  // radians
+};
+
+// One hung picture; the pictures of a gallery are kept in hanging order.
+class TGalPict {
+public:
+    GalPlacement Place;
+};
+
+// One door of a gallery: its wall side and its corners, top left, top right, bottom right,
+// bottom left as seen from inside.
+struct GalDoor {
+    char side = ' ';
+    std::array<Vec3, 4> corners{};
+};
+
+class TGallery : public ShowGalleryRenderer {
+public:
+    enum Styles { kRectangular = 1, kCorridor, kRotunda, kLabyrinth, kBillboards, kTower };
+
+    TGallery(WId window, TAppCore* core, TAlbum* album, gallery::Axes axes);
+    ~TGallery() override;
+    TGallery(const TGallery&) = delete;
+    TGallery& operator=(const TGallery&) = delete;
+
+    // The operations the screensaver window drives, in their fixed order.
+    virtual void SetAlbum(TAlbum* album) {}
+    bool Init(bool generate) override;
+    bool Reset() override;
+    virtual bool Generate(bool newStyle, bool previous, bool resync);
+    virtual void HangPictures(int count) {}
+    virtual void SetViewport();
+    void RenderFrame(bool advance) override;
+    // The show has no use for the outcome; the gallery keeps it (CommandDone).
+    void Command(int code) override { m_commandDone = RunCommand(code); }
+    virtual void ClickAt(int x, int y, char action) {}
+    void GoToPhoto(int page, int slot) override {}
+    void SetWindow(WId window) override { m_window = window; }
+    void SetShowTitles(bool on) override { m_showTitles = on; }
+
+    bool CommandDone() const { return m_commandDone; }
+
+    // True when no built labyrinth wall lies across both rays from the eye to P and to Q.
+    bool HitsLabyrinthWall(const Vec3& p, const Vec3& q, bool mirror) const;
+
+    // The view transforms of the current camera.
+    const gallery::Mat4& Projection() const { return m_projection; }
+    const gallery::Mat4& InverseProjection() const { return m_inverseProjection; }
+    const gallery::Mat4& View() const { return m_view; }
+    const gallery::Mat4& InverseView() const { return m_inverseView; }
+
+    int RenderWidth() const { return m_renderW; }
+    int RenderHeight() const { return m_renderH; }
+    bool HangingTimerActive() const { return m_hangTimer.isActive(); }
+    gallery::Axes GetAxes() const { return m_axes; }
+
+    // Fixed values.
+    int SegCount = 48;
+    float NearPlane = 0.1f, FarPlane = 55.0f;
+    float DoorGap = 0.01f;
+    float ClimbPerPict = 0.8f;
+    float TowerRadius = 1.0f;
+    float StepRise = 2.0f / 15.0f;
+    float StepTurn = 0.2617994f;
+
+    // The current gallery.
+    int Style = -1;
+    int DirSign = 1;
+    int PictCount = 0, PictCount2 = 0;
+    int WallCount = 0;
+    float Unit = 0;
+    float MinX = 0, MaxX = 0, MinZ = 0, MaxZ = 0;
+    float CeilY = 1.5f, FloorY = -1.5f;
+    float SpiralRise = 0;
+    int WallBands = 0, StairSteps = 0;  // the Tower
+    int RoleShift = 0;
+    char DoorPick = 0, BorderPick = 0, FramePick = 0;
+    bool FrameImagesInUse = false;
+    std::array<GalDoor, 2> Doors{};
+    // The door border strips: left, right and top strip of the entrance, then of the exit.
+    std::array<std::array<Vec3, 4>, 6> DoorBorders{};
+    float RepX = 0, RepZ = 0, RepY = 0, BorderRepX = 0, BorderRepZ = 0;
+    int HungCount = 0;
+    bool AllHung = false;
+    int CursorPage = 1, CursorSlot = -1;
+    GalPlacement Placement;
+    std::vector<std::unique_ptr<TGalPict>> Pictures;
+    gallery::Camera Cam;
+    int TourTarget = -1;
+    uint32_t ViewTime = 0, DwellCount = 0;
+    bool TourEndSeen = false;
+    float StepLength = 0, TurnRate = 0;
+    char PendingSound = ' ';
+
+protected:
+    // Engine hooks; the model's own bodies do what an engine without them needs.
+    virtual bool StartEngine() { return true; }
+    virtual bool RecoverEngine() { return true; }
+    virtual void HandOverProjection() {}
+    virtual bool CanDraw() const { return true; }
+    // Clears, draws the gallery and reads it back into the core's GalleryImg.
+    virtual void DrawAndReadBack() {}
+    // Releases the gallery's surface, door and border resources (and with all, the pictures').
+    virtual void FreePictures(bool all) {}
+    virtual bool BuildMeshes() { return true; }
+    // Meshes of the current gallery are in place; generation forces a new style without them.
+    virtual bool HasMeshes() const { return true; }
+    virtual bool TourStep() { return false; }
+    virtual void PlayWalkSound() {}
+    virtual void ChooseViewPoint(int index) {}
+    virtual bool RunCommand(int code) { return true; }
+
+    // Rebuilds the view transforms from the camera.
+    void UpdateView();
+    // The album's current page into the working page.
+    void CopyCurrentPage();
+    // Reads page n into the working page; false when it cannot be read.
+    bool ReadWorkingPage(int n);
+
+    WId m_window = 0;
+    TAppCore* m_core = nullptr;
+    TAlbum* m_album = nullptr;
+    std::unique_ptr<TAlbumPage> m_page;
+    bool m_showTitles = false;
+    bool m_commandDone = true;
+    int m_renderW = 0, m_renderH = 0;
+
+private:
+    void ChooseStyle();
+    void CountsAndBounds();
+    void StepBack();
+    void PickTextures();
+    void PlaceDoors();
+    void SetRepeats();
+    void SetStartView();
+    bool ResyncToFirstPicture();
+    void OnHangingTick();
+
+    gallery::Axes m_axes;
+    gallery::Mat4 m_projection = gallery::Identity();
+    gallery::Mat4 m_inverseProjection = gallery::Identity();
+    gallery::Mat4 m_view = gallery::Identity();
+    gallery::Mat4 m_inverseView = gallery::Identity();
+    QTimer m_hangTimer;
+};

@@ -1,0 +1,218 @@
+// The OpenGL renderer on EGL with llvmpipe: the drawing paths, rendered colours, reset, the
+// texture fitting and upload, and galleryshot's six styles.
+#include <cstring>
+
+#include "gallery/TGalOGL.h"
+#include "platform/gl_context.h"
+#include "tests/gallery/gallery_fixture.h"
+#include "tools/lib/gallery_shot.h"
+
+namespace {
+
+struct Bgr {
+    uint8_t b, g, r;
+    bool operator==(const Bgr&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Bgr& p) {
+    return os << std::hex << "(" << int(p.b) << " " << int(p.g) << " " << int(p.r) << ")" << std::dec;
+}
+
+Bgr At(const OrbImgUt::TDibImg& img, int x, int yFromTop) {
+    const uint8_t* p = img.TopRow(yFromTop) + 3 * x;
+    return {p[0], p[1], p[2]};
+}
+
+constexpr Bgr kCeiling{0x37, 0x37, 0x37}, kWalls{0x78, 0x8A, 0xA7}, kFloor{0x21, 0x2C, 0x42};
+
+class GlRenderer : public GalleryFixture {
+protected:
+    void SetUp() override {
+        GalleryFixture::SetUp();
+        album->Opts.SetShowBorders(false);
+        if (!core->MakeGLContext()) GTEST_SKIP() << "no OpenGL context: " << core->GlFailure.toStdString();
+    }
+
+    // Entry points of the context, less the one named.
+    GlProcLookup Without(const char* missing) {
+        platform::GlContext* context = core->GlCtx.get();
+        return [context, missing](const char* name) {
+            return std::strcmp(name, missing) == 0 ? nullptr : context->ProcAddress(name);
+        };
+    }
+
+    std::unique_ptr<TGalOGL> Corridor(GlProcLookup lookup = {}, TGalOGL::ShaderTexts shaders = TGalOGL::DefaultShaders()) {
+        Only({2});
+        Photos(12, 12);
+        return std::make_unique<TGalOGL>(0, core, album.get(), std::move(lookup), std::move(shaders));
+    }
+
+    // The corridor seen from its middle: ceiling above, floor below, a wall on either side.
+    void ExpectSurfaceColours() {
+        const OrbImgUt::TDibImg& img = *core->GalleryImg;
+        const int w = img.Width(), h = img.Height();
+        EXPECT_EQ(At(img, w / 2, 4), kCeiling);
+        EXPECT_EQ(At(img, w / 2, h - 5), kFloor);
+        EXPECT_EQ(At(img, 4, h / 2), kWalls);
+        EXPECT_EQ(At(img, w - 5, h / 2), kWalls);
+    }
+};
+
+struct PathCase {
+    const char* name;
+    const char* missing;  // an entry point the driver lacks, or ""
+    bool badCompile;
+    TGalOGL::Path path;
+};
+
+}  // namespace
+
+TEST_F(GlRenderer, PathsDrawTheDefaultSurfaceColours) {
+    TGalOGL::ShaderTexts broken = TGalOGL::DefaultShaders();
+    broken.fragment = "#version 330\nvoid main() { outcol = ; }\n";
+    const PathCase cases[] = {
+        {"all entry points", "", false, TGalOGL::Path::Shaders},
+        {"no base-vertex draw", "glDrawElementsBaseVertex", false, TGalOGL::Path::FixedWithFramebuffer},
+        {"a shader does not compile", "", true, TGalOGL::Path::FixedWithFramebuffer},
+        {"no framebuffer objects", "glGenFramebuffers", false, TGalOGL::Path::FixedWithoutFramebuffer},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = Corridor(*c.missing ? Without(c.missing) : GlProcLookup{},
+                          c.badCompile ? broken : TGalOGL::DefaultShaders());
+        ASSERT_TRUE(g->Init(true)) << g->StartFailure().toStdString();
+        EXPECT_EQ(g->CurrentPath(), c.path);
+        g->RenderFrame(false);
+        ExpectSurfaceColours();
+    }
+}
+
+TEST_F(GlRenderer, AProgramThatDoesNotLinkFailsTheStart) {
+    TGalOGL::ShaderTexts noMain = TGalOGL::DefaultShaders();
+    noMain.vertex = "#version 330\nvoid helper() {}\n";
+    auto g = Corridor({}, noMain);
+    EXPECT_FALSE(g->Init(true));
+    EXPECT_EQ(g->CurrentPath(), TGalOGL::Path::None);
+    EXPECT_TRUE(g->StartFailure().contains("does not link")) << g->StartFailure().toStdString();
+    // The context stays with the core, and a renderer made anew starts on it.
+    g.reset();
+    auto again = Corridor();
+    EXPECT_TRUE(again->Init(true));
+}
+
+TEST_F(GlRenderer, ResetRendersAtTheNewSize) {
+    for (const char* missing : {"", "glGenFramebuffers"}) {
+        SCOPED_TRACE(*missing ? "into a pbuffer" : "into the framebuffer object");
+        core->ScreenW = 320;
+        core->ScreenH = 200;
+        auto g = Corridor(*missing ? Without(missing) : GlProcLookup{});
+        ASSERT_TRUE(g->Init(true));
+        core->ScreenW = 200;
+        core->ScreenH = 150;
+        core->GalleryImg.reset();  // as the window's resize does
+        ASSERT_TRUE(g->Reset());
+        g->RenderFrame(false);
+        ASSERT_TRUE(core->GalleryImg);
+        EXPECT_EQ(core->GalleryImg->Width(), 200);
+        EXPECT_EQ(core->GalleryImg->Height(), 150);
+        ExpectSurfaceColours();
+    }
+}
+
+TEST(GalleryTexture, FittingByKind) {
+    struct Case {
+        char kind;
+        int w, h;
+        int side, usedW, usedH;
+        float uExt, vExt;
+    };
+    const Case cases[] = {
+        {'p', 1200, 800, 1024, 1024, 683, 1.0f, 0.6669922f},
+        {'p', 800, 1200, 1024, 683, 1024, 0.6669922f, 1.0f},
+        {'b', 600, 200, 512, 512, 171, 1.0f, 0.33398438f},
+        {'f', 300, 300, 256, 256, 256, 1, 1},
+        {'s', 100, 60, 512, 512, 512, 1, 1},
+        {'t', 90, 10, 512, 512, 512, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const TexFit f = FitTexture(c.kind, c.w, c.h, 512, 1024);
+        EXPECT_EQ(f.side, c.side) << c.kind;
+        EXPECT_EQ(f.usedW, c.usedW) << c.kind;
+        EXPECT_EQ(f.usedH, c.usedH) << c.kind;
+        EXPECT_FLOAT_EQ(f.uExt, c.uExt) << c.kind;
+        EXPECT_FLOAT_EQ(f.vExt, c.vExt) << c.kind;
+    }
+}
+
+TEST_F(GlRenderer, UploadsTileAPatternAndSeatAPhoto) {
+    core->GalOpts.SetHalfTexSize(512);
+    core->GalOpts.SetTexSize(1024);
+    core->GalOpts.SetQuality(2);
+    core->GalOpts.SetTiling('r');
+    // Every pixel of the pattern tells where it is: blue its column, green its row from the top.
+    OrbImgUt::TDibImg pattern;
+    ASSERT_TRUE(pattern.CreateDib(100, 60, 0, 0));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x) {
+            uint8_t* p = pattern.TopRow(y) + 3 * x;
+            p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 7;
+        }
+    TGalTex tex(album.get(), core, true, GL_REPEAT);
+    ASSERT_TRUE(tex.SetImage(&pattern, 's'));
+    EXPECT_EQ(tex.Levels(), 1);
+    std::vector<uint8_t> texels(512 * 512 * 3);
+    glBindTexture(GL_TEXTURE_2D, tex.Name());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, texels.data());
+    // Tiles from the top left of the upside-down pattern: texture row t is row 511 - t from the
+    // top; 6 x 9 tiles, the last column 12 wide and the last row 32 high.
+    for (int t : {0, 31, 32, 100, 511})
+        for (int x : {0, 99, 100, 500, 511}) {
+            const uint8_t* p = &texels[size_t(t) * 512 * 3 + size_t(x) * 3];
+            const int y = 511 - t;
+            EXPECT_EQ(int(p[0]), x % 100) << "texel " << x << "," << t;
+            EXPECT_EQ(int(p[1]), 59 - y % 60) << "texel " << x << "," << t;
+        }
+
+    // A photo of 1200 x 800 fills texture rows 0..682 and leaves the rest black.
+    OrbImgUt::TDibImg photo;
+    ASSERT_TRUE(photo.CreateDib(1200, 800, 0, 0));
+    std::memset(photo.Pixels(), 200, photo.ImageBytes());
+    TGalTex ptex(album.get(), core, true, GL_REPEAT);
+    ASSERT_TRUE(ptex.SetImage(&photo, 'p'));
+    EXPECT_FLOAT_EQ(ptex.VExtent(), 0.6669922f);
+    std::vector<uint8_t> ptexels(1024 * 1024 * 3);
+    glBindTexture(GL_TEXTURE_2D, ptex.Name());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, ptexels.data());
+    EXPECT_EQ(ptexels[size_t(682) * 1024 * 3 + 500 * 3], 200);
+    EXPECT_EQ(ptexels[size_t(683) * 1024 * 3 + 500 * 3], 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+TEST_F(GlRenderer, GalleryShotRendersEveryStyle) {
+    const QString path = PutAlbum("shot.tvb", ThreePages());
+    for (int style = 1; style <= 6; ++style) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        GalleryShot shot;
+        QString why;
+        GalleryShotOptions options;
+        options.style = style;
+        options.width = 160;
+        options.height = 90;
+        ASSERT_TRUE(shot.Start(path, options, why)) << why.toStdString();
+        EXPECT_EQ(shot.Gallery().Style, style);
+        shot.Render(2);
+        const OrbImgUt::TDibImg* frame = shot.Frame();
+        ASSERT_TRUE(frame && frame->HasPixels());
+        // Every style shows its floor somewhere in the lower half.
+        bool floorSeen = false;
+        for (int y = 45; y < 90 && !floorSeen; ++y)
+            for (int x = 0; x < 160 && !floorSeen; ++x) floorSeen = At(*frame, x, y) == kFloor;
+        EXPECT_TRUE(floorSeen);
+    }
+    GalleryShot shot;
+    QString why;
+    GalleryShotOptions options;
+    options.engine = '9';
+    EXPECT_FALSE(shot.Start(path, options, why));
+    EXPECT_EQ(why, "the Direct3D 9 engine is not built yet");
+}
