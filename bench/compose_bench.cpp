@@ -2,12 +2,15 @@
 // laid out, framed, captioned) against the sum of nine bare libjpeg-turbo decodes of the same files
 // at the same DCT scale. "Ratio" alternates the two and reports composed / bare. BM_LoadNine and
 // BM_LoadImgNine split the composition's time: its photo loads, and the same decodes one at a time.
+// "PreparedRatio" is the page as the show prepares it (the nine photos decoded on worker threads
+// at once, then composed) over the same serial sum of bare decodes.
 #include <benchmark/benchmark.h>
 
 #include "bench/bare_jpeg.h"
 #include "bench/bench_ratio.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,6 +23,8 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "show/photo_preparation.h"
+#include "show/slide_compose.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/jpeg_reader.h"
 #include "imglib/jpeg_writer.h"
@@ -121,6 +126,25 @@ int Composed(Fixture& f) {
     return drawn;
 }
 
+// The same page as the show prepares it: decoded on the workers, composed when all have arrived.
+int Prepared(Fixture& f, PhotoPreparation& prep) {
+    TAlbumPage* page = f.album->CurPage.get();
+    if (!f.album->LoadPage(page, 1)) return 0;
+    const std::vector<int> wanted = SlotsToPrepare(*page, false, -1, kScreenW, kScreenH);
+    prep.Start(PhotoJobs(*f.album, *page, wanted, kScreenW, kScreenH), [page](std::vector<PhotoPreparation::Result>& results) {
+        for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
+    });
+    while (prep.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    TSlideView view;
+    view.page = 1;
+    view.showTitles = true;
+    view.loadPhotos = false;
+    if (!f.composer->Compose(view).composed) return 0;
+    int drawn = 0;
+    for (const OrbImgUt::TRect& r : page->Rects) drawn += r.right > 0;
+    return drawn;
+}
+
 int Bare(Fixture& f) {
     int n = 0;
     for (const QString& p : f.photos) n += BareJpegDecode(p, kScreenW, kScreenH) > 0;
@@ -165,6 +189,14 @@ void BM_Ratio(benchmark::State& state) {
     MeasureRatio(state, [&] { return Composed(f); }, [&] { return Bare(f); });
 }
 
+void BM_PreparedRatio(benchmark::State& state) {
+    Fixture& f = Shared();
+    PhotoPreparation prep;
+    if (!f.ok || Prepared(f, prep) != kPhotos || Bare(f) != kPhotos)
+        return state.SkipWithError("not every photo was drawn");
+    MeasureRatio(state, [&] { return Prepared(f, prep); }, [&] { return Bare(f); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_ComposePage)->Unit(benchmark::kMillisecond);
@@ -172,6 +204,7 @@ BENCHMARK(BM_LoadNine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadImgNine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NineBareDecodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_PreparedRatio)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 // The composer draws its title panel with widgets: a QApplication must exist, off screen.
 int main(int argc, char** argv) {

@@ -42,6 +42,7 @@ void TAlbum::Reset() {
     ResetAlbumHead(*this, PageSizeForWorkArea());
     Version = version;
     if (!CurPage) CurPage = std::make_unique<TAlbumPage>(Core, 'M');
+    PageFailureReported = false;
     // The pattern files were reset with the head: what was loaded from them no longer applies.
     BkgImg.reset();
     for (auto& img : SurfImgs) img.reset();

@@ -17,6 +17,7 @@ class TAppCore;
 namespace OrbImgUt {
 class TDibImg;
 class TImgCtx;
+struct PreparedLoad;
 }
 
 class TAlbum : public TAlbumHead {
@@ -64,8 +65,9 @@ public:
 
     // Pages and their photos (core/album_page_load.cpp).
     // Reads page n (1-based) into page, following the chain of page offsets only as far as n.
-    // False, with page unchanged, when the album has no such page or it cannot be read whole (a
-    // cut text is reported); a chain that loops or leaves the file ends there.
+    // False, with page unchanged, when the album has no such page or it cannot be read whole (the
+    // first cut text of a page is reported, once per album); a chain that loops or leaves the
+    // file ends there.
     bool LoadPage(TAlbumPage* page, int n);
     // Loads the slot's photo at most maxW x maxH (0: no limit), turned as the slot says, unless
     // its bitmap is already the file's full size or reaches the size asked for. Nothing for a
@@ -80,6 +82,15 @@ public:
     // for, and the next load outside it asks.
     bool LoadPhoto(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QByteArray& file, int maxW, int maxH,
                    char rotation);
+    // LoadPhoto in its two halves, for decoding elsewhere than on the GUI thread. FindPhotoFile:
+    // the file a photo named as the album names it is here (asking for the CD as LoadPhoto does),
+    // or empty. PreparePhoto: its load at most maxW x maxH for the rotation letter, with the image
+    // options of now. DecodePhoto, safe on any thread: runs the load into slot and turns it; on
+    // false the slot is empty.
+    QString FindPhotoFile(const QByteArray& file);
+    OrbImgUt::PreparedLoad PreparePhoto(const QString& path, int maxW, int maxH, char rotation) const;
+    static bool DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
+                            std::unique_ptr<OrbImgUt::TDibImg>& slot);
 
     // Patterns (core/album_patterns.cpp).
     // The background pattern as the show draws it: BkgPattern loaded into BkgImg, reduced to a
@@ -99,6 +110,8 @@ public:
     std::array<std::unique_ptr<OrbImgUt::TDibImg>, 3> SurfImgs;
     // The CD prompt was shown; never cleared.
     bool CdAsked = false;
+    // A page's cut text was reported; cleared when another album is opened.
+    bool PageFailureReported = false;
     // Tells which drives are removable or optical; tests put their own.
     const platform::RemovableMedia* Media = &platform::RemovableMedia::System();
 

@@ -23,7 +23,11 @@ bool TAlbum::LoadPage(TAlbumPage* page, int n) {
     TAlbumPage read(page->Core, page->DefLayout);
     AlbumReader in(*File, Core->IntSize);
     const PageRead result = read.Read(in, Version);
-    if (result == PageRead::StringFailed) ReportStringFailure(in.Failure());
+    // The show reads a bad page again at every turn: one message is enough.
+    if (result == PageRead::StringFailed && !PageFailureReported) {
+        PageFailureReported = true;
+        ReportStringFailure(in.Failure());
+    }
     if (result != PageRead::Complete) return false;
     page->SwapContents(read);
 
@@ -86,24 +90,35 @@ bool SomeWidgetPainting() {
 
 bool TAlbum::LoadPhoto(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QByteArray& file, int maxW, int maxH,
                        char rotation) {
-    const QString full = StatedPhotoPath(*this, file);
-    QString path = FindPhoto(*this, full);
-    if (path.isEmpty()) {
-        if (CdAsked) return false;
-        const platform::DriveOfPath drive = Media->DriveOf(full);
-        if (drive.type != platform::DriveType::Optical && drive.type != platform::DriveType::Removable) return false;
-        // The next load outside the paint asks instead.
-        if (SomeWidgetPainting()) return false;
-        CdAsked = true;
-        if (!Core->Prompts().OkCancel("Please load the CD with album image files on Drive " + drive.drive +
-                                      " - Press OK when ready"))
-            return false;
-        path = FindPhoto(*this, full);
-        if (path.isEmpty()) return false;
-    }
+    const QString path = FindPhotoFile(file);
+    if (path.isEmpty()) return false;
+    return DecodePhoto(PreparePhoto(path, maxW, maxH, rotation), rotation, slot);
+}
 
+QString TAlbum::FindPhotoFile(const QByteArray& file) {
+    const QString full = StatedPhotoPath(*this, file);
+    const QString path = FindPhoto(*this, full);
+    if (!path.isEmpty() || CdAsked) return path;
+    const platform::DriveOfPath drive = Media->DriveOf(full);
+    if (drive.type != platform::DriveType::Optical && drive.type != platform::DriveType::Removable) return {};
+    // The next load outside the paint asks instead.
+    if (SomeWidgetPainting()) return {};
+    CdAsked = true;
+    if (!Core->Prompts().OkCancel("Please load the CD with album image files on Drive " + drive.drive +
+                                  " - Press OK when ready"))
+        return {};
+    return FindPhoto(*this, full);
+}
+
+OrbImgUt::PreparedLoad TAlbum::PreparePhoto(const QString& path, int maxW, int maxH, char rotation) const {
     const bool quarter = rotation == 'r' || rotation == 'l';
-    if (!ImgCtx->LoadImg(slot, path, quarter ? maxH : maxW, quarter ? maxW : maxH)) {
+    return ImgCtx->PrepareLoad(path, quarter ? maxH : maxW, quarter ? maxW : maxH);
+}
+
+bool TAlbum::DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
+                         std::unique_ptr<OrbImgUt::TDibImg>& slot) {
+    std::string why;
+    if (!load.Run(slot, why)) {
         slot.reset();
         return false;
     }

@@ -22,6 +22,15 @@ class ConfigStore;
 
 namespace OrbImgUt {
 
+// A load whose options were taken from the context on the context's thread, so that running it
+// touches nothing of the context: it may run on any thread.
+struct PreparedLoad {
+    std::optional<ImgType> type;  // none: the file is taken as a video and its poster frame grabbed
+    LoadJob job;                  // job.path is the file
+    // Fills the slot as TImgCtx::LoadImg does, with the same results and failures.
+    bool Run(std::unique_ptr<TDibImg>& slot, std::string& why) const;
+};
+
 class DeviceContext;
 class TDibImg;
 struct TRect;
@@ -134,6 +143,8 @@ public:
 
     // The job a load of this path runs with: the context's flags at this moment.
     LoadJob MakeJob(const QString& path, ImgType type, int32_t maxW, int32_t maxH) const;
+    // A load of the path with the context's options at this moment, to run anywhere.
+    PreparedLoad PrepareLoad(const QString& path, int32_t maxW, int32_t maxH) const;
 
     const uint8_t OptsVersion = 36;
     QString Key;

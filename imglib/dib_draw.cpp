@@ -407,6 +407,17 @@ QImage DibToQImage(const TDibImg& img) {
     return CopyOut(img, 0, 0, img.Width(), img.Height());
 }
 
+void PaintDib(QPainter& painter, const TDibImg& img) {
+    if (!img.HasPixels()) return;
+    // Qt takes no negative row step: the bottom-up rows are wrapped as they lie and drawn mirrored.
+    const QImage rows(img.Pixels(), img.Width(), img.Height(), img.Stride(), QImage::Format_BGR888);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, img.Height()), true);
+    painter.drawImage(0, 0, rows);
+    painter.restore();
+}
+
 DeviceContext::DeviceContext(TDibImg& img) : m_dib(&img), m_state(&img.Dc) {}
 
 DeviceContext::DeviceContext(QPainter& painter, QSize size) : m_painter(&painter), m_size(size) {}

@@ -78,5 +78,8 @@ TDibFont StockFont();
 QFont MakeQFont(const TDibFont& font);
 // A top-down Format_BGR888 copy of the image (the same bytes per pixel), for handing it to Qt.
 QImage DibToQImage(const TDibImg& img);
+// Draws the image's rows with its top-left corner at the painter's origin, straight from the
+// image's memory: no copy of the picture is made on the way.
+void PaintDib(QPainter& painter, const TDibImg& img);
 
 }  // namespace OrbImgUt

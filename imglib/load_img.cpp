@@ -146,26 +146,17 @@ bool StartPicture(const LoadJob& job, int64_t w, int64_t h, int32_t xDpi, int32_
 }
 
 bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
-                      bool infoOnly) {
-    std::string why;
-    return LoadImg(slot, path, maxW, maxH, infoOnly, why);
-}
-
-bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
                       bool infoOnly, std::string& why) {
-    slot.reset();
     CurImg = nullptr;
     InfoOnly = infoOnly;
-    if (!FileFound(path)) {
-        why = "file not found";
-        return false;
-    }
-    slot = std::make_unique<TDibImg>();
-    CurImg = slot.get();
-    const std::optional<ImgType> type = TypeOf(path);
-    const bool ok = LoadDetached(type ? MakeJob(path, *type, maxW, maxH) : LoadJob{path}, !type, *slot, why);
-    CurImg = nullptr;
-    return ok;
+    return PrepareLoad(path, maxW, maxH).Run(slot, why);
+}
+
+PreparedLoad TImgCtx::PrepareLoad(const QString& path, int32_t maxW, int32_t maxH) const {
+    PreparedLoad load;
+    load.type = TypeOf(path);
+    load.job = load.type ? MakeJob(path, *load.type, maxW, maxH) : LoadJob{path};
+    return load;
 }
 
 namespace {
@@ -195,6 +186,16 @@ bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why
     }
     ByteReader in;
     return in.OpenFile(job.path, why) && load(in, job, img, why);
+}
+
+bool PreparedLoad::Run(std::unique_ptr<TDibImg>& slot, std::string& why) const {
+    slot.reset();
+    if (!TImgCtx::FileFound(job.path)) {
+        why = "file not found";
+        return false;
+    }
+    slot = std::make_unique<TDibImg>();
+    return LoadDetached(job, !type, *slot, why);
 }
 
 }  // namespace OrbImgUt

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace platform {
 namespace {
@@ -13,16 +14,25 @@ namespace {
 int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, Title(), text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    // Above an owner that stays on top, or a window manager keeps the box below it.
+    if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec();
 }
 }  // namespace
 
-void QtPrompt::Info(const QString& text) { Ask(m_parent, QMessageBox::Information, text, QMessageBox::Ok); }
-
-bool QtPrompt::OkCancel(const QString& text) {
-    return Ask(m_parent, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+int QtPrompt::Run(int icon, const QString& text, int buttons) {
+    const Held held(m_owner);
+    return Ask(m_owner.window ? m_owner.window : m_parent, QMessageBox::Icon(icon), text,
+               QMessageBox::StandardButtons(buttons));
 }
 
-void QtPrompt::Exclamation(const QString& text) { Ask(m_parent, QMessageBox::Warning, text, QMessageBox::Ok); }
+void QtPrompt::Info(const QString& text) { Run(QMessageBox::Information, text, QMessageBox::Ok); }
+
+bool QtPrompt::OkCancel(const QString& text) {
+    return Run(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void QtPrompt::Exclamation(const QString& text) { Run(QMessageBox::Warning, text, QMessageBox::Ok); }
 
 }  // namespace platform

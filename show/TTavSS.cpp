@@ -10,16 +10,19 @@
 #include <QWindow>
 
 #include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
 #include "core/TSaverSettings.h"
 #include "show/color_anim.h"
 #include "show/show_album.h"
 #include "show/preview_follow.h"
 #include "show/show_exit.h"
+#include "show/photo_preparation.h"
 #include "show/slide_compose.h"
 #include "widgets/ObLook.h"
 #include "widgets/OrbPix.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "platform/prompt.h"
 #include "platform/x11_host.h"
 #include "platform/x11_window.h"
 
@@ -70,6 +73,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_core->ScreenImg = std::make_unique<OrbImgUt::TDibImg>();
     m_core->ScreenImg->SelBrush(0);
     m_composer = std::make_unique<TSlideComposer>(*m_core, m_album);
+    m_prep = std::make_unique<PhotoPreparation>();
 
     m_core->SaverNotify = [this](int code) { OnNotify(code); };
     m_core->InputOn = true;
@@ -83,10 +87,12 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
 TTavSS::~TTavSS() {
     // Hidden first: stopping the show must not paint any more.
     hide();
+    m_prep.reset();
     m_follow.stop();
     m_awake.stop();
     m_seq->StopTimer();
     m_core->InputOn = false;
+    if (m_core->Prompts().CurrentOwner().window == this) m_core->Prompts().SetOwner({});
     if (m_core->ShowRunning) m_seq->StartStopShow();
     // The clipboard is left alone: emptying it would throw away what the user had copied.
     m_media->Shutdown();
@@ -111,6 +117,7 @@ bool TTavSS::Open() {
         if (const QScreen* s = screen()) setGeometry(s->geometry());
         showFullScreen();
         FocusBack();
+        m_core->Prompts().SetOwner({this, [this](bool open) { HoldForPrompt(open); }});
         // Neither another screensaver nor the monitor's power saving may start during the show.
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             platform::X11KeepDisplayAwake();
@@ -167,9 +174,8 @@ void TTavSS::paintEvent(QPaintEvent*) {
     const OrbImgUt::TDibImg* shown = ShownImage();
     QSize covered;
     if (shown && shown->HasPixels()) {
-        const QImage frame = OrbImgUt::DibToQImage(*shown);
-        p.drawImage(0, 0, frame);
-        covered = frame.size();
+        OrbImgUt::PaintDib(p, *shown);
+        covered = QSize(shown->Width(), shown->Height());
     }
     if (covered.width() < width()) p.fillRect(covered.width(), 0, width() - covered.width(), height(), Qt::black);
     if (covered.height() < height()) p.fillRect(0, covered.height(), covered.width(), height() - covered.height(), Qt::black);
@@ -181,21 +187,53 @@ void TTavSS::StartShow() {
     if (NeedsCompose()) Repaint();
 }
 
-void TTavSS::Compose() {
+bool TTavSS::Preparing() const { return m_prep->Busy(); }
+
+bool TTavSS::PreparePhotos() {
+    if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
+    const QSize size(m_core->ScreenW, m_core->ScreenH);
+    TAlbumPage* page = m_album->CurPage.get();
+    std::vector<int> wanted;
+    if (page && !(m_core->GalleryMode && m_media->Renderer()))
+        wanted = SlotsToPrepare(*page, m_view.SingleView, m_view.Slot, size.width(), size.height());
+    if (m_prep->Busy() && wanted == m_prepSlots && m_album->CurPageNo == m_prepPage && size == m_prepSize)
+        return true;
+    std::vector<PhotoPreparation::Job> jobs;
+    if (!wanted.empty()) jobs = PhotoJobs(*m_album, *page, wanted, size.width(), size.height());
+    // Whatever was on its way is for another picture: a key that moved on supersedes it.
+    m_prep->Cancel();
+    if (jobs.empty()) return false;
+    m_prepSlots = wanted;
+    m_prepPage = m_album->CurPageNo;
+    m_prepSize = size;
+    m_prep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
+        TAlbumPage* held = m_album->CurPage.get();
+        if (!held || m_album->CurPageNo != m_prepPage) return;
+        for (PhotoPreparation::Result& r : results) held->Imgs[size_t(r.slot)] = std::move(r.img);
+        if (!isVisible() || !NeedsCompose()) return;
+        Compose(false);
+        repaint();
+    });
+    return true;
+}
+
+void TTavSS::Compose(bool loadPhotos) {
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
     AnimImg.reset();
     TSlideView view;
+    view.loadPhotos = loadPhotos;
     view.page = m_view.Page;
     view.slot = m_view.Slot;
     view.singleView = m_view.SingleView;
     view.showTitles = m_view.ShowTitles;
     view.gallery = m_core->GalleryMode && m_media->Renderer();
     const TComposeResult result = m_composer->Compose(view);
+    if (result.zoom >= 0) m_view.Zoom = uint8_t(result.zoom);
     if (result.composed) {
         m_view.Relayout = false;
         RestartColorCycle(*m_core);
+        emit Composed(view.page, view.singleView ? view.slot : -1);
     }
-    if (result.zoom >= 0) m_view.Zoom = uint8_t(result.zoom);
 }
 
 void TTavSS::QueueCompose() {
@@ -205,7 +243,7 @@ void TTavSS::QueueCompose() {
         this,
         [this] {
             m_composeQueued = false;
-            if (!isVisible() || !NeedsCompose()) return;
+            if (!isVisible() || !NeedsCompose() || PreparePhotos()) return;
             const QSize before = ScreenSize();
             Compose();
             // A composition that changed nothing must not paint again: that paint would only
@@ -222,7 +260,7 @@ QSize TTavSS::ScreenSize() const {
 
 void TTavSS::Repaint() {
     if (!isVisible()) return;
-    if (NeedsCompose()) Compose();
+    if (NeedsCompose() && !PreparePhotos()) Compose();
     if (m_core->GalleryMode && m_media->Renderer() && m_core->GalleryImg)
         m_media->Renderer()->RenderFrame(m_core->TimerOn);
     repaint();
@@ -331,6 +369,8 @@ void TTavSS::ToggleTitles() { m_media->ToggleTitles(); }
 void TTavSS::ZoomPhoto() {
     if (m_view.Zoom >= 3 || !ShowView::ValidSlot(m_view.Slot)) return;
     if (!m_composer->ZoomSlot(m_view.Slot)) return;
+    // The zoom is drawn into ScreenImg: a colour-animated copy would hide it.
+    AnimImg.reset();
     m_view.Zoom = 2;
     repaint();
 }
@@ -356,6 +396,22 @@ void TTavSS::SetCursorKind(int kind) {
     if (kind == m_cursorKind) return;
     m_cursorKind = kind;
     ObOverrideCursor(kind == kArrowCursor ? QCursor(Qt::ArrowCursor) : OrbPix::Cursor(OrbPix::kEmptyCursor));
+}
+
+void TTavSS::HoldForPrompt(bool open) {
+    if (open) {
+        if (m_promptDepth++ > 0) return;
+        m_heldTimerOn = m_core->TimerOn;
+        m_heldInputOn = m_core->InputOn;
+        m_core->TimerOn = false;
+        m_core->InputOn = false;
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (m_promptDepth == 0 || --m_promptDepth > 0) return;
+    QGuiApplication::restoreOverrideCursor();
+    m_core->TimerOn = m_heldTimerOn;
+    m_core->InputOn = m_heldInputOn;
 }
 
 void TTavSS::ApplyCursor(bool arrow) { SetCursorKind(arrow ? kArrowCursor : kBlankCursor); }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/TAppCore.h"
 #include "show/show_keys.h"
@@ -19,6 +20,7 @@ class QWindow;
 class ShowAlbum;
 class TAlbum;
 class TSaverSettings;
+class PhotoPreparation;
 class TSlideComposer;
 namespace OrbImgUt {
 class TDibImg;
@@ -53,6 +55,8 @@ public:
     ShowMedia& Media() { return *m_media; }
     // The picture a paint shows: the gallery's frame, the colour-animated copy, or ScreenImg.
     const OrbImgUt::TDibImg* ShownImage() const;
+    // The photos of the next composition are being decoded; the picture on screen is the one before.
+    bool Preparing() const;
 
     // Colour animation: switched on or off, and one step over the picture (code 1 advances).
     void ToggleColorAnimation() override;
@@ -62,6 +66,8 @@ public:
 signals:
     // The window closed: the show's run ends.
     void Closed();
+    // The picture of this page (and slot, in the single-photo view) was composed into ScreenImg.
+    void Composed(int page, int slot);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -101,11 +107,16 @@ private:
 
     void StartShow();
     bool NeedsCompose() const;
-    void Compose();
+    void Compose(bool loadPhotos = true);
+    // Starts decoding the photos the next composition needs on the workers, unless they are loaded
+    // already; true while they are on their way (the composition follows when they arrive).
+    bool PreparePhotos();
     void QueueCompose();
     QSize ScreenSize() const;
     void FollowHost();
     void SetCursorKind(int kind);
+    // Around a prompt that the full-screen show owns: no ticks, no show input, the arrow cursor.
+    void HoldForPrompt(bool open);
 
     std::unique_ptr<TSaverSettings> m_settings;
     TAppCore* m_core = nullptr;
@@ -114,6 +125,10 @@ private:
     ShowView m_view;
     std::unique_ptr<ShowAlbum> m_showAlbum;
     std::unique_ptr<TSlideComposer> m_composer;
+    std::unique_ptr<PhotoPreparation> m_prep;
+    std::vector<int> m_prepSlots;  // what m_prep decodes: these slots of page m_prepPage at m_prepSize
+    int m_prepPage = 0;
+    QSize m_prepSize;
     std::unique_ptr<ShowSequence> m_seq;
     std::unique_ptr<ShowMedia> m_media;
     std::unique_ptr<ShowControls> m_controls;
@@ -124,4 +139,6 @@ private:
     QWindow* m_hostWindow = nullptr;
     bool m_composeQueued = false;
     int m_cursorKind = -1;
+    int m_promptDepth = 0;
+    bool m_heldTimerOn = false, m_heldInputOn = false;
 };

@@ -13,11 +13,14 @@ class AlbumForShow : public ShowAlbum {
 public:
     explicit AlbumForShow(TAlbum& album) : m_album(album) {}
 
-    int PageCount() const override { return std::max(0, m_album.PageCount); }
+    int PageCount() const override {
+        const int count = std::max(0, m_album.PageCount);
+        return m_chainEnd >= 0 ? std::min(count, m_chainEnd) : count;
+    }
 
     bool LoadPage(int n) override {
         if (!m_album.CurPage) m_album.CurPage = std::make_unique<TAlbumPage>(m_album.Core, m_album.Opts.DefLayout());
-        return m_album.LoadPage(m_album.CurPage.get(), n);
+        return Loaded(m_album.LoadPage(m_album.CurPage.get(), n), n);
     }
 
     int HeldPage() const override { return m_album.CurPageNo; }
@@ -37,7 +40,7 @@ public:
 
     bool PageAudios(int n, std::vector<QByteArray>& out) override {
         TAlbumPage page(m_album.Core, m_album.Opts.DefLayout());
-        if (!m_album.LoadPage(&page, n)) return false;
+        if (!Loaded(m_album.LoadPage(&page, n), n)) return false;
         for (int s = 0; s < ShowView::kSlots; ++s)
             if (!page.Attr[s][kAttrAudio].isEmpty()) out.push_back(page.Attr[s][kAttrAudio]);
         return true;
@@ -53,12 +56,21 @@ public:
     TAlbum* Album() const override { return &m_album; }
 
 private:
+    // A page the walk of the chain did not reach lies past the chain's end: so does every later one.
+    bool Loaded(bool ok, int n) {
+        if (!ok && n >= 1 && n <= m_album.PageCount && m_album.File && m_album.File->isOpen() &&
+            m_album.PageOffs.size() < size_t(n))
+            m_chainEnd = int(m_album.PageOffs.size());
+        return ok;
+    }
+
     QByteArray Attr(int slot, int attr) const {
         const TAlbumPage* page = m_album.CurPage.get();
         return page && ShowView::ValidSlot(slot) ? page->Attr[slot][attr] : QByteArray();
     }
 
     TAlbum& m_album;
+    int m_chainEnd = -1;  // pages in the chain once its end was met; -1 before
 };
 
 }  // namespace

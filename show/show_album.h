@@ -16,6 +16,8 @@ class ShowAlbum {
 public:
     virtual ~ShowAlbum() = default;
 
+    // The pages the show can reach: the head's count, or fewer once the chain of pages was found
+    // to end before it (the end of the chain is the album's end).
     virtual int PageCount() const = 0;
     // Reads page n (1-based) into the album's own page object; false leaves what it held.
     virtual bool LoadPage(int n) = 0;

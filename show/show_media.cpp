@@ -111,10 +111,10 @@ void ShowMedia::StartMusic() {
                 TAlbum* album = m_album.Album();
                 if (!m_album.AlbumAudio().isEmpty()) panel->AddToPlayList(album, m_album.AlbumAudio());
                 std::vector<QByteArray> audios;
-                // Pages chain one to the next: past the first that cannot be read none can.
+                // A page that cannot be read is left out; the count stops at the chain's end.
                 for (int n = 1; n <= m_album.PageCount(); ++n) {
                     audios.clear();
-                    if (!m_album.PageAudios(n, audios)) break;
+                    if (!m_album.PageAudios(n, audios)) continue;
                     for (const QByteArray& file : audios) panel->AddToPlayList(album, file);
                 }
                 panel->SetPlayOnOpen(true);

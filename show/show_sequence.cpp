@@ -161,7 +161,7 @@ void ShowSequence::AdvanceShow() {
                 n = m_rng.Random(pages) + 1;
             }
         }
-        if (n <= pages) GoToPage(n);
+        if (n <= pages) GoToReadablePage(n, 2);
         RelayoutAndRepaint();
     } else {
         ChooseRandomPhoto();
@@ -176,7 +176,7 @@ void ShowSequence::ChooseRandomPhoto() {
     for (int attempt = 0; attempt < kRandomPhotoTries; ++attempt) {
         const int pages = m_album.PageCount();
         const int page = pages < 2 ? 1 : m_rng.Random(pages) + 1;
-        if (page <= pages) GoToPage(page);
+        if (page <= pages) GoToReadablePage(page, 2);
 
         int withPhoto[ShowView::kSlots];
         int k = 0;
@@ -205,7 +205,7 @@ void ShowSequence::StepShow(int direction) {
             n = m_view.Page < 2 ? pages : m_view.Page - 1;
         else
             n = m_view.Page < pages ? m_view.Page + 1 : 1;
-        GoToPage(n);
+        GoToReadablePage(n, direction);
     } else {
         m_view.Zoom = 1;
         int i = m_view.Slot;
@@ -217,7 +217,7 @@ void ShowSequence::StepShow(int direction) {
                     if (i >= 0 && !m_album.SlotPhoto(i).isEmpty()) found = i;
                 } else {
                     const int n = m_view.Page + 1 > pages ? 1 : m_view.Page + 1;
-                    GoToPage(n);
+                    GoToReadablePage(n, 2);
                     i = -1;
                 }
             } else {
@@ -226,7 +226,7 @@ void ShowSequence::StepShow(int direction) {
                     if (i < ShowView::kSlots && !m_album.SlotPhoto(i).isEmpty()) found = i;
                 } else {
                     const int n = m_view.Page - 1 < 1 ? pages : m_view.Page - 1;
-                    GoToPage(n);
+                    GoToReadablePage(n, 1);
                     i = ShowView::kSlots;
                 }
             }
@@ -241,6 +241,20 @@ bool ShowSequence::GoToPage(int n) {
     m_view.Page = n;
     m_view.Relayout = true;
     return true;
+}
+
+bool ShowSequence::GoToReadablePage(int n, int direction) {
+    const int tries = m_album.PageCount();
+    for (int i = 0; i < tries; ++i) {
+        // The count shrinks when a read finds the chain of pages ending early.
+        const int pages = m_album.PageCount();
+        if (pages < 1) return false;
+        if (n > pages) n = direction == 1 ? pages : 1;
+        if (n < 1) n = pages;
+        if (GoToPage(n)) return true;
+        n += direction == 1 ? -1 : 1;
+    }
+    return false;
 }
 
 void ShowSequence::EnterSingleView() {

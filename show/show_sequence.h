@@ -72,6 +72,9 @@ public:
     void StepShow(int direction);
     // Loads page n; on success it becomes the page shown. Nothing is painted.
     bool GoToPage(int n);
+    // Page n, or when it cannot be read the next page that can in the direction (1 previous,
+    // 2 next), wrapping round the album and trying each page at most once. False when none can.
+    bool GoToReadablePage(int n, int direction);
     void EnterSingleView();
     void LeaveSingleView();
 

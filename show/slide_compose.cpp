@@ -97,7 +97,12 @@ TComposeResult TSlideComposer::Compose(const TSlideView& view) {
         }
     }
     result.screenReady = true;
-    if (!m_album || view.page == 0) return result;
+    if (!m_album) return result;
+    if (view.page == 0) {
+        // An album without a page to show still shows its background.
+        FillBackground(*screen, Pattern(), m_album->Opts.BkgColor());
+        return result;
+    }
 
     if (m_captionsPending) {
         LayoutCaptions(view);
@@ -128,7 +133,7 @@ void TSlideComposer::PaintPage(const TSlideView& view) {
     const int W = m_core.ScreenW, H = m_core.ScreenH;
     int n = 0;
     for (int s = 0; s < 9; ++s) {
-        if (HasPhoto(*page, s)) m_album->LoadSlotPhoto(page, s, W, H);
+        if (view.loadPhotos && HasPhoto(*page, s)) m_album->LoadSlotPhoto(page, s, W, H);
         if (HasContent(*page, s)) ++n;
     }
     const char pageType = m_album->Opts.PageType();
@@ -172,7 +177,8 @@ int TSlideComposer::PaintSlot(int slot, TRect r, bool pageView, const TSlideView
     TDibImg* screen = m_core.ScreenImg.get();
     if (!page || !screen || !m_album || slot < 0 || slot > 8) return -1;
     const TAlbumOpts& opts = m_album->Opts;
-    if (!PhotoPath(*page, slot).isEmpty()) m_album->LoadSlotPhoto(page, slot, m_core.ScreenW, m_core.ScreenH);
+    if (view.loadPhotos && !PhotoPath(*page, slot).isEmpty())
+        m_album->LoadSlotPhoto(page, slot, m_core.ScreenW, m_core.ScreenH);
     int zoom = -1;
     if (const TDibImg* photo = Photo(*page, slot)) {
         const uint8_t choice = opts.ShowFrameChoice();

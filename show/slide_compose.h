@@ -96,6 +96,7 @@ struct TSlideView {
     bool singleView = false;   // single-photo view; false is the page view
     bool showTitles = false;   // captions under the photos
     bool gallery = false;      // gallery mode with a renderer: captions are laid out, nothing drawn
+    bool loadPhotos = true;    // false: the photos were prepared beforehand; a slot without one stays so
 };
 
 struct TComposeResult {

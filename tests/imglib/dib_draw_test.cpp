@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPainter>
 #include <cstdlib>
 
 #include "imglib/TDibImg.h"
@@ -36,6 +37,31 @@ TEST(DibDraw, TopLeftLandsInTheLastMemoryRow) {
     EXPECT_EQ(last[2], 255) << "blue, green, red in memory";
     EXPECT_EQ(img.Row(0)[2], 0) << "the bottom row is untouched";
     EXPECT_EQ(last[3 + 2], 0);
+}
+
+// The paint path draws the bottom-up rows straight onto the targets a screen uses: every pixel
+// lands upright at its place, whatever the row padding.
+TEST(DibDraw, PaintDibDrawsEveryPixelUpright) {
+    const QSize sizes[] = {{1, 1}, {3, 2}, {5, 7}, {64, 33}};
+    for (const QSize size : sizes) {
+        TDibImg img;
+        dibtest::Paint(img, size.width(), size.height(), Pattern);
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            QImage target(size + QSize(4, 5), format);
+            target.fill(Qt::black);
+            {
+                QPainter p(&target);
+                p.translate(2, 3);
+                PaintDib(p, img);
+            }
+            int wrong = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) wrong += dibtest::Px(target, x + 2, y + 3) != Pattern(x, y);
+            EXPECT_EQ(wrong, 0) << size.width() << "x" << size.height() << " format " << format;
+            EXPECT_EQ(target.pixel(1, 2), qRgb(0, 0, 0)) << "nothing outside";
+            EXPECT_EQ(target.pixel(size.width() + 2, size.height() + 3), qRgb(0, 0, 0)) << "nothing outside";
+        }
+    }
 }
 
 TEST(DibDraw, PatBltClipsToTheImage) {

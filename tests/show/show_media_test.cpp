@@ -1,6 +1,8 @@
 // Music, videos and gallery mode as the show hands them to the players and the renderer.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/show/show_harness.h"
 
 namespace {
@@ -59,6 +61,33 @@ TEST(ShowMedia, MusicAtTheStartOfTheShow) {
         EXPECT_EQ(h.view.AudioSource, c.audioSource) << c.name;
         if (h.Player()) EXPECT_TRUE(h.Player()->quiet) << c.name;
         EXPECT_EQ(h.Only("music: "), c.music) << c.name;
+    }
+}
+
+TEST(ShowMedia, ContinuousMusicListSkipsUnreadablePages) {
+    struct Case {
+        const char* name;
+        std::vector<int> bad;
+        std::optional<int> claimed;
+        Log music;
+    };
+    const Case cases[] = {
+        {"all_read", {}, {}, {"music: list theme.mp3 s0.mp3 s4.mp3 p2.mp3 p3.mp3"}},
+        {"middle_cut", {2}, {}, {"music: list theme.mp3 s0.mp3 s4.mp3 p3.mp3"}},
+        {"first_cut", {1}, {}, {"music: list theme.mp3 p2.mp3 p3.mp3"}},
+        {"head_claims_more", {}, 7, {"music: list theme.mp3 s0.mp3 s4.mp3 p2.mp3 p3.mp3"}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        AudioAlbum(h);
+        h.album.pages.push_back(PhotoPage(3, {2}));
+        h.album.pages[2].cells[2].audio = "p3.mp3";
+        for (int p : c.bad) h.album.pages[size_t(p - 1)].readable = false;
+        h.album.pageCount = c.claimed;
+        h.album.av.SetPlayAudio(true);
+        h.album.av.SetAudioTiming('C');
+        h.seq->StartStopShow();
+        EXPECT_EQ(h.Only("music: list"), c.music) << c.name;
     }
 }
 

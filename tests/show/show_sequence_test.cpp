@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 
 #include "tests/show/show_harness.h"
 
@@ -151,16 +152,60 @@ TEST(ShowSequence, SinglePhotoStepGivesUpAfter22Steps) {
     }
 }
 
-TEST(ShowSequence, UnreadablePageDoesNotStopTheStep) {
-    Harness h;
-    h.album.pages = {PhotoPage(1, {5}), PhotoPage(2, {1}), PhotoPage(3, {3})};
-    h.album.pages[1].readable = false;
+// Pages that cannot be read are passed over, in both views and both directions, and the show
+// wraps round: it never stands on one page.
+TEST(ShowSequence, UnreadablePagesAreSkipped) {
+    struct Case {
+        const char* name;
+        int pages;
+        std::vector<int> bad;        // pages that cannot be read
+        std::optional<int> claimed;  // the page count the head claims
+        bool single;                 // the single-photo view
+        int direction;               // of every step, 1 previous, 2 next
+        std::vector<int> shown;      // the page after the start, then after each step
+    };
+    const Case cases[] = {
+        {"last_cut", 3, {3}, {}, false, 2, {1, 2, 1, 2, 1}},
+        {"head_claims_more", 3, {}, 5, false, 2, {1, 2, 3, 1, 2}},
+        {"first_cut", 3, {1}, {}, false, 2, {2, 3, 2, 3}},
+        {"middle_cut", 4, {2, 3}, {}, false, 2, {1, 4, 1, 4}},
+        {"last_cut_backwards", 3, {3}, {}, false, 1, {1, 2, 1, 2}},
+        {"single_last_cut", 3, {3}, {}, true, 2, {1, 2, 1, 2}},
+        {"single_backwards_claims_more", 3, {}, 6, true, 1, {1, 3, 2, 1, 3}},
+        {"none_readable", 2, {1, 2}, {}, false, 2, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        for (int p = 1; p <= c.pages; ++p) h.album.pages.push_back(PhotoPage(p, {0}));
+        for (int p : c.bad) h.album.pages[size_t(p - 1)].readable = false;
+        h.album.pageCount = c.claimed;
+        h.album.opts.SetShowType(c.single ? 1 : 0);
+        h.album.LoadPage(1);
+        h.seq->StartStopShow();
+        std::vector<int> shown{h.view.Page};
+        while (shown.size() < c.shown.size()) {
+            const size_t loads = h.album.pageLoads.size();
+            h.seq->StepShow(c.direction);
+            // Each page is tried at most once per step (single view: once per page boundary).
+            EXPECT_LE(h.album.pageLoads.size() - loads, size_t(h.album.PageCount())) << c.name;
+            shown.push_back(h.view.Page);
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+        if (c.single && h.view.Page > 0) EXPECT_EQ(h.view.Slot, 0) << c.name;
+    }
+}
+
+TEST(ShowSequence, RandomOrderSkipsAnUnreadablePage) {
+    // The draw picks page 3, which cannot be read: the next readable one is shown instead.
+    Harness h({}, {1});
+    h.album.pages = {PhotoPage(1, {0}), PhotoPage(2, {0}), PhotoPage(3, {0}), PhotoPage(4, {0})};
+    h.album.pages[2].readable = false;
+    h.album.opts.SetSequence(2);
     h.album.LoadPage(1);
-    h.view.SingleView = true;
-    h.view.Slot = 5;
-    h.seq->StepShow(2);
-    // Page 2 fails: the search goes on over page 1 held, to its own slot 5 again.
-    EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), std::make_pair(1, 5));
+    h.view.Page = 1;
+    h.seq->AdvanceShow();
+    EXPECT_EQ(h.view.Page, 4);
+    EXPECT_EQ(h.album.HeldPage(), 4);
 }
 
 TEST(ShowSequence, RandomPhotoAcceptsAMissingPhotoOnlyThroughItsMedia) {

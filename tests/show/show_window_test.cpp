@@ -1,10 +1,13 @@
 // The show window on Qt's offscreen platform: paint only copies and queues the start, the exit
 // rules arm at the first paint, keys reach the command table, the preview ignores input.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "core/TAlbum.h"
 #include "core/TSaverSettings.h"
@@ -13,6 +16,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "tests/support/test_core.h"
+#include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
 
 namespace {
@@ -47,6 +51,23 @@ protected:
         w.show();
         w.grab();
         QCoreApplication::processEvents();
+    }
+    // Lets the photos on their way arrive and their picture be composed.
+    static void WaitForPhotos(TTavSS& w) {
+        while (w.Preparing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // A demo album of photos for a 320 x 240 window, with the settings given.
+    void DemoAlbum(TTavSSCfgRec cfg) {
+        QString album, why;
+        ASSERT_TRUE(demo::MakeDemoAlbum(t.dir.path() + "/demo", album, why, QSize(640, 480))) << why.toStdString();
+        ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
+        ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", cfg.ToBytes()));
+    }
+    TTavSSCfgRec PageViewCfg() {
+        TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(t.Make().VerNo);
+        cfg.SetShowType(0);
+        cfg.SetSequence(0);
+        return cfg;
     }
 
     TestCore t;
@@ -118,6 +139,7 @@ TEST_F(ShowWindow, PaintCopiesTheComposedPicture) {
     ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
     auto w = Make('S');
     ShowAndStart(*w);
+    WaitForPhotos(*w);
     EXPECT_EQ(w->View().Page, 1);
     const OrbImgUt::TDibImg* shown = w->ShownImage();
     ASSERT_TRUE(shown && shown->HasPixels());
@@ -134,8 +156,173 @@ TEST_F(ShowWindow, PaintCopiesTheComposedPicture) {
     // The next page is composed before it is painted.
     w->OnShowKey(Qt::Key_Right, false);
     EXPECT_EQ(w->View().Page, 2);
+    WaitForPhotos(*w);
     EXPECT_FALSE(w->View().Relayout);
     EXPECT_NE(w->grab().toImage().convertToFormat(QImage::Format_RGB888), screen);
+}
+
+// Albums whose chain of pages breaks: the full-screen show keeps changing pages and comes round
+// to page 1; a cut text is reported once, by a prompt the show owns, which holds the show's
+// timer and input and shows the arrow while it is open.
+TEST_F(ShowWindow, BrokenAlbumsKeepTheShowGoing) {
+    struct Case {
+        const char* name;
+        bool lastPageCut;
+        std::optional<int32_t> claimed;
+        std::vector<int> shown;  // at the start, then after each tick
+        size_t prompts;
+    };
+    const Case cases[] = {
+        {"last_page_cut", true, {}, {1, 2, 1, 2, 1, 2}, 1},
+        {"head_claims_more", false, 7, {1, 2, 3, 1, 2, 3}, 0},
+    };
+    for (const Case& c : cases) {
+        albumfile::AlbumDesc d;
+        for (int p = 1; p <= 3; ++p) {
+            albumfile::PageDesc page;
+            page.filledSlots = {{.slot = 0, .photo = "p" + QByteArray::number(p) + ".jpg"}};
+            d.pages.push_back(page);
+        }
+        d.pages[2].filledSlots[0].attrs[0] = QByteArray(100, 't');
+        d.pageCount = c.claimed;
+        albumfile::WrittenFile written;
+        QString why;
+        ASSERT_TRUE(albumfile::BuildAlbum(d, written, why)) << why.toStdString();
+        QByteArray bytes = written.bytes;
+        if (c.lastPageCut) bytes.chop(40);  // page 3 ends inside its title
+        const QString path = t.dir.filePath(QString::fromUtf8(c.name) + ".tvb");
+        ASSERT_TRUE(albumfile::WriteFile(path, bytes, why)) << why.toStdString();
+        ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", path));
+        t.prompt.calls.clear();
+
+        auto w = Make('S');
+        struct Held {
+            bool timer, input, arrow;
+        };
+        std::vector<Held> held;
+        t.prompt.whileOpen = [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            held.push_back({w->Core().TimerOn, w->Core().InputOn, cursor && cursor->shape() == Qt::ArrowCursor});
+        };
+        ASSERT_TRUE(w->Open());
+        w->grab();
+        QCoreApplication::processEvents();
+        std::vector<int> shown{w->View().Page};
+        while (shown.size() < c.shown.size()) {
+            ASSERT_TRUE(w->Core().TimerOn && w->Core().InputOn) << c.name;
+            w->Sequence().OnTimer();
+            shown.push_back(w->View().Page);
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+        ASSERT_EQ(t.prompt.calls.size(), c.prompts) << c.name;
+        for (size_t i = 0; i < c.prompts; ++i) {
+            EXPECT_TRUE(t.prompt.calls[i].text.startsWith("String Read failure!"));
+            EXPECT_EQ(t.prompt.calls[i].owner, w.get()) << c.name;
+            EXPECT_FALSE(held[i].timer || held[i].input) << c.name;
+            EXPECT_TRUE(held[i].arrow) << c.name;
+        }
+        t.prompt.whileOpen = nullptr;
+        w.reset();
+        EXPECT_EQ(t.prompt.CurrentOwner().window, nullptr) << "the prompts outlive the show";
+    }
+}
+
+// In the page view an album with nothing to show, or none at all, shows the background colour.
+TEST_F(ShowWindow, AlbumWithoutPagesShowsTheBackground) {
+    constexpr OrbImgUt::COLORREF kColour = 0x00336699;
+    TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(t.Make().VerNo);
+    cfg.SetShowType(0);
+    cfg.SetOwnBkg(true);
+    cfg.SetBkgColor(kColour);
+    ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", cfg.ToBytes()));
+    albumfile::WrittenFile empty;
+    QString why;
+    ASSERT_TRUE(albumfile::BuildAlbum({}, empty, why)) << why.toStdString();
+    const QString emptyPath = t.dir.filePath("empty.tvb");
+    ASSERT_TRUE(albumfile::WriteFile(emptyPath, empty.bytes, why)) << why.toStdString();
+    for (const QString& path : {emptyPath, t.dir.filePath("missing.tvb")}) {
+        ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", path));
+        auto w = Make('S');
+        ShowAndStart(*w);
+        EXPECT_FALSE(w->View().SingleView);
+        const QImage screen = w->grab().toImage();
+        ASSERT_EQ(screen.size(), w->size());
+        const QRgb want = qRgb(0x99, 0x66, 0x33);
+        int other = 0;
+        for (int y = 0; y < screen.height(); y += 7)
+            for (int x = 0; x < screen.width(); x += 7) other += screen.pixel(x, y) != want;
+        EXPECT_EQ(other, 0) << path.toStdString();
+    }
+}
+
+// Up in the single-photo view after the colour animation was switched on and off shows the
+// zoomed photo, not the last animated picture.
+TEST_F(ShowWindow, ZoomAfterColourAnimationShowsTheZoom) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    // Captions keep room below the fitted photo: smaller than loaded, so Up can enlarge it.
+    w->View().ShowTitles = true;
+    w->Sequence().EnterSingleView();
+    WaitForPhotos(*w);
+    Key(*w, Qt::Key_F9);
+    w->ColorStep(1);
+    Key(*w, Qt::Key_F9);
+    ASSERT_TRUE(w->AnimImg) << "the animated picture stays on screen";
+    Key(*w, Qt::Key_Up);
+    ASSERT_EQ(w->View().Zoom, 2);
+    EXPECT_EQ(w->ShownImage(), w->Core().ScreenImg.get());
+}
+
+// Photos decode on worker threads: a key that moves on while a page is prepared shows the newer
+// page and never the older, and input ends the show at once.
+TEST_F(ShowWindow, KeyThatMovesOnSupersedesThePreparation) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    ASSERT_GE(w->Album().PageCount, 3);
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    Key(*w, Qt::Key_Right);
+    ASSERT_TRUE(w->Preparing());
+    Key(*w, Qt::Key_Right);
+    ASSERT_TRUE(w->Preparing());
+    EXPECT_TRUE(composed.empty()) << "the picture waits for its photos";
+    WaitForPhotos(*w);
+    EXPECT_EQ(composed, (std::vector<int>{3}));
+    EXPECT_EQ(w->View().Page, 3);
+    const QImage screen = w->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(screen, OrbImgUt::DibToQImage(*w->ShownImage()).convertToFormat(QImage::Format_RGB888));
+}
+
+TEST_F(ShowWindow, InputEndsTheShowDuringAPreparation) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    Closings closed(*w);
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    Key(*w, Qt::Key_Right);
+    ASSERT_TRUE(w->Preparing());
+    Move(*w, w->View().MouseRef + QPoint(50, 0));
+    EXPECT_EQ(closed.count, 1);
+    // The window goes while its photos are still on their way.
+    w.reset();
+}
+
+TEST_F(ShowWindow, FirstPageIsComposedOnce) {
+    TTavSSCfgRec cfg = PageViewCfg();
+    cfg.SetShowTitles(true);  // switching captions on at the start asks for a composition too
+    DemoAlbum(cfg);
+    auto w = Make('S');
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->View().ShowTitles);
+    EXPECT_EQ(composed, (std::vector<int>{1}));
 }
 
 TEST_F(ShowWindow, RunScreenSaverBuildsTheModesWindow) {

@@ -14,7 +14,7 @@
 #include "show/captions.h"
 #include "show/slide_compose.h"
 #include "tests/imglib/dib_test_util.h"
-#include "tests/support/test_core.h"
+#include "tests/support/album_fixture.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
 
@@ -89,18 +89,9 @@ protected:
     void Open(int page = 1) {
         composer.reset();
         album.reset();
-        albumfile::WrittenFile written;
-        QString why;
-        ASSERT_TRUE(albumfile::BuildAlbum(desc, written, why)) << why.toStdString();
-        const QString path = folder + "test.tvb";
-        ASSERT_TRUE(albumfile::WriteFile(path, written.bytes, why)) << why.toStdString();
-        TAppCore& core = tc.Make();
-        core.ScreenW = kW;
-        core.ScreenH = kH;
-        album = std::make_unique<TAlbum>(&core);
-        ASSERT_TRUE(album->Open(path));
-        ASSERT_TRUE(album->LoadPage(album->CurPage.get(), page));
-        composer = std::make_unique<TSlideComposer>(core, album.get());
+        album = OpenOnScreen(tc, desc, folder + "test.tvb", kW, kH, page);
+        ASSERT_TRUE(album);
+        composer = std::make_unique<TSlideComposer>(*tc.core, album.get());
         view.page = page;
     }
 

@@ -10,6 +10,27 @@
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 
+// Writes the album to path and opens it on a fresh core of t with a W x H screen, page n read;
+// null, with the failure added to the test, when any step fails.
+inline std::unique_ptr<TAlbum> OpenOnScreen(TestCore& t, const albumfile::AlbumDesc& desc, const QString& path, int W,
+                                            int H, int n) {
+    albumfile::WrittenFile written;
+    QString why;
+    if (!albumfile::BuildAlbum(desc, written, why) || !albumfile::WriteFile(path, written.bytes, why)) {
+        ADD_FAILURE() << why.toStdString();
+        return nullptr;
+    }
+    TAppCore& core = t.Make();
+    core.ScreenW = W;
+    core.ScreenH = H;
+    auto album = std::make_unique<TAlbum>(&core);
+    if (!album->Open(path) || !album->LoadPage(album->CurPage.get(), n)) {
+        ADD_FAILURE() << "album " << path.toStdString() << " or its page " << n << " cannot be read";
+        return nullptr;
+    }
+    return album;
+}
+
 class AlbumFixture : public ::testing::Test {
 protected:
     void SetUp() override {

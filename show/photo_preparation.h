@@ -1,0 +1,57 @@
+#pragma once
+// The photos of one composition decoded on worker threads, all at once, so that the event loop
+// never waits for a decode. The GUI thread finds the files and takes the image options
+// (TAlbum::PreparePhoto); the workers only decode into fresh bitmaps. The results come back on
+// the GUI thread, and only those of the latest Start: a later Start, or Cancel, drops whatever
+// an earlier one still decodes.
+#include <QObject>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "imglib/TImgCtx.h"
+
+class TAlbum;
+class TAlbumPage;
+
+class PhotoPreparation : public QObject {
+public:
+    struct Job {
+        int slot = -1;
+        OrbImgUt::PreparedLoad load;
+        char rotation = ' ';
+    };
+    struct Result {
+        int slot = -1;
+        bool ok = false;
+        std::unique_ptr<OrbImgUt::TDibImg> img;  // null when the decode failed
+    };
+    using Done = std::function<void(std::vector<Result>& results)>;
+
+    // threads: decodes run at once; 0 for one per processor.
+    explicit PhotoPreparation(int threads = 0);
+    // Drops what is on its way and waits for the decodes that have begun.
+    ~PhotoPreparation() override;
+
+    // Decodes the jobs; done runs on this object's thread once all have finished, unless a later
+    // Start or Cancel came first. Jobs not yet begun when that happens are not decoded at all.
+    void Start(std::vector<Job> jobs, Done done);
+    void Cancel();
+    bool Busy() const { return m_batch != nullptr; }
+
+private:
+    struct Batch;
+    void Finish(const std::shared_ptr<Batch>& batch);
+
+    QThreadPool m_pool;
+    std::shared_ptr<Batch> m_batch;
+};
+
+// The slots whose photos a composition of the page at W x H would load and that are not loaded at
+// that size yet: those with a photo in the page view, the one shown in the single-photo view.
+std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slot, int W, int H);
+// Their loads, the files found here; a photo whose file is not found is left out, so its slot keeps
+// what it holds, as with a load on this thread.
+std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
+                                             int W, int H);

@@ -1,0 +1,162 @@
+// Photos decoded on worker threads give the bitmaps and the page that loads on the GUI thread
+// give, failures included, and only the latest preparation delivers.
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
+#include "core/TAppCore.h"
+#include "show/photo_preparation.h"
+#include "show/slide_compose.h"
+#include "tests/support/album_fixture.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+// Noisy content, so that a decode that differs anywhere shows.
+QImage Noisy(int w, int h, int seed) {
+    QImage img(w, h, QImage::Format_RGB888);
+    uint32_t r = uint32_t(seed) * 2654435761u + 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            r = r * 1664525u + 1013904223u;
+            img.setPixel(x, y, qRgb((x + seed * 40) & 255, (y * 2) & 255, int(r >> 24)));
+        }
+    return img;
+}
+
+QByteArray Bytes(const OrbImgUt::TDibImg& img) {
+    return QByteArray(reinterpret_cast<const char*>(img.Pixels()), qsizetype(img.Stride()) * img.Height());
+}
+
+struct Photo {
+    int slot;
+    const char* file;
+    char rotation;
+    bool loads;  // what a load on the GUI thread does with it
+};
+const Photo kPhotos[] = {
+    {0, "wide.jpg", ' ', true},   {1, "tall.jpg", 'r', true},     {2, "small.png", ' ', true},
+    {3, "garbage.jpg", ' ', false}, {4, "missing.jpg", ' ', false}, {5, "big.jpg", 'u', true},
+    {6, "empty.png", ' ', false},  {7, "wide.jpg", 'l', true},
+};
+
+class PreparedPhotos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString folder = t.dir.path() + "/album/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(Noisy(400, 300, 1).save(folder + "wide.jpg", "JPG", 90));
+        ASSERT_TRUE(Noisy(300, 500, 2).save(folder + "tall.jpg", "JPG", 90));
+        ASSERT_TRUE(Noisy(90, 40, 3).save(folder + "small.png", "PNG"));
+        ASSERT_TRUE(Noisy(1800, 1200, 4).save(folder + "big.jpg", "JPG", 90));
+        Put(folder + "garbage.jpg", QByteArray(3000, 'x'));
+        Put(folder + "empty.png", QByteArray());
+
+        albumfile::AlbumDesc desc;
+        desc.picDir = folder.toUtf8();
+        desc.opts[112] = 'y';  // texture frames varying by photo
+        albumfile::PageDesc page;
+        for (const Photo& p : kPhotos) {
+            albumfile::SlotDesc slot;
+            slot.slot = p.slot;
+            slot.photo = p.file;
+            slot.attrs[0] = p.file;
+            slot.rotation = p.rotation;
+            page.filledSlots.push_back(slot);
+        }
+        desc.pages = {page};
+        album = OpenOnScreen(t, desc, folder + "test.tvb", kW, kH, 1);
+        ASSERT_TRUE(album);
+    }
+    static void Put(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TAlbumPage& Page() { return *album->CurPage; }
+
+    // The page read again, its photos decoded on the workers and put into it.
+    void Prepare(PhotoPreparation& prep) {
+        ASSERT_TRUE(album->LoadPage(&Page(), 1));
+        const std::vector<int> wanted = SlotsToPrepare(Page(), false, -1, kW, kH);
+        TAlbumPage* page = &Page();
+        prep.Start(PhotoJobs(*album, Page(), wanted, kW, kH), [page](std::vector<PhotoPreparation::Result>& results) {
+            for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
+        });
+        while (prep.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    TestCore t;
+    std::unique_ptr<TAlbum> album;
+};
+
+TEST_F(PreparedPhotos, WorkersGiveTheBitmapsOfALoadHere) {
+    for (const Photo& p : kPhotos) album->LoadSlotPhoto(&Page(), p.slot, kW, kH);
+    std::vector<QByteArray> serial(9);
+    std::vector<QSize> sizes(9);
+    for (const Photo& p : kPhotos) {
+        const OrbImgUt::TDibImg* img = Page().Imgs[size_t(p.slot)].get();
+        ASSERT_EQ(img && img->HasPixels(), p.loads) << p.file;
+        if (!img) continue;
+        serial[size_t(p.slot)] = Bytes(*img);
+        sizes[size_t(p.slot)] = QSize(img->Width(), img->Height());
+    }
+
+    PhotoPreparation prep(3);
+    Prepare(prep);
+    for (const Photo& p : kPhotos) {
+        const OrbImgUt::TDibImg* img = Page().Imgs[size_t(p.slot)].get();
+        ASSERT_EQ(img && img->HasPixels(), p.loads) << p.file;
+        if (!img) continue;
+        EXPECT_EQ(QSize(img->Width(), img->Height()), sizes[size_t(p.slot)]) << p.file;
+        EXPECT_TRUE(Bytes(*img) == serial[size_t(p.slot)]) << p.file;
+    }
+    // Loaded at the size asked for: nothing is left to prepare.
+    EXPECT_TRUE(SlotsToPrepare(Page(), false, -1, kW, kH) ==
+                (std::vector<int>{3, 4, 6})) << "only what failed is tried again";
+    EXPECT_TRUE(SlotsToPrepare(Page(), true, 5, kW, kH).empty());
+}
+
+TEST_F(PreparedPhotos, PageComposedSeriallyAndInParallelIsTheSame) {
+    TSlideComposer composer(*album->Core, album.get());
+    TSlideView view;
+    view.page = 1;
+    view.showTitles = true;
+    ASSERT_TRUE(composer.Compose(view).composed);
+    const QByteArray serial = Bytes(*album->Core->ScreenImg);
+
+    PhotoPreparation prep;
+    Prepare(prep);
+    view.loadPhotos = false;
+    ASSERT_TRUE(composer.Compose(view).composed);
+    EXPECT_TRUE(Bytes(*album->Core->ScreenImg) == serial);
+}
+
+TEST_F(PreparedPhotos, OnlyTheLatestPreparationDelivers) {
+    PhotoPreparation prep(1);
+    std::vector<int> delivered;
+    const std::vector<int> wanted{0, 5};
+    prep.Start(PhotoJobs(*album, Page(), wanted, kW, kH), [&](auto&) { delivered.push_back(1); });
+    prep.Start(PhotoJobs(*album, Page(), wanted, kW, kH), [&](auto&) { delivered.push_back(2); });
+    prep.Start(PhotoJobs(*album, Page(), wanted, kW, kH), [&](auto&) { delivered.push_back(3); });
+    prep.Cancel();
+    prep.Start(PhotoJobs(*album, Page(), {1}, kW, kH), [&](std::vector<PhotoPreparation::Result>& results) {
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].slot, 1);
+        EXPECT_TRUE(results[0].ok && results[0].img);
+        delivered.push_back(4);
+    });
+    while (prep.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, (std::vector<int>{4}));
+}
+
+}  // namespace
