@@ -33,7 +33,6 @@
 #include "platform/memory_tuning.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
-#include "show/slide_compose.h"
 #include "tools/lib/album_writer.h"
 
 namespace {

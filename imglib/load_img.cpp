@@ -146,6 +146,12 @@ bool StartPicture(const LoadJob& job, int64_t w, int64_t h, int32_t xDpi, int32_
 }
 
 bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
+                      bool infoOnly) {
+    std::string why;
+    return LoadImg(slot, path, maxW, maxH, infoOnly, why);
+}
+
+bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32_t maxW, int32_t maxH,
                       bool infoOnly, std::string& why) {
     CurImg = nullptr;
     InfoOnly = infoOnly;
