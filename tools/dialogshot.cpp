@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -17,10 +16,8 @@
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "imglib/file_dialogs.h"
-#include "platform/config_store.h"
-#include "platform/help_window.h"
 #include "platform/prompt.h"
-#include "platform/random_source.h"
+#include "tools/lib/tool_core.h"
 #include "widgets/ObLook.h"
 
 namespace {
@@ -53,14 +50,9 @@ int main(int argc, char** argv) {
     ObSetLook(look, size, false, true, QColor(0x83, 0x83, 0x83), Qt::black, QColor(0xAB, 0xAB, 0xAB));
     ObApplyDefaultLook();
 
-    // Settings from an empty store, so that nothing of the user's is read or written.
-    QTemporaryDir settings;
-    platform::ConfigStore config(platform::ConfigPaths::InFolder(settings.path()));
-    platform::SystemRandom random;
     platform::RecordingPrompt prompt;
-    platform::QtHelpWindow help;
-    TAppCore core(nullptr, QStringLiteral("TavroSS"),
-                  TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}});
+    ToolCore tool(prompt);
+    TAppCore& core = tool.Core();
     core.LoadRegistry();
 
     // The gallery options edit an empty album, with a door, a frame and a border picture chosen
