@@ -4,6 +4,7 @@
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
+#include "platform/sound_voice.h"
 
 namespace {
 

@@ -12,12 +12,16 @@
 #include "gallery/gallery_camera.h"
 #include "gallery/gallery_meshes.h"
 #include "gallery/labyrinth_plan.h"
+#include "gallery/tour_clock.h"
 
 class TAlbum;
 class TAlbumPage;
 class TAppCore;
 namespace OrbImgUt {
 class TDibImg;
+}
+namespace platform {
+class SoundVoice;
 }
 
 struct Vec3 {
@@ -140,11 +144,32 @@ public:
     GalPlacement Placement;
     std::vector<std::unique_ptr<TGalPict>> Pictures;
     gallery::Camera Cam;
+    // The tour (gallery_tour.cpp) and its stops and walk sounds (gallery_stops.cpp).
     int TourTarget = -1;
-    uint32_t ViewTime = 0, DwellCount = 0;
+    int StepCount = 0;  // steps since the last ChooseViewPoint
     bool TourEndSeen = false;
+    char LookMode = 'p';  // 'p' looks at the photo while walking, 'f' where it walks
+    Vec3 ViewPoint, LookAt;
+    float ViewAngle = 0;  // radians: a round room's target picture
+    uint32_t ViewTime = 0, DwellCount = 0;
     float StepLength = 0, TurnRate = 0;
     char PendingSound = ' ';
+    uint32_t LastSoundMs = 0;
+
+    // Sets the tour target and, for a hung picture (or the exit once the tour end is seen), the
+    // view point, look-at point and look mode; restarts the dwell.
+    void ChooseViewPoint(int index);
+    // One step of the tour; true when the camera or the gallery changed.
+    bool TourStep();
+    // Plays the pending walk sound, if any, and clears it.
+    void PlayWalkSound();
+    // The photo window and the video player, run until they close.
+    void ShowPhoto(int page, int slot, int timeLimitMs, uint8_t frame);
+    void PlayVideo(const QByteArray& file, bool play, bool closeAtEnd, bool showControls);
+    // Where walk sounds play; none (the preview) is silent.
+    void SetSoundVoice(std::unique_ptr<platform::SoundVoice> voice);
+    // The clock of walk sounds and of the tour's waits; tests pass a fake one.
+    void SetClock(std::unique_ptr<gallery::TourClock> clock);
 
 protected:
     // Engine hooks; the model's own bodies do what an engine without them needs.
@@ -167,9 +192,6 @@ protected:
     virtual void FreePictureTextures(TGalPict& pict) {}
     // Meshes of the current gallery are in place; generation forces a new style without them.
     virtual bool HasMeshes() const { return true; }
-    virtual bool TourStep() { return false; }
-    virtual void PlayWalkSound() {}
-    virtual void ChooseViewPoint(int index) {}
     virtual bool RunCommand(int code) { return true; }
 
     // Rebuilds the view transforms from the camera.
@@ -197,6 +219,27 @@ private:
     void SetStartView();
     bool ResyncToFirstPicture();
     void PlacePicture(int t);
+
+    // The tour's own (gallery_tour.cpp, gallery_stops.cpp).
+    bool Arrive();
+    bool WalkStep();
+    bool TowerStep(bool& climbDone);
+    bool CenterTurnStep(bool& arrived);
+    void StopAtPicture();
+    void StopPhotoPart(int target, uint64_t epoch);
+    bool StopInProgress() const;
+    std::unique_ptr<platform::SoundVoice> m_voice;
+    std::unique_ptr<gallery::TourClock> m_clock;
+    uint32_t m_holdUntil = 0;  // tour steps wait for the clock to pass this
+    bool m_holding = false;
+    uint64_t m_tourEpoch = 0;  // counts ChooseViewPoint, so that a late stop sees a changed tour
+    struct {
+        bool active = false;
+        int target = -1;
+        uint64_t epoch = 0;
+    } m_stop;
+    // Expires with the gallery: a modal run checks it before touching the gallery again.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     gallery::Axes m_axes;
     gallery::Mat4 m_projection = gallery::Identity();
