@@ -117,7 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
 // Dwells are counted in ticks of the show's timer from the arrival; a view time below one
 // second counts as one second, so that the tour never stalls.
 TEST_F(TourFixture, DwellCountsTicksFromTheArrival) {
-    PhotoAlbum(1);
     struct Case {
         int viewSecs, tickMs, frames;
     };
@@ -144,7 +143,6 @@ TEST_F(TourFixture, DwellCountsTicksFromTheArrival) {
 // The Tower's look-around: up to 60 degrees and back in 16 steps, 2.5 s of pauses that hold the
 // tour back without holding the clock; then the walk to the first picture.
 TEST_F(TourFixture, TowerLooksAroundBeforeTheFirstPicture) {
-    PhotoAlbum(1);
     for (const gallery::Axes axes : {gallery::Axes::Direct3D, gallery::Axes::OpenGL}) {
         const float up = axes == gallery::Axes::Direct3D ? 60.0f : 300.0f;
         auto g = Touring(TGallery::kTower, 4, axes);
