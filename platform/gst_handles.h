@@ -1,5 +1,6 @@
 #pragma once
-// Owning handles for the media library's reference-counted objects. Only platform/ includes this.
+// Owning handles for the media library's reference-counted objects, and the text of its error
+// messages. Only platform/ includes this.
 #include <QString>
 #include <gst/gst.h>
 

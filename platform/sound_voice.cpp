@@ -185,7 +185,7 @@ private:
                 gst_element_set_state(current.get(), GST_STATE_NULL);
                 current.reset();
             }
-            if (quit) return;
+            if (quit) return;  // `next`, never started, goes here while the voice is still whole
             if (next) {
                 current = std::move(next);
                 currentGeneration = nextGeneration;

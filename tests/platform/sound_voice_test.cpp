@@ -277,7 +277,8 @@ TEST_P(VoicePlays, ToItsEndAndThenLetsGoOfTheOutput) {
     EXPECT_EQ(TapCount(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sounds, VoicePlays, ::testing::Values("CLIK01", "STEP05", "FLUSH"));
+INSTANTIATE_TEST_SUITE_P(Sounds, VoicePlays, ::testing::Values("CLIK01", "STEP05", "FLUSH"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 struct Cut {
     const char* name;
