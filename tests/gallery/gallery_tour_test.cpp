@@ -189,4 +189,85 @@ TEST_F(TourFixture, EmptyGalleryWalksOut) {
     EXPECT_EQ(g->TourTarget, -1);
 }
 
+// Where the eye stands and what it faces for a picture on each kind of wall, with the wall
+// limits, in a room of x -4..4, z -10..10 and view distance 3.
+TEST_F(TourFixture, ViewPointPerSide) {
+    struct Case {
+        const char* name;
+        char side;
+        float x, z, angle;
+        int16_t facing;
+        gallery::Axes axes;
+        Vec3 view, look;  // x and z
+    };
+    const float back = 3 - 0.01f;
+    const Case cases[] = {
+        {"left_wall", 'l', -3.99f, 2, 0, 1, gallery::Axes::Direct3D, {-3.99f + back, 0, 2}, {-3.99f, 0, 2}},
+        {"left_wall_near_the_far_wall", 'l', 2, 2, 0, 1, gallery::Axes::Direct3D, {3.5f, 0, 2}, {2, 0, 2}},
+        {"left_wall_opengl_has_no_limit", 'l', 2, 2, 0, 1, gallery::Axes::OpenGL, {2 + back, 0, 2}, {2, 0, 2}},
+        {"right_wall", 'r', 3.99f, -5, 0, 1, gallery::Axes::Direct3D, {3.99f - back, 0, -5}, {3.99f, 0, -5}},
+        {"right_wall_limit", 'r', -2, -5, 0, 1, gallery::Axes::Direct3D, {-3.5f, 0, -5}, {-2, 0, -5}},
+        {"front_wall", 'f', 1, -9.99f, 0, 1, gallery::Axes::Direct3D, {1, 0, -9.99f + back}, {1, 0, -9.99f}},
+        {"near_wall", 'n', -1, 9.99f, 0, 1, gallery::Axes::Direct3D, {-1, 0, 9.99f - back}, {-1, 0, 9.99f}},
+        {"near_wall_limit", 'n', -1, -8, 0, 1, gallery::Axes::Direct3D, {-1, 0, -9.5f}, {-1, 0, -8}},
+        {"standing_facing_back", 's', 1, 2, 0, -1, gallery::Axes::Direct3D, {4, 0, 2}, {1, 0, 2}},
+        {"standing_turned", 's', 0, 0, gallery::kPi / 2, 1, gallery::Axes::Direct3D, {0, 0, -3}, {0, 0, 0}},
+        {"round_room", 'c', 9.98f, 0, gallery::kPi / 2, 1, gallery::Axes::Direct3D, {9.98f - 3, 0, 0}, {9.98f, 0, 0}},
+    };
+    std::unique_ptr<TGallery> g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g = Touring(TGallery::kCorridor, 4, c.axes);
+        g->MinX = -4, g->MaxX = 4, g->MinZ = -10, g->MaxZ = 10, g->Unit = 3;
+        TGalPict& p = *g->Pictures[0];
+        p.Place.side = c.side;
+        p.Place.x = c.x, p.Place.z = c.z, p.Place.angle = c.angle, p.Place.facing = c.facing;
+        p.Place.y = -1, p.Place.height = 1;
+        // The photo spans 2 along its wall.
+        const bool alongZ = c.side == 'l' || c.side == 'r';
+        p.PhotoCorners[0] = {alongZ ? c.x : c.x - 1, 0, alongZ ? c.z - 1 : c.z};
+        p.PhotoCorners[1] = {alongZ ? c.x : c.x + 1, 0, alongZ ? c.z + 1 : c.z};
+        g->ChooseViewPoint(0);
+        EXPECT_NEAR(g->ViewPoint.x, c.view.x, 1e-4);
+        EXPECT_NEAR(g->ViewPoint.z, c.view.z, 1e-4);
+        EXPECT_NEAR(g->LookAt.x, c.look.x, 1e-4);
+        EXPECT_NEAR(g->LookAt.z, c.look.z, 1e-4);
+        EXPECT_FLOAT_EQ(g->ViewPoint.y, -0.5f);
+        EXPECT_FLOAT_EQ(g->LookAt.y, -0.5f);
+    }
+    // A round room smaller than the view distance: the room's centre.
+    g->Style = TGallery::kRotunda;
+    g->MaxZ = 2.5f;
+    g->Pictures[0]->Place.side = 'c';
+    g->ChooseViewPoint(0);
+    EXPECT_EQ(g->ViewPoint.x, 0.0f);
+    EXPECT_EQ(g->ViewPoint.z, 0.0f);
+}
+
+// Random Choice: "f" when the random source says so, except in the rooms with walls when the next
+// view point is nearer than the view distance.
+TEST_F(TourFixture, RandomLookMode) {
+    core->GalOpts.SetLookAt('r');
+    auto g = Touring(TGallery::kCorridor, 4);
+    struct Case {
+        int style;
+        float distance;
+        int random;
+        char mode;
+    };
+    for (const Case c : {Case{TGallery::kCorridor, 0.8f, 1, 'p'}, Case{TGallery::kCorridor, 3.2f, 1, 'f'},
+                         Case{TGallery::kCorridor, 3.2f, 0, 'p'}, Case{TGallery::kRotunda, 0.8f, 1, 'f'},
+                         Case{TGallery::kLabyrinth, 0.8f, 1, 'p'}, Case{TGallery::kBillboards, 0.8f, 1, 'f'}}) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " at " << c.distance);
+        Script({c.random});
+        g->Style = c.style;
+        g->Unit = 3;
+        g->ChooseViewPoint(0);
+        g->Cam.tx = -(g->ViewPoint.x + c.distance);
+        g->Cam.tz = -g->ViewPoint.z;
+        g->ChooseViewPoint(0);
+        EXPECT_EQ(g->LookMode, c.mode);
+    }
+}
+
 }  // namespace
