@@ -20,6 +20,9 @@ constexpr float kRoundPull = 0.98f;  // the exit view point stands just inside t
 constexpr int kLookAroundSteps = 16, kLookUpSteps = 8, kLongLookStep = 9;
 constexpr float kLookPitch = 7.5f;
 constexpr uint32_t kLookPauseMs = 100, kLongLookPauseMs = 1000;
+// A timer tick that comes this much before a pause ends still takes the next step; without it a
+// pause as long as the tick would often cost two ticks.
+constexpr int32_t kTickSlackMs = 10;
 constexpr uint32_t kExitDwellLeftMs = 100;
 constexpr float kTowerEye = 0.9f;
 
@@ -170,7 +173,7 @@ void TGallery::ViewPointAtExit() {
 bool TGallery::TourStep() {
     if (StopInProgress()) return false;
     if (m_holding) {
-        if (int32_t(m_holdUntil - m_clock->NowMs()) > 0) return false;
+        if (int32_t(m_holdUntil - m_clock->NowMs()) > kTickSlackMs) return false;
         m_holding = false;
     }
     if (TourTarget < 0) ChooseViewPoint(0);
