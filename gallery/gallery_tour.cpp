@@ -7,7 +7,6 @@
 #include "core/TAppCore.h"
 #include "gallery/TGallery.h"
 #include "platform/random_source.h"
-#include "platform/sound_voice.h"
 
 namespace {
 
@@ -264,9 +263,10 @@ bool TGallery::TowerStep(bool& arrived) {
     const bool evenTarget = TourTarget % 2 == 0;
     PutEyeHeight(*this, ViewPoint.y - ClimbPerPict + StepRise * per * float(k));
     const float theta = Normalised(LookMode == 'f' ? a - turnSign * rest : a + turnSign * rest);
-    PutEye(*this, std::sin(theta * gallery::kDegToRad) * r, std::cos(theta * gallery::kDegToRad) * r);
+    const float ex = std::sin(theta * gallery::kDegToRad) * r, ez = std::cos(theta * gallery::kDegToRad) * r;
+    PutEye(*this, ex, ez);
     if (LookMode == 'f') Cam.heading = Normalised(theta + (evenTarget ? 180.0f : 0.0f));
-    else Cam.heading = Heading(EyePosition().x, EyePosition().z, LookAt.x, LookAt.z);
+    else Cam.heading = Heading(ex, ez, LookAt.x, LookAt.z);
     PendingSound = 's';
     if (k == n) {
         PutEye(*this, ViewPoint.x, ViewPoint.z);

@@ -270,4 +270,33 @@ TEST_F(TourFixture, RandomLookMode) {
     }
 }
 
+// With Motion Smoothness 5 the climb to the next picture takes 8 steps along the wall, each a
+// rise of 0.1 and a turn of 11.25 degrees about the axis, the spiral's way round in both axes.
+TEST_F(TourFixture, TowerClimbsToTheNextPicture) {
+    for (const gallery::Axes axes : {gallery::Axes::Direct3D, gallery::Axes::OpenGL}) {
+        SCOPED_TRACE(axes == gallery::Axes::Direct3D ? "Direct3D" : "OpenGL");
+        auto g = Touring(TGallery::kTower, 4, axes);
+        int frames = 0;
+        while (frames++ < kMaxFrames && g->TourTarget < 1) Frame(*g);
+        ASSERT_EQ(g->StepCount, 1);
+        // The sweep turns from the last picture's angle towards the new one's.
+        const float turn = axes == gallery::Axes::Direct3D ? -11.25f : 11.25f;
+        const float base = g->ViewPoint.y - 0.8f;
+        float angle = g->Pictures[0]->Place.angle * gallery::kRadToDeg;  // where the first picture was seen
+        for (int k = 1; k <= 8; ++k) {
+            const Vec3 e = g->EyePosition();
+            EXPECT_NEAR(std::hypot(e.x, e.z), 0.9f, 1e-4) << k;
+            EXPECT_NEAR(e.y - base, 0.1f * float(k), 1e-4) << k;
+            const float at = std::atan2(e.x, e.z) * gallery::kRadToDeg;
+            EXPECT_NEAR(HeadingDiff(at, angle + turn), 0, 1e-2) << k;
+            angle = at;
+            if (k < 8) Frame(*g);
+        }
+        EXPECT_NEAR(g->EyePosition().x, g->ViewPoint.x, 1e-4);
+        EXPECT_NEAR(g->EyePosition().z, g->ViewPoint.z, 1e-4);
+        Frame(*g);
+        EXPECT_EQ(g->DwellCount, 0u) << "arrives on the step after the climb";
+    }
+}
+
 }  // namespace
