@@ -112,6 +112,7 @@ TEST_F(TourStops, ConditionsOfTheStop) {
         bool loop = false;
         bool frames = true;
         std::vector<std::string> expected;
+        int roleShift = 0;  // the walls wear the album's ceiling, walls or floor
     };
     const Case cases[] = {
         {"nothing_without_show_or_photos", false, false, 'P', 0, 'F', false, true, {}},
@@ -127,6 +128,10 @@ TEST_F(TourStops, ConditionsOfTheStop) {
         {"play_list_is_left_alone", true, false, 'P', 'p', 'L', false, true, {"video v0.mp4 controls"}},
         {"frame_image_without_frames", false, true, 'P', 'p', 'L', false, false,
          {"video v0.mp4 controls", "sound CLIK01", "photo 1,0 surface 2 frame 0 limit 1000"}},
+        {"walls_wear_the_ceiling", false, true, 'C', 0, 'F', false, true,
+         {"video v0.mp4 controls", "sound CLIK01", "photo 1,0 surface 1 frame 202 limit 1000"}, 2},
+        {"walls_wear_the_floor", false, true, 'C', 0, 'F', false, true,
+         {"video v0.mp4 controls", "sound CLIK01", "photo 1,0 surface 3 frame 202 limit 1000"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +150,7 @@ TEST_F(TourStops, ConditionsOfTheStop) {
             core->AudPlay = std::move(player);
         }
         auto g = WithMedia("v0.mp4", "a0.mp3");
+        g->RoleShift = c.roleShift;
         EXPECT_EQ(FirstStop(*g), c.expected);
         EXPECT_EQ(g->TourTarget, 1);
     }
