@@ -158,6 +158,8 @@ public:
 
     // Where the eye stands: the floor plan's x and z, the height as the Direct3D axes have it.
     Vec3 EyePosition() const;
+    // Stands the eye at floor point (x, z); its height stays.
+    void PutEye(float x, float z);
     // Sets the tour target and, for a hung picture (or the exit once the tour end is seen), the
     // view point, look-at point and look mode; restarts the dwell.
     void ChooseViewPoint(int index);

@@ -15,6 +15,19 @@ float HeadingDiff(float a, float b) {
 
 bool StartsWith(const std::string& s, const char* stem) { return s.rfind(stem, 0) == 0; }
 
+// A world point (heights as the Direct3D axes have them) through the gallery's view matrix. Both
+// engines keep it so that the same sum applies: rows first with a row vector, or column-major
+// with a column vector; the OpenGL world has its heights mirrored.
+Vec3 InEyeSpace(const TGallery& g, Vec3 p) {
+    if (g.GetAxes() == gallery::Axes::OpenGL) p.y = -p.y;
+    const gallery::Mat4& m = g.View();
+    const float in[4] = {p.x, p.y, p.z, 1};
+    float out[3] = {};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i) out[j] += in[i] * m[size_t(i * 4 + j)];
+    return {out[0], out[1], out[2]};
+}
+
 struct TourCase {
     const char* name;
     int style;
@@ -65,8 +78,10 @@ TEST_P(WholeTour, VisitsEveryPictureThenLeavesByTheExit) {
                     EXPECT_NEAR(e.x, p.x, 1e-4);
                     EXPECT_NEAR(e.z, p.z, 1e-4);
                 }
-                const float facing = gallery::HeadingTo(gallery::Axes::Direct3D, e.x, e.z, g->LookAt.x, g->LookAt.z);
-                EXPECT_LT(HeadingDiff(g->Cam.heading, facing), 0.2f) << "picture " << g->TourTarget;
+                // The picture's middle lies straight ahead in the view the engine draws with.
+                const Vec3 ahead = InEyeSpace(*g, g->LookAt);
+                EXPECT_NEAR(ahead.x / ahead.z, 0, 0.004f) << "picture " << g->TourTarget;
+                EXPECT_GT(ahead.z, 0) << "picture " << g->TourTarget;
             } else {
                 exitStand = e;
                 exitSoundEarly = std::any_of(log.begin(), log.end(), [](const std::string& s) { return StartsWith(s, "sound EXIT"); });
