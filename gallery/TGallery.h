@@ -172,7 +172,8 @@ public:
     void PlayVideo(const QByteArray& file, bool play, bool closeAtEnd, bool showControls);
     // Where walk sounds play; none (the preview) is silent.
     void SetSoundVoice(std::unique_ptr<platform::SoundVoice> voice);
-    // The clock of walk sounds and of the tour's waits; tests pass a fake one.
+    // The clock of walk sounds and of the tour's waits, set before the tour starts (the calls
+    // still due on the old one are dropped); tests pass a fake one.
     void SetClock(std::unique_ptr<gallery::TourClock> clock);
 
 protected:
