@@ -97,7 +97,7 @@ bool WriteOggClip(const QString& path, const MediaClip& clip, QString& why) {
     if (pictures)
         description += QStringLiteral(" appsrc name=pictures format=time "
                                       "caps=video/x-raw,format=BGRx,width=%1,height=%2,framerate=%3/1 ! "
-                                      "videoconvert ! theoraenc ! queue ! mux.")
+                                      "videoconvert ! theoraenc speed-level=2 ! queue ! mux.")
                            .arg(size.width())
                            .arg(size.height())
                            .arg(clip.framesPerSecond);

@@ -161,4 +161,14 @@ TEST_F(DemoMediaTest, TheShowOnTheDemoSettingsPlaysTheTuneAndThePhotosClip) {
     EXPECT_TRUE(t.prompt.calls.empty());
 }
 
+TEST(DemoMediaErrors, AFileThatCannotBeWrittenFailsTheAlbumWithItsName) {
+    QTemporaryDir dir;
+    // A folder where the tune should go: the encoder cannot open its output.
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/demo/media/" + demo::DemoMediaFiles().tune));
+    QString album, why;
+    EXPECT_FALSE(demo::MakeDemoAlbum(dir.path() + "/demo", album, why, QSize(160, 120), demo::DemoMedia::With));
+    EXPECT_TRUE(why.contains(demo::DemoMediaFiles().tune)) << why.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.path() + "/demo/Demo.tvb")) << "no album that names a missing tune";
+}
+
 }  // namespace

@@ -19,6 +19,22 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 
 double NoteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
+// sin(w n) for n = 0, 1, 2, ... by recurrence, without a library call per sample.
+class Sine {
+public:
+    explicit Sine(double w) : m_k(2 * std::cos(w)), m_prev(-std::sin(w)) {}
+    double Next() {
+        const double out = m_cur;
+        const double next = m_k * m_cur - m_prev;
+        m_prev = m_cur;
+        m_cur = next;
+        return out;
+    }
+
+private:
+    double m_k, m_prev, m_cur = 0;
+};
+
 // A mono mix. With wrap on, sound that runs past the end continues at the start, so the mix
 // loops without a seam.
 class Mix {
@@ -38,13 +54,17 @@ public:
     void Struck(double start, double f, double amp, std::initializer_list<Partial> partials, double length) {
         const long at = long(start * kSampleRate);
         const long n = long(length * kSampleRate);
+        const double attack = 0.005 * kSampleRate;
         for (const Partial& p : partials) {
-            const double w = kTwoPi * f * p.ratio / kSampleRate;
             if (f * p.ratio >= kSampleRate / 2.0) continue;
-            for (long i = 0; i < n; ++i) {
-                const double t = double(i) / kSampleRate;
-                const double env = std::min(1.0, t / 0.005) * std::exp(-t / p.decay);
-                Add(at + i, float(amp * p.amp * env * std::sin(w * double(i))));
+            Sine wave(kTwoPi * f * p.ratio / kSampleRate);
+            const double fade = std::exp(-1.0 / (p.decay * kSampleRate));
+            // Past nine time constants the partial is below a ten-thousandth: not worth adding.
+            const long end = std::min(n, long(9 * p.decay * kSampleRate));
+            double env = amp * p.amp;
+            for (long i = 0; i < end; ++i) {
+                Add(at + i, float(std::min(1.0, double(i) / attack) * env * wave.Next()));
+                env *= fade;
             }
         }
     }
@@ -56,12 +76,12 @@ public:
         const long n = long((length + fall) * kSampleRate);
         for (const double detune : {0.996, 1.0, 1.004}) {
             const double w = kTwoPi * f * detune / kSampleRate;
+            Sine first(w), second(2 * w);
             for (long i = 0; i < n; ++i) {
                 const double t = double(i) / kSampleRate;
                 double env = std::min(1.0, t / rise);
                 if (t > length) env *= std::max(0.0, 1.0 - (t - length) / fall);
-                const double x = w * double(i);
-                Add(at + i, float(amp * env * (std::sin(x) + 0.25 * std::sin(2 * x))));
+                Add(at + i, float(amp * env * (first.Next() + 0.25 * second.Next())));
             }
         }
     }
@@ -246,7 +266,8 @@ QImage PaintClipFrame(int i) {
             lower.emplace_back(x, base + wave);
         }
         ribbon.moveTo(lower.front().x(), lower.front().y() - height);
-        for (const QPointF& pt : lower) ribbon.lineTo(pt.x(), pt.y() - height * (0.8 + 0.2 * std::sin(pt.x() / 40 + t)));
+        for (const QPointF& pt : lower)
+            ribbon.lineTo(pt.x(), pt.y() - height * (0.8 + 0.2 * std::sin(pt.x() / 40 + t)));
         // The lower edge fades out inside the ribbon, so that no hard line shows.
         for (auto it = lower.rbegin(); it != lower.rend(); ++it) ribbon.lineTo(*it + QPointF(0, 30));
         ribbon.closeSubpath();
