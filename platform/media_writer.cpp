@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/gst_handles.h"
+#include "platform/gst_pipeline.h"
 #include "platform/media_init.h"
 
 namespace platform {
@@ -16,14 +16,6 @@ using namespace gst;
 
 // Bytes an input may hold before the next push waits for the encoders: a few frames.
 constexpr guint64 kQueuedBytes = 4u << 20;
-
-QString MessageText(GstMessage* msg, const QString& fallback) {
-    if (!msg || GST_MESSAGE_TYPE(msg) != GST_MESSAGE_ERROR) return fallback;
-    GError* raw = nullptr;
-    gst_message_parse_error(msg, &raw, nullptr);
-    ErrorPtr error(raw);
-    return error && error->message ? QString::fromUtf8(error->message) : fallback;
-}
 
 class Encoding {
 public:
@@ -42,13 +34,10 @@ public:
         return true;
     }
 
-    bool Finish(std::initializer_list<GstElement*> sources) {
+    bool Finish(GstElement* pipeline, std::initializer_list<GstElement*> sources) {
         for (GstElement* src : sources)
             if (src) gst_app_src_end_of_stream(GST_APP_SRC(src));
-        MessagePtr msg(gst_bus_timed_pop_filtered(m_bus.get(), 120 * GST_SECOND,
-                                                  GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-        if (msg && GST_MESSAGE_TYPE(msg.get()) == GST_MESSAGE_EOS) return true;
-        return Failed(msg.get());
+        return WaitForEnd(pipeline, 120 * GST_SECOND, m_why, QStringLiteral("the encoder did not finish"));
     }
 
     bool Failed(GstMessage* msg = nullptr) {
@@ -57,7 +46,7 @@ public:
             pending.reset(gst_bus_pop_filtered(m_bus.get(), GST_MESSAGE_ERROR));
             msg = pending.get();
         }
-        m_why = MessageText(msg, QStringLiteral("the encoder stopped"));
+        m_why = ErrorText(msg, QStringLiteral("the encoder stopped"));
         return false;
     }
     const QString& Why() const { return m_why; }
@@ -106,13 +95,8 @@ bool WriteOggClip(const QString& path, const MediaClip& clip, QString& why) {
                                       "caps=audio/x-raw,format=S16LE,layout=interleaved,rate=%1,channels=1 ! "
                                       "audioconvert ! vorbisenc ! queue ! mux.")
                            .arg(clip.sampleRate);
-    GError* raw = nullptr;
-    ElementPtr pipeline(gst_parse_launch(description.toUtf8().constData(), &raw));
-    ErrorPtr err(raw);
-    if (!pipeline || err) {
-        why = err && err->message ? QString::fromUtf8(err->message) : QStringLiteral("cannot build the encoder");
-        return false;
-    }
+    ElementPtr pipeline = ParsePipeline(description, why, QStringLiteral("cannot build the encoder"));
+    if (!pipeline) return false;
     g_object_set(ByName(pipeline.get(), "out"), "location", QFile::encodeName(path).constData(), nullptr);
     GstElement* picturesSrc = pictures ? ByName(pipeline.get(), "pictures") : nullptr;
     GstElement* soundSrc = sound ? ByName(pipeline.get(), "sound") : nullptr;
@@ -149,7 +133,7 @@ bool WriteOggClip(const QString& path, const MediaClip& clip, QString& why) {
              (!sound || pushSoundUntil(frameTime * guint64(i + 1)));
     }
     if (ok && sound) ok = pushSoundUntil(GST_CLOCK_TIME_NONE);
-    if (ok) ok = enc.Finish({picturesSrc, soundSrc});
+    if (ok) ok = enc.Finish(pipeline.get(), {picturesSrc, soundSrc});
     if (!ok && why.isEmpty()) why = enc.Why();
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     return ok;
