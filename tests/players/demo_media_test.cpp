@@ -20,6 +20,7 @@
 #include "show/TTavSS.h"
 #include "show/show_sequence.h"
 #include "tests/players/player_test_util.h"
+#include "tests/players/show_start.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/demo_album.h"
 #include "tools/lib/demo_media.h"
@@ -136,15 +137,9 @@ TEST_F(DemoMediaTest, TheShowOnTheDemoSettingsPlaysTheTuneAndThePhotosClip) {
 
     std::vector<QByteArray> videos;
     ShowMediaFactories media;
-    media.makePlayer = [](TAppCore& core, TAlbum* a) -> std::unique_ptr<ShowMusicPlayer> {
-        return std::make_unique<TAudPlay>(&core, a);
-    };
     media.runVideo = [&](TAppCore&, const ShowVideoRequest& r) { videos.push_back(r.file); };
-    TTavSS w('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, media);
-    w.resize(640, 480);
-    w.show();
-    w.grab();
-    QCoreApplication::processEvents();
+    const std::unique_ptr<TTavSS> show = StartShowWithMusic(t, media);
+    TTavSS& w = *show;
 
     auto* player = dynamic_cast<TAudPlay*>(w.Media().Panel());
     ASSERT_NE(player, nullptr) << "the show made its music player";
