@@ -322,7 +322,8 @@ void TTavShow::Compose() {
 
 bool TTavShow::DecodeSlotPhoto() {
     const DecodeTarget target{m_pageObj, m_page, m_slot};
-    // A photo that came back unreadable is not tried again until the window shows another.
+    // A decode that has come back, whole or unreadable, is not run again until the window shows
+    // another photo: an unreadable one would otherwise be tried at every composition.
     if (!(target == m_decoded)) m_decoded = {};
     const bool named = m_pageObj && m_slot >= 0 && m_slot < kPageSlots && !SlotAttr(kAttrPhoto).isEmpty();
     const TDibImg* loaded = named ? m_pageObj->Imgs[size_t(m_slot)].get() : nullptr;

@@ -111,7 +111,7 @@ private:
     QRect PlayerRect(QSize size) const;
     const OrbImgUt::TDibImg* SlotBitmap() const;
     // Starts the full-size decode of the shown slot's photo unless it is loaded at full size, on
-    // its way, or came back unreadable; true while it is on its way.
+    // its way, or has come back already; true while it is on its way.
     bool DecodeSlotPhoto();
     QByteArray SlotAttr(int attr) const;
     void ChooseBackground(int surface);

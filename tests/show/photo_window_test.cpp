@@ -1,6 +1,7 @@
 // The photo window over albums written by the album writer, with a recording music player and
 // video player and a stand-in for the show window's keys and notify codes. Ticks are driven by
-// hand; nothing waits for the clock.
+// hand; nothing waits for the clock. Photos decode on a worker thread: tests run the event loop
+// until the decode has come back.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -380,12 +381,22 @@ TEST_F(PhotoWindowTest, BackgroundFromTheAlbumOrAGallerySurface) {
     }
 }
 
-TEST_F(PhotoWindowTest, MissingPhotoShowsTheMarkersOnTheBackground) {
-    desc.pages = {Page({Slot(0, "gone.jpg", "tune.mp3")})};
+TEST_F(PhotoWindowTest, MissingOrUnreadablePhotoShowsTheMarkersOnTheBackground) {
+    QFile broken(folder + "broken.jpg");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xFF\xD8 not a picture");
+    broken.close();
+    desc.pages = {Page({Slot(0, "gone.jpg", "tune.mp3"), Slot(1, "broken.jpg", "tune.mp3")})};
     Open();
-    auto w = Make(1, 0, 1, 0, 0, 0, true);
-    ASSERT_FALSE(w->IsClosed());
-    EXPECT_GT(Ink(*w->Img()), 20) << "\"Audio!\" and the caption are drawn";
+    for (int slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        // An unreadable photo comes back once; it is not decoded again at every composition.
+        auto w = Make(1, slot, 1, 0, 0, 0, true);
+        ASSERT_FALSE(w->IsClosed());
+        EXPECT_GT(Ink(*w->Img()), 20) << "\"Audio!\" and the caption are drawn";
+        w->OnKey(Qt::Key_T, false);
+        EXPECT_FALSE(w->Decoding());
+    }
 }
 
 TEST_F(PhotoWindowTest, WithoutAnAlbumTheWindowClosesAtOnce) {
