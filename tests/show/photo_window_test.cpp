@@ -1,7 +1,7 @@
 // The photo window over albums written by the album writer, with a recording music player and
 // video player and a stand-in for the show window's keys and notify codes. Ticks are driven by
-// hand; nothing waits for the clock. Photos decode on a worker thread: tests run the event loop
-// until the decode has come back.
+// hand; nothing waits for the clock. Photos decode on a worker thread: tests deliver the queued
+// calls until the decode has come back.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -108,9 +109,14 @@ protected:
         Settle(*w);
         return w;
     }
+    // Only queued calls are delivered, among them the decode's return: the window's timer, which
+    // the tests tick by hand, must not fire meanwhile.
     static void Settle(TTavShow& w) {
         QDeadlineTimer deadline(30000);
-        while (w.Decoding() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (w.Decoding() && !deadline.hasExpired()) {
+            QThread::msleep(2);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
         ASSERT_FALSE(w.Decoding());
     }
     // A window as its constructor leaves it: the photo still decoding.
