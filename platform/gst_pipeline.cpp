@@ -11,19 +11,11 @@ ElementPtr ParsePipeline(const QString& description, QString& why, const QString
     return nullptr;
 }
 
-QString ErrorText(GstMessage* msg, const QString& fallback) {
-    if (!msg || GST_MESSAGE_TYPE(msg) != GST_MESSAGE_ERROR) return fallback;
-    GError* raw = nullptr;
-    gst_message_parse_error(msg, &raw, nullptr);
-    ErrorPtr error(raw);
-    return error && error->message ? QString::fromUtf8(error->message) : fallback;
-}
-
 bool WaitForEnd(GstElement* pipeline, GstClockTime limit, QString& why, const QString& fallback) {
     BusPtr bus(gst_element_get_bus(pipeline));
     MessagePtr msg(gst_bus_timed_pop_filtered(bus.get(), limit, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
     if (msg && GST_MESSAGE_TYPE(msg.get()) == GST_MESSAGE_EOS) return true;
-    why = ErrorText(msg.get(), fallback);
+    why = msg ? ErrorText(msg.get()) : fallback;
     return false;
 }
 

@@ -11,9 +11,6 @@ namespace platform::gst {
 // cannot be built.
 ElementPtr ParsePipeline(const QString& description, QString& why, const QString& fallback);
 
-// The text of an error message; `fallback` for any other message or none.
-QString ErrorText(GstMessage* msg, const QString& fallback);
-
 // Waits at most `limit` for the end of the stream or an error on the pipeline's bus; false with
 // the error's text, or `fallback` when nothing came in time.
 bool WaitForEnd(GstElement* pipeline, GstClockTime limit, QString& why, const QString& fallback);

@@ -46,7 +46,7 @@ public:
             pending.reset(gst_bus_pop_filtered(m_bus.get(), GST_MESSAGE_ERROR));
             msg = pending.get();
         }
-        m_why = ErrorText(msg, QStringLiteral("the encoder stopped"));
+        m_why = msg ? ErrorText(msg) : QStringLiteral("the encoder stopped");
         return false;
     }
     const QString& Why() const { return m_why; }
