@@ -47,14 +47,15 @@ public:
         if (at >= 0 && at < n) m_buf[size_t(at)] += v;
     }
 
-    // Partials at ratios of f, each fading with its own time constant after a short attack.
+    // Partials at ratios of f, each fading with its own time constant after a short attack, and
+    // damped to silence over the last 80 ms of `length` so that no cut clicks.
     struct Partial {
         double ratio, amp, decay;
     };
     void Struck(double start, double f, double amp, std::initializer_list<Partial> partials, double length) {
         const long at = long(start * kSampleRate);
         const long n = long(length * kSampleRate);
-        const double attack = 0.005 * kSampleRate;
+        const double attack = 0.005 * kSampleRate, damp = 0.08 * kSampleRate;
         for (const Partial& p : partials) {
             if (f * p.ratio >= kSampleRate / 2.0) continue;
             Sine wave(kTwoPi * f * p.ratio / kSampleRate);
@@ -63,7 +64,8 @@ public:
             const long end = std::min(n, long(9 * p.decay * kSampleRate));
             double env = amp * p.amp;
             for (long i = 0; i < end; ++i) {
-                Add(at + i, float(std::min(1.0, double(i) / attack) * env * wave.Next()));
+                const double edges = std::min({1.0, double(i) / attack, double(n - i) / damp});
+                Add(at + i, float(edges * env * wave.Next()));
                 env *= fade;
             }
         }
@@ -224,7 +226,8 @@ std::vector<int16_t> SynthClipSound() {
     Mix mix(length, false);
     for (int note : {45, 57, 64, 69}) mix.Pad(0, length - 0.8, NoteHz(note), 0.05);
     const int chimes[] = {81, 76, 84, 79, 88};
-    for (size_t i = 0; i < std::size(chimes); ++i) Bell(mix, 0.4 + 0.8 * double(i), chimes[i], 0.12);
+    // The last chime has rung out before the clip ends.
+    for (size_t i = 0; i < std::size(chimes); ++i) Bell(mix, 0.4 + 0.7 * double(i), chimes[i], 0.12);
     return mix.Samples(0.7);
 }
 
