@@ -327,7 +327,7 @@ bool TTavShow::DecodeSlotPhoto() {
     if (!(target == m_decoded)) m_decoded = {};
     const bool named = m_pageObj && m_slot >= 0 && m_slot < kPageSlots && !SlotAttr(kAttrPhoto).isEmpty();
     const TDibImg* loaded = named ? m_pageObj->Imgs[size_t(m_slot)].get() : nullptr;
-    const bool wanted = named && !(loaded && KeepLoadedPhoto(*loaded, 0, 0)) && !(target == m_decoded);
+    const bool wanted = !m_closed && named && !(loaded && KeepLoadedPhoto(*loaded, 0, 0)) && !(target == m_decoded);
     if (wanted && m_prep.Busy() && target == m_decoding) return true;
     // Whatever is on its way is for another photo: a step that moved on drops it.
     m_prep.Cancel();

@@ -368,6 +368,8 @@ TEST_F(PhotoWindowTest, EveryWayOutClosesAtOnceWhileThePhotoDecodes) {
         leave(*w);
         EXPECT_TRUE(w->IsClosed());
         EXPECT_FALSE(w->Decoding()) << "the decode is dropped";
+        w->Compose();
+        EXPECT_FALSE(w->Decoding()) << "a closed window decodes nothing more";
         QCoreApplication::processEvents();
         EXPECT_EQ(w->ShownImage(), shown);
         w.reset();
