@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kInfoLogBytes = 512;
-constexpr int kMaxFaceChars = 32;
 
 void PushColour(std::vector<float>& out, uint32_t argb) {
     out.push_back(float((argb >> 16) & 0xFF) / 255.0f);
@@ -483,19 +482,8 @@ bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
 }
 
 void TGalOGL::MakeCaptionTexture(GlPict& pict, int style, float radius) {
-    const TAlbumOpts& o = m_album->Opts;
-    const QString text = QStringLiteral(" ") + m_album->Text(pict.Title) + QStringLiteral(" ");
-    auto selectFont = [&](OrbImgUt::TDibImg& img) {
-        img.SelFont(m_album->Text(m_album->FontFace).left(kMaxFaceChars), int16_t(o.CaptionPoints() + 2),
-                    o.CaptionWeight(), o.CaptionItalic(), o.CaptionCharset(), o.PageColor1(), o.PageColor2(), false);
-    };
     OrbImgUt::TDibImg img;
-    if (!img.CreateDib(1, 1, 0, 0)) return;
-    selectFont(img);
-    const QSize extent = OrbImgUt::DeviceContext(img).TextExtent(text);
-    if (!img.CreateDib(std::max(1, extent.width()), std::max(1, extent.height()), 0, 0)) return;
-    selectFont(img);
-    OrbImgUt::DeviceContext(img).TextOut(0, 0, text);
+    if (!CaptionBitmap(pict, img)) return;
     if (!pict.captionTex) pict.captionTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
     const TexFit fit = gallery::CaptionFit(img.Width(), img.Height(), m_core->GalOpts.HalfTexSize());
     if (!pict.captionTex->SetCaption(&img, fit)) return;
