@@ -1,0 +1,95 @@
+#include "d3d9/d3d9_formats.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <iterator>
+
+#include "d3d9/d3d9_adapter.h"
+
+namespace d3d9 {
+
+namespace {
+
+constexpr ColourLayout kColourLayouts[] = {
+    // format            bytes  a       r        g       b
+    {D3DFMT_R8G8B8, 3, 0, 0, 8, 16, 8, 8, 8, 0},
+    {D3DFMT_A8R8G8B8, 4, 8, 24, 8, 16, 8, 8, 8, 0},
+    {D3DFMT_X8R8G8B8, 4, 0, 0, 8, 16, 8, 8, 8, 0},
+    {D3DFMT_R5G6B5, 2, 0, 0, 5, 11, 6, 5, 5, 0},
+    {D3DFMT_X1R5G5B5, 2, 0, 0, 5, 10, 5, 5, 5, 0},
+    {D3DFMT_A1R5G5B5, 2, 1, 15, 5, 10, 5, 5, 5, 0},
+    {D3DFMT_A4R4G4B4, 2, 4, 12, 4, 8, 4, 4, 4, 0},
+};
+
+struct DepthLayout {
+    D3DFORMAT format;
+    GLenum gl;
+};
+
+// Stencil is never drawn with here, so formats with stencil bits get the depth precision alone.
+constexpr DepthLayout kDepthLayouts[] = {
+    {D3DFMT_D16_LOCKABLE, GL_DEPTH_COMPONENT16}, {D3DFMT_D16, GL_DEPTH_COMPONENT16},
+    {D3DFMT_D15S1, GL_DEPTH_COMPONENT16},         {D3DFMT_D24S8, GL_DEPTH_COMPONENT24},
+    {D3DFMT_D24X8, GL_DEPTH_COMPONENT24},         {D3DFMT_D24X4S4, GL_DEPTH_COMPONENT24},
+    {D3DFMT_D24FS8, GL_DEPTH_COMPONENT24},        {D3DFMT_D32, GL_DEPTH_COMPONENT32},
+    {D3DFMT_D32F_LOCKABLE, GL_DEPTH_COMPONENT32F},
+};
+
+uint32_t Widen(uint32_t value, int bits) {
+    const uint32_t max = (1u << bits) - 1;
+    return (value * 255 + max / 2) / max;
+}
+
+uint32_t Narrow(uint8_t value, int bits) {
+    const uint32_t max = (1u << bits) - 1;
+    return (uint32_t(value) * max + 127) / 255;
+}
+
+}  // namespace
+
+const ColourLayout* FindColourLayout(D3DFORMAT format) {
+    for (const ColourLayout& l : kColourLayouts)
+        if (l.format == format) return &l;
+    return nullptr;
+}
+
+bool IsDepthFormat(D3DFORMAT format) { return GlDepthFormat(format) != 0; }
+
+unsigned GlDepthFormat(D3DFORMAT format) {
+    for (const DepthLayout& l : kDepthLayouts)
+        if (l.format == format) return l.gl;
+    return 0;
+}
+
+Bgra Unpack(const ColourLayout& l, const uint8_t* pixel) {
+    uint32_t v = 0;
+    for (int i = 0; i < l.bytes; ++i) v |= uint32_t(pixel[i]) << (8 * i);
+    auto channel = [v](int bits, int shift, uint8_t absent) {
+        return bits ? uint8_t(Widen((v >> shift) & ((1u << bits) - 1), bits)) : absent;
+    };
+    return Bgra{channel(l.bBits, l.bShift, 0), channel(l.gBits, l.gShift, 0), channel(l.rBits, l.rShift, 0),
+                channel(l.aBits, l.aShift, 255)};
+}
+
+void Pack(const ColourLayout& l, Bgra c, uint8_t* pixel) {
+    // Bits of no channel (the X of X8R8G8B8) are written as ones.
+    uint32_t v = l.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * l.bytes)) - 1;
+    auto put = [&v](uint8_t value, int bits, int shift) {
+        if (!bits) return;
+        const uint32_t mask = ((1u << bits) - 1) << shift;
+        v = (v & ~mask) | (Narrow(value, bits) << shift);
+    };
+    put(c.b, l.bBits, l.bShift);
+    put(c.g, l.gBits, l.gShift);
+    put(c.r, l.rBits, l.rShift);
+    put(c.a, l.aBits, l.aShift);
+    for (int i = 0; i < l.bytes; ++i) pixel[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace d3d9
+
+bool D3D9CanDrawFormat(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type) {
+    if (usage & D3DUSAGE_DEPTHSTENCIL) return type == D3DRTYPE_SURFACE && d3d9::IsDepthFormat(format);
+    return (type == D3DRTYPE_SURFACE || type == D3DRTYPE_TEXTURE) && d3d9::FindColourLayout(format);
+}
