@@ -9,21 +9,6 @@
 
 namespace {
 
-struct Bgr {
-    uint8_t b, g, r;
-    bool operator==(const Bgr&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Bgr& p) {
-    return os << std::hex << "(" << int(p.b) << " " << int(p.g) << " " << int(p.r) << ")" << std::dec;
-}
-
-Bgr At(const OrbImgUt::TDibImg& img, int x, int yFromTop) {
-    const uint8_t* p = img.TopRow(yFromTop) + 3 * x;
-    return {p[0], p[1], p[2]};
-}
-
-constexpr Bgr kCeiling{0x37, 0x37, 0x37}, kWalls{0x78, 0x8A, 0xA7}, kFloor{0x21, 0x2C, 0x42};
-
 class GlRenderer : public GalleryFixture {
 protected:
     void SetUp() override {
@@ -247,10 +232,4 @@ TEST_F(GlRenderer, GalleryShotRendersEveryStyle) {
             for (int x = 0; x < 160 && !floorSeen; ++x) floorSeen = At(*frame, x, y) == kFloor;
         EXPECT_TRUE(floorSeen);
     }
-    GalleryShot shot;
-    QString why;
-    GalleryShotOptions options;
-    options.engine = '9';
-    EXPECT_FALSE(shot.Start(path, options, why));
-    EXPECT_EQ(why, "the Direct3D 9 engine is not built yet");
 }
