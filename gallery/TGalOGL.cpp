@@ -5,6 +5,7 @@
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "gallery/gallery_pictures.h"
+#include "gallery/mesh_textures.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "platform/gl_context.h"
@@ -261,31 +262,10 @@ bool TGalOGL::HasMeshes() const {
 
 bool TGalOGL::BuildMeshes() {
     if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return false;
-    const TAlbumOpts& opts = m_album->Opts;
     GalMeshLooks looks;
-    for (int i = 0; i < 3; ++i) {
-        const int surface = (i + RoleShift) % 3;
-        looks.colour[size_t(i)] = OpaqueArgb(opts.SurfColor(TAlbumOpts::Surface(surface)));
-        if (const OrbImgUt::TDibImg* bitmap = m_album->LoadSurfImg(surface)) {
-            m_surfaceTex[size_t(i)] = MakeTexture(bitmap, 's');
-            if (!m_surfaceTex[size_t(i)]) return false;
-            looks.textured[size_t(i)] = true;
-        }
-    }
-    if (m_core->DoorImg && m_core->DoorImgMirror) {
-        m_doorTex[0] = MakeTexture(m_core->DoorImg.get(), 't');
-        m_doorTex[1] = MakeTexture(m_core->DoorImgMirror.get(), 't');
-        if (!m_doorTex[0] || !m_doorTex[1]) return false;
-        looks.doorsTextured = true;
-    }
-    const bool borders = opts.ShowBorders();
-    looks.borderColour = OpaqueArgb(opts.BordersColor());
-    if (borders && m_core->CurBorder) {
-        m_borderTex = MakeTexture(m_core->CurBorder, 'b');
-        if (!m_borderTex) return false;
-        looks.bordersTextured = true;
-        looks.borderV = m_borderTex->VExtent();
-    }
+    auto make = [this](const OrbImgUt::TDibImg* bitmap, char kind) { return MakeTexture(bitmap, kind); };
+    if (!MakeMeshTextures(*m_album, *m_core, RoleShift, make, m_surfaceTex, m_doorTex, m_borderTex, looks)) return false;
+    const bool borders = m_album->Opts.ShowBorders();
     const GalMeshes meshes = BuildGalleryMeshes(*this, borders, looks, m_core->Rng());
     for (size_t i = 0; i < 3; ++i) Upload(m_surfaces[i], {&meshes.surfaces[i]}, m_surfaceTex[i].get());
     Upload(m_borders, {&meshes.bordersA, &meshes.bordersB, &meshes.doorBorders}, m_borderTex.get());

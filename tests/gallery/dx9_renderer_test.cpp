@@ -34,15 +34,6 @@ protected:
         return g;
     }
 
-    // The corridor seen from its middle: ceiling above, floor below, a wall on either side.
-    void ExpectSurfaceColours() {
-        const OrbImgUt::TDibImg& img = *core->GalleryImg;
-        const int w = img.Width(), h = img.Height();
-        EXPECT_EQ(At(img, w / 2, 4), kCeiling);
-        EXPECT_EQ(At(img, w / 2, h - 5), kFloor);
-        EXPECT_EQ(At(img, 4, h / 2), kWalls);
-        EXPECT_EQ(At(img, w - 5, h / 2), kWalls);
-    }
 };
 
 // A bitmap whose every pixel tells where it is: blue its column, green its row from the top.
@@ -218,7 +209,7 @@ TEST_F(Dx9Renderer, DrawsTheCorridorWithAndWithoutDepth) {
         EXPECT_EQ(g->DepthInUse(), style >= 4);
         g->RenderFrame(false);
         ASSERT_TRUE(core->GalleryImg);
-        if (style == 2) ExpectSurfaceColours();
+        if (style == 2) ExpectCorridorColours(*core->GalleryImg);
     }
 }
 
@@ -229,7 +220,7 @@ TEST_F(Dx9Renderer, AnUntexturedSurfaceNeverTakesTheBorderTexture) {
     ASSERT_TRUE(g);
     ASSERT_TRUE(core->CurBorder);
     g->RenderFrame(false);
-    ExpectSurfaceColours();
+    ExpectCorridorColours(*core->GalleryImg);
 }
 
 TEST_F(Dx9Renderer, LostDeviceIsRetriedAtEveryFrame) {
@@ -261,7 +252,7 @@ TEST_F(Dx9Renderer, LostDeviceIsRetriedAtEveryFrame) {
         g->RenderFrame(false);
         EXPECT_FALSE(g->Lost());
         if (c.recovers) {
-            ExpectSurfaceColours();
+            ExpectCorridorColours(*core->GalleryImg);
             EXPECT_TRUE(Messages().empty());
         } else {
             EXPECT_EQ(At(*core->GalleryImg, 4, 4), (Bgr{0x11, 0x11, 0x11}));

@@ -26,6 +26,15 @@ inline Bgr At(const OrbImgUt::TDibImg& img, int x, int yFromTop) {
 // The album's default ceiling, wall and floor colours.
 constexpr Bgr kCeiling{0x37, 0x37, 0x37}, kWalls{0x78, 0x8A, 0xA7}, kFloor{0x21, 0x2C, 0x42};
 
+// The corridor seen from its middle: ceiling above, floor below, a wall on either side.
+inline void ExpectCorridorColours(const OrbImgUt::TDibImg& img) {
+    const int w = img.Width(), h = img.Height();
+    EXPECT_EQ(At(img, w / 2, 4), kCeiling);
+    EXPECT_EQ(At(img, w / 2, h - 5), kFloor);
+    EXPECT_EQ(At(img, 4, h / 2), kWalls);
+    EXPECT_EQ(At(img, w - 5, h / 2), kWalls);
+}
+
 inline albumfile::SlotDesc Photo(int slot, const char* name) {
     albumfile::SlotDesc s;
     s.slot = slot;

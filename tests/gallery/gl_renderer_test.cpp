@@ -31,15 +31,6 @@ protected:
         return std::make_unique<TGalOGL>(0, core, album.get(), std::move(lookup), std::move(shaders));
     }
 
-    // The corridor seen from its middle: ceiling above, floor below, a wall on either side.
-    void ExpectSurfaceColours() {
-        const OrbImgUt::TDibImg& img = *core->GalleryImg;
-        const int w = img.Width(), h = img.Height();
-        EXPECT_EQ(At(img, w / 2, 4), kCeiling);
-        EXPECT_EQ(At(img, w / 2, h - 5), kFloor);
-        EXPECT_EQ(At(img, 4, h / 2), kWalls);
-        EXPECT_EQ(At(img, w - 5, h / 2), kWalls);
-    }
 };
 
 struct PathCase {
@@ -67,7 +58,7 @@ TEST_F(GlRenderer, PathsDrawTheDefaultSurfaceColours) {
         ASSERT_TRUE(g->Init(true)) << g->StartFailure().toStdString();
         EXPECT_EQ(g->CurrentPath(), c.path);
         g->RenderFrame(false);
-        ExpectSurfaceColours();
+        ExpectCorridorColours(*core->GalleryImg);
     }
 }
 
@@ -137,7 +128,7 @@ TEST_F(GlRenderer, ResetRendersAtTheNewSize) {
         ASSERT_TRUE(core->GalleryImg);
         EXPECT_EQ(core->GalleryImg->Width(), 200);
         EXPECT_EQ(core->GalleryImg->Height(), 150);
-        ExpectSurfaceColours();
+        ExpectCorridorColours(*core->GalleryImg);
     }
 }
 
