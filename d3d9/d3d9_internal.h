@@ -37,6 +37,9 @@ bool Listed(const std::vector<T>& list, T value) {
 // The table of the device type; null for a type the adapter does not have.
 const D3D9DeviceTypeTable* TableOf(const D3D9Adapter& adapter, D3DDEVTYPE type);
 
+// The capabilities of a device type, its textures at most maxSide a side.
+D3DCAPS9 CapsOf(const D3D9DeviceTypeTable& table, D3DDEVTYPE type, DWORD maxSide);
+
 // Makes a device drawing with OpenGL; the parameters are checked already and filled in.
 HRESULT CreateGlDevice(const D3D9Adapter& adapter, D3DDEVTYPE type, DWORD behaviour,
                        const D3DPRESENT_PARAMETERS& params, IDirect3DDevice9** device);

@@ -89,12 +89,7 @@ public:
         const D3D9DeviceTypeTable* table = nullptr;
         if (HRESULT hr = Table(adapter, type, table); FAILED(hr)) return hr;
         if (!caps) return Fail(D3DERR_INVALIDCALL, "no caps to fill");
-        *caps = D3DCAPS9{};
-        caps->DeviceType = type;
-        caps->TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_CLAMP;
-        if (table->mirror) caps->TextureAddressCaps |= D3DPTADDRESSCAPS_MIRROR;
-        const DWORD side = table->maxTextureSize ? std::min<DWORD>(table->maxTextureSize, kMaxSide) : kMaxSide;
-        caps->MaxTextureWidth = caps->MaxTextureHeight = side;
+        *caps = CapsOf(*table, type, kMaxSide);
         return D3D_OK;
     }
 
@@ -164,6 +159,15 @@ const D3D9DeviceTypeTable* TableOf(const D3D9Adapter& adapter, D3DDEVTYPE type) 
     if (type == D3DDEVTYPE_HAL) return &adapter.hal;
     if (type == D3DDEVTYPE_REF) return &adapter.ref;
     return nullptr;
+}
+
+D3DCAPS9 CapsOf(const D3D9DeviceTypeTable& table, D3DDEVTYPE type, DWORD maxSide) {
+    D3DCAPS9 caps;
+    caps.DeviceType = type;
+    caps.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_CLAMP;
+    if (table.mirror) caps.TextureAddressCaps |= D3DPTADDRESSCAPS_MIRROR;
+    caps.MaxTextureWidth = caps.MaxTextureHeight = table.maxTextureSize ? std::min(table.maxTextureSize, maxSide) : maxSide;
+    return caps;
 }
 
 }  // namespace d3d9

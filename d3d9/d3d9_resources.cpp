@@ -1,0 +1,309 @@
+#include "d3d9/d3d9_resources.h"
+
+#include <new>
+
+#include "imglib/TDibImg.h"
+#include "imglib/dib_draw.h"
+#include "platform/gl_context.h"
+
+namespace d3d9 {
+
+namespace {
+
+std::string Number(uint32_t v) { return std::to_string(v); }
+
+// Grows the vector to n zero bytes; false when memory runs out.
+bool Zeroed(std::vector<uint8_t>& bytes, size_t n) {
+    try {
+        bytes.assign(n, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Rows of the surface as 8-bit BGRA, top row first.
+std::vector<uint8_t> ToBgra(Surface& s) {
+    const int w = int(s.Desc().Width), h = int(s.Desc().Height), bytes = s.Layout().bytes;
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    uint8_t* o = out.data();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = s.Row(y);
+        for (int x = 0; x < w; ++x, p += bytes, o += 4) {
+            const Bgra c = Unpack(s.Layout(), p);
+            o[0] = c.b;
+            o[1] = c.g;
+            o[2] = c.r;
+            o[3] = c.a;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+DeviceCore::~DeviceCore() = default;
+
+bool DeviceCore::MakeCurrent() { return context && (context->IsCurrent() || context->MakeCurrent()); }
+
+// ---- Surface
+
+Surface::Surface(std::shared_ptr<DeviceCore> core, Kind kind, const D3DSURFACE_DESC& desc,
+                 IDirect3DTexture9* container)
+    : m_core(std::move(core)), m_kind(kind), m_desc(desc), m_layout(FindColourLayout(desc.Format)),
+      m_container(container) {}
+
+Surface::~Surface() {
+    if ((m_framebuffer || m_colour) && m_core->MakeCurrent()) {
+        if (m_framebuffer) m_core->fb.deleteFramebuffers(1, &m_framebuffer);
+        if (m_colour) m_core->fb.deleteRenderbuffers(1, &m_colour);
+    }
+}
+
+ULONG Surface::AddRef() { return m_container ? m_container->AddRef() : ++m_refs; }
+
+ULONG Surface::Release() {
+    if (m_container) return m_container->Release();
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT Surface::GetDevice(IDirect3DDevice9** device) { return m_core->HandOutDevice(device); }
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc) return Fail(D3DERR_INVALIDCALL, "no description to fill");
+    *desc = m_desc;
+    return D3D_OK;
+}
+
+bool Surface::Allocate(std::string& why) {
+    if (!m_layout) {
+        why = "format " + Number(m_desc.Format) + " is no colour format of this layer";
+        return false;
+    }
+    if (m_kind != Kind::RenderTarget) {
+        m_pitch = (int(m_desc.Width) * m_layout->bytes + 3) & ~3;
+        if (!Zeroed(m_memory, size_t(m_pitch) * m_desc.Height)) {
+            why = "out of memory for a surface of " + Number(m_desc.Width) + " x " + Number(m_desc.Height);
+            return false;
+        }
+        return true;
+    }
+    if (!m_core->MakeCurrent()) {
+        why = "the device's OpenGL context cannot be made current";
+        return false;
+    }
+    const GlFramebufferFns& fb = m_core->fb;
+    fb.genRenderbuffers(1, &m_colour);
+    fb.bindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    // Colour is kept at 8 bits a channel; a narrower format is met when the target is read.
+    fb.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(m_desc.Width), GLsizei(m_desc.Height));
+    fb.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    fb.genFramebuffers(1, &m_framebuffer);
+    fb.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    const GLenum status = fb.checkFramebufferStatus(GL_FRAMEBUFFER);
+    fb.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
+        why = "OpenGL cannot make a render target of " + Number(m_desc.Width) + " x " + Number(m_desc.Height);
+        return false;
+    }
+    return true;
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (!locked) return Fail(D3DERR_INVALIDCALL, "no place for the locked rectangle");
+    if (m_kind == Kind::RenderTarget) return Fail(D3DERR_INVALIDCALL, "render targets of this layer are not lockable");
+    if (m_locked || m_dc) return Fail(D3DERR_INVALIDCALL, "the surface is locked or has its device context out");
+    RECT whole{0, 0, LONG(m_desc.Width), LONG(m_desc.Height)};
+    const RECT r = rect ? *rect : whole;
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > whole.right ||
+        r.bottom > whole.bottom)
+        return Fail(D3DERR_INVALIDCALL, "the rectangle to lock leaves the surface");
+    locked->Pitch = m_pitch;
+    locked->pBits = Row(r.top) + size_t(r.left) * size_t(m_layout->bytes);
+    m_locked = true;
+    if (!(flags & D3DLOCK_READONLY)) m_dirty = true;
+    return D3D_OK;
+}
+
+HRESULT Surface::UnlockRect() {
+    if (!m_locked) return Fail(D3DERR_INVALIDCALL, "the surface is not locked");
+    m_locked = false;
+    return D3D_OK;
+}
+
+HRESULT Surface::GetDC(HDC* dc) {
+    if (!dc) return Fail(D3DERR_INVALIDCALL, "no place for the device context");
+    *dc = nullptr;
+    if (m_kind == Kind::RenderTarget)
+        return Fail(D3DERR_INVALIDCALL, "render targets of this layer give no device context");
+    if (Listed(m_core->table.formatsWithoutDC, m_desc.Format))
+        return Fail(D3DERR_INVALIDCALL, "surfaces of format " + Number(m_desc.Format) + " give no device context");
+    if (m_locked || m_dc) return Fail(D3DERR_INVALIDCALL, "the surface is locked or has its device context out");
+    auto image = std::make_unique<OrbImgUt::TDibImg>();
+    if (!image->CreateDib(int32_t(m_desc.Width), int32_t(m_desc.Height), 0, 0))
+        return Fail(E_OUTOFMEMORY, "out of memory for a device context's picture");
+    for (int y = 0; y < int(m_desc.Height); ++y) {
+        const uint8_t* p = Row(y);
+        uint8_t* o = image->TopRow(y);
+        for (UINT x = 0; x < m_desc.Width; ++x, p += m_layout->bytes, o += 3) {
+            const Bgra c = Unpack(*m_layout, p);
+            o[0] = c.b;
+            o[1] = c.g;
+            o[2] = c.r;
+        }
+    }
+    m_dcImage = std::move(image);
+    m_dc = std::make_unique<OrbImgUt::DeviceContext>(*m_dcImage);
+    *dc = m_dc.get();
+    return D3D_OK;
+}
+
+HRESULT Surface::ReleaseDC(HDC dc) {
+    if (!m_dc || dc != m_dc.get()) return Fail(D3DERR_INVALIDCALL, "not this surface's device context");
+    // The picture has no alpha: each pixel keeps the alpha it had.
+    for (int y = 0; y < int(m_desc.Height); ++y) {
+        uint8_t* p = Row(y);
+        const uint8_t* in = m_dcImage->TopRow(y);
+        for (UINT x = 0; x < m_desc.Width; ++x, p += m_layout->bytes, in += 3) {
+            const uint8_t alpha = Unpack(*m_layout, p).a;
+            Pack(*m_layout, Bgra{in[0], in[1], in[2], alpha}, p);
+        }
+    }
+    m_dc.reset();
+    m_dcImage.reset();
+    m_dirty = true;
+    return D3D_OK;
+}
+
+// ---- Texture
+
+Texture::Texture(std::shared_ptr<DeviceCore> core, D3DSURFACE_DESC level0, UINT levels) : m_core(std::move(core)) {
+    for (UINT i = 0; i < levels; ++i) {
+        D3DSURFACE_DESC d = level0;
+        d.Width = std::max<UINT>(1, level0.Width >> i);
+        d.Height = std::max<UINT>(1, level0.Height >> i);
+        m_levels.push_back(std::make_unique<Surface>(m_core, Surface::Kind::TextureLevel, d, this));
+    }
+}
+
+Texture::~Texture() {
+    if (m_name && m_core->MakeCurrent()) glDeleteTextures(1, &m_name);
+}
+
+bool Texture::Allocate(std::string& why) {
+    for (auto& level : m_levels)
+        if (!level->Allocate(why)) return false;
+    if (!m_core->MakeCurrent()) {
+        why = "the device's OpenGL context cannot be made current";
+        return false;
+    }
+    glGenTextures(1, &m_name);
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(m_levels.size()) - 1);
+    const GLint internal = m_levels[0]->Layout().aBits ? GL_RGBA8 : GL_RGB8;
+    for (size_t i = 0; i < m_levels.size(); ++i) {
+        const D3DSURFACE_DESC& d = m_levels[i]->Desc();
+        glTexImage2D(GL_TEXTURE_2D, GLint(i), internal, GLsizei(d.Width), GLsizei(d.Height), 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        why = "OpenGL cannot make a texture of " + Number(m_levels[0]->Desc().Width) + " x " +
+              Number(m_levels[0]->Desc().Height);
+        return false;
+    }
+    return true;
+}
+
+void Texture::Bind() {
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (size_t i = 0; i < m_levels.size(); ++i) {
+        Surface& s = *m_levels[i];
+        if (!s.Dirty()) continue;
+        const std::vector<uint8_t> pixels = ToBgra(s);
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height), GL_BGRA,
+                        GL_UNSIGNED_BYTE, pixels.data());
+        s.SetClean();
+    }
+}
+
+HRESULT Texture::GetDevice(IDirect3DDevice9** device) { return m_core->HandOutDevice(device); }
+
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level >= m_levels.size()) return Fail(D3DERR_INVALIDCALL, "no level " + Number(level));
+    return m_levels[level]->GetDesc(desc);
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (!surface) return Fail(D3DERR_INVALIDCALL, "no place for the surface");
+    *surface = nullptr;
+    if (level >= m_levels.size()) return Fail(D3DERR_INVALIDCALL, "no level " + Number(level));
+    *surface = m_levels[level].get();
+    AddRef();
+    return D3D_OK;
+}
+
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (level >= m_levels.size()) return Fail(D3DERR_INVALIDCALL, "no level " + Number(level));
+    return m_levels[level]->LockRect(locked, rect, flags);
+}
+
+HRESULT Texture::UnlockRect(UINT level) {
+    if (level >= m_levels.size()) return Fail(D3DERR_INVALIDCALL, "no level " + Number(level));
+    return m_levels[level]->UnlockRect();
+}
+
+// ---- Vertex buffer
+
+VertexBuffer::VertexBuffer(std::shared_ptr<DeviceCore> core, const D3DVERTEXBUFFER_DESC& desc)
+    : m_core(std::move(core)), m_desc(desc) {}
+
+bool VertexBuffer::Allocate() { return Zeroed(m_bytes, m_desc.Size); }
+
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) { return m_core->HandOutDevice(device); }
+
+HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    if (!data) return Fail(D3DERR_INVALIDCALL, "no place for the locked memory");
+    *data = nullptr;
+    if (m_locked) return Fail(D3DERR_INVALIDCALL, "the vertex buffer is locked already");
+    if (offset > m_desc.Size || (size && size > m_desc.Size - offset))
+        return Fail(D3DERR_INVALIDCALL, "the range to lock leaves the vertex buffer");
+    *data = m_bytes.data() + offset;
+    m_locked = true;
+    return D3D_OK;
+}
+
+HRESULT VertexBuffer::Unlock() {
+    if (!m_locked) return Fail(D3DERR_INVALIDCALL, "the vertex buffer is not locked");
+    m_locked = false;
+    return D3D_OK;
+}
+
+HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (!desc) return Fail(D3DERR_INVALIDCALL, "no description to fill");
+    *desc = m_desc;
+    return D3D_OK;
+}
+
+// ---- Checks of handed-in objects
+
+Surface* AsSurface(IDirect3DSurface9* surface, const DeviceCore& core) {
+    auto* s = dynamic_cast<Surface*>(surface);
+    return s && s->Core() == &core ? s : nullptr;
+}
+
+Texture* AsTexture(IDirect3DBaseTexture9* texture, const DeviceCore& core) {
+    auto* t = dynamic_cast<Texture*>(texture);
+    return t && t->Core() == &core ? t : nullptr;
+}
+
+VertexBuffer* AsVertexBuffer(IDirect3DVertexBuffer9* buffer, const DeviceCore& core) {
+    auto* b = dynamic_cast<VertexBuffer*>(buffer);
+    return b && b->Core() == &core ? b : nullptr;
+}
+
+}  // namespace d3d9
