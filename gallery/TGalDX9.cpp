@@ -276,6 +276,7 @@ bool TGalDX9::Fill(Buffer& out, const std::vector<const GalBatch*>& batches) con
     if (FAILED(out.buffer->Lock(0, 0, &data, 0)) || !data) return false;
     auto* at = static_cast<uint8_t*>(data);
     for (const GalBatch* b : batches) {
+        if (b->Empty()) continue;
         std::memcpy(at, b->vertices.data(), b->vertices.size() * kStride);
         at += b->vertices.size() * kStride;
     }

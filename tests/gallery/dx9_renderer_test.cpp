@@ -74,14 +74,18 @@ TEST_F(Dx9Renderer, ChoosesFormatsFromWhatTheAdapterAccepts) {
         void (*tweak)(D3D9Adapter&);
         D3DDEVTYPE type;
         D3DFORMAT target, texture, depth;
+        bool starts = true;
     };
     const Case cases[] = {
         {"everything", [](D3D9Adapter&) {}, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D24X8},
         {"HAL refuses both back buffers", [](D3D9Adapter& a) { a.hal.backBufferFormats = {D3DFMT_R5G6B5}; },
          D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D24X8},
-        {"HAL takes 16-bit back buffers",
-         [](D3D9Adapter& a) { a.hal.backBufferFormats = {D3DFMT_X1R5G5B5}; }, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
-         D3DFMT_X8R8G8B8, D3DFMT_D24X8},
+        {"16-bit desktop whose HAL takes 16-bit back buffers only",
+         [](D3D9Adapter& a) {
+             a.mode.Format = D3DFMT_X1R5G5B5;
+             a.hal.backBufferFormats = {D3DFMT_X1R5G5B5};
+         },
+         D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D24X8},
         {"24-bit surfaces only", [](D3D9Adapter& a) { a.hal.surfaceFormats = {D3DFMT_R8G8B8}; }, D3DDEVTYPE_HAL,
          D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D24X8},
         {"no surface format", [](D3D9Adapter& a) { a.hal.surfaceFormats = {}; }, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5,
@@ -89,14 +93,16 @@ TEST_F(Dx9Renderer, ChoosesFormatsFromWhatTheAdapterAccepts) {
         {"4-bit channels before 5-bit ones",
          [](D3D9Adapter& a) { a.hal.textureFormats = {D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4}; }, D3DDEVTYPE_HAL,
          D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_D24X8},
+        // The fall-back texture format is refused as well, so the doors cannot be made.
         {"no texture format", [](D3D9Adapter& a) { a.hal.textureFormats = {}; }, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
-         D3DFMT_X1R5G5B5, D3DFMT_D24X8},
+         D3DFMT_X1R5G5B5, D3DFMT_D24X8, false},
         {"16-bit depth only", [](D3D9Adapter& a) { a.hal.depthFormats = {D3DFMT_D16}; }, D3DDEVTYPE_HAL,
          D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D16},
         {"stencil depth before lockable", [](D3D9Adapter& a) { a.hal.depthFormats = {D3DFMT_D16_LOCKABLE, D3DFMT_D15S1}; },
          D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D15S1},
-        {"no depth format", [](D3D9Adapter& a) { a.hal.depthFormats = {}; }, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
-         D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN},
+        // Without a depth format no device is made, and the attempts end on the reference device.
+        {"no depth format", [](D3D9Adapter& a) { a.hal.depthFormats = {}; }, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8,
+         D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +110,7 @@ TEST_F(Dx9Renderer, ChoosesFormatsFromWhatTheAdapterAccepts) {
         c.tweak(adapter);
         D3D9AdapterOverride use(adapter);
         auto g = Corridor();
-        g->Init(true);  // the device may or may not come; the formats are chosen before it
+        EXPECT_EQ(g->Init(true), c.starts) << D3D9LastError();
         EXPECT_EQ(g->DeviceType(), c.type);
         EXPECT_EQ(g->RenderTargetFormat(), c.target);
         EXPECT_EQ(g->TextureFormat(), c.texture);
@@ -303,24 +309,29 @@ TEST_F(Dx9Renderer, UploadsTileOrStretchAPatternWithHalftoneLevels) {
     EXPECT_NEAR(int(stretched.TopRow(255)[3 * 255]), 99, 1);
     EXPECT_NEAR(int(stretched.TopRow(255)[3 * 255 + 1]), 59, 1);
     EXPECT_NEAR(int(stretched.TopRow(128)[3 * 128]), 50, 1);
-    // Each smaller level resamples the full-size level: its middle shows the pattern's middle.
+    // Each smaller level averages the full-size level: a texel holds the mean of its block.
     for (UINT level = 1; level < 6; ++level) {
         OrbImgUt::TDibImg small;
         LevelPixels(*scaled.Texture(), level, small);
         ASSERT_EQ(small.Width(), 256 >> level);
-        const int mid = small.Width() / 2;
-        EXPECT_NEAR(int(small.TopRow(mid)[3 * mid]), 50, 4) << "level " << level;
-        EXPECT_NEAR(int(small.TopRow(mid)[3 * mid + 1]), 30, 4) << "level " << level;
+        const int k = 1 << level, mid = small.Width() / 2;
+        for (int channel : {0, 1}) {
+            double sum = 0;
+            for (int y = mid * k; y < (mid + 1) * k; ++y)
+                for (int x = mid * k; x < (mid + 1) * k; ++x) sum += stretched.TopRow(y)[3 * x + channel];
+            EXPECT_NEAR(small.TopRow(mid)[3 * mid + channel], sum / (k * k), 1.5) << "level " << level;
+        }
     }
 }
 
 TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
     D3D9Adapter adapter = D3D9DefaultAdapter();
     adapter.hal.formatsWithoutDC = {D3DFMT_X8R8G8B8};
-    adapter.hal.textureFormats = {D3DFMT_X8R8G8B8};
     D3D9AdapterOverride use(adapter);
-    auto g = Started();
-    ASSERT_TRUE(g);
+    auto g = Corridor();
+    // The doors' textures cannot be filled, so the gallery cannot be built.
+    EXPECT_FALSE(g->Init(true));
+    ASSERT_TRUE(g->Device());
     OrbImgUt::TDibImg pattern;
     Coordinates(pattern, 100, 60);
     TGalTexDX9 tex(core, g->Device(), g->TextureFormat());
@@ -330,11 +341,17 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 
 // Both engines render the same gallery; wherever the OpenGL frame is flat (a pixel and all its
 // neighbours alike, so away from edges and door planes) the Direct3D frame shows that colour.
+// The Tower is compared without borders, so without its staircase: the OpenGL renderer lets
+// pictures behind the staircase show through it.
 TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
-    const QString path = PutAlbum("shot.tvb", ThreePages());
+    albumfile::AlbumDesc desc = ThreePages();
+    const QString bordered = PutAlbum("bordered.tvb", desc);
+    desc.opts[TAlbumOpts::kShowBorders] = 0;
+    const QString plain = PutAlbum("plain.tvb", desc);
     constexpr int kW = 160, kH = 90, kReach = 2;
     for (int style = 1; style <= 6; ++style) {
         SCOPED_TRACE(testing::Message() << "style " << style);
+        const QString& path = style == TGallery::kTower ? plain : bordered;
         OrbImgUt::TDibImg frames[2];
         for (int e = 0; e < 2; ++e) {
             GalleryShot shot;
