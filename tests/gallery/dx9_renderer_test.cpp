@@ -341,8 +341,8 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 
 // Both engines render the same gallery; wherever the OpenGL frame is flat (a pixel and all its
 // neighbours alike, so away from edges and door planes) the Direct3D frame shows that colour.
-// The Tower is compared without borders, so without its staircase: the OpenGL renderer lets
-// pictures behind the staircase show through it.
+// The Tower is compared without borders, so without its staircase, whose steps the OpenGL
+// renderer does not hide behind one another as the depth test should.
 TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
     albumfile::AlbumDesc desc = ThreePages();
     const QString bordered = PutAlbum("bordered.tvb", desc);
