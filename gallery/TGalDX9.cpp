@@ -46,6 +46,21 @@ constexpr Filters kFilters[] = {{D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE},
 
 constexpr int kFrameQuads = 8;  // corner squares and bars; a stand adds three
 
+// Copies an X8R8G8B8 surface of the bitmap's size into the bitmap. A device context would
+// convert every pixel twice (and write it back), which costs more than the whole frame.
+bool CopyLocked(IDirect3DSurface9& surface, OrbImgUt::TDibImg& img) {
+    D3DLOCKED_RECT locked;
+    if (FAILED(surface.LockRect(&locked, nullptr, D3DLOCK_READONLY)) || !locked.pBits) return false;
+    const int w = img.Width();
+    for (int y = 0; y < img.Height(); ++y) {
+        const uint8_t* from = static_cast<const uint8_t*>(locked.pBits) + ptrdiff_t(y) * locked.Pitch;
+        uint8_t* to = img.TopRow(y);
+        for (int x = 0; x < w; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+    }
+    surface.UnlockRect();
+    return true;
+}
+
 D3DMATRIX ToD3d(const gallery::Mat4& m) {
     D3DMATRIX out;
     std::memcpy(out.m, m.data(), sizeof(out.m));
@@ -504,6 +519,7 @@ void TGalDX9::ReadBack() {
         m_readBack.reset(surface);
     }
     if (FAILED(m_device->GetRenderTargetData(m_target.get(), m_readBack.get()))) return;
+    if (m_targetFormat == D3DFMT_X8R8G8B8 && CopyLocked(*m_readBack, *img)) return;
     HDC dc = nullptr;
     if (FAILED(m_readBack->GetDC(&dc)) || !dc) return;
     if (dc->Dib()) OrbImgUt::DeviceContext(*img).BitBlt(0, 0, m_renderW, m_renderH, *dc->Dib(), 0, 0);
