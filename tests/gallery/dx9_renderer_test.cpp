@@ -205,17 +205,36 @@ TEST_F(Dx9Renderer, DeviceLimitsLowerTheOptions) {
     EXPECT_EQ(g->AddressMode(), D3DTADDRESS_WRAP);
 }
 
-TEST_F(Dx9Renderer, DrawsTheCorridorWithAndWithoutDepth) {
-    for (int style : {2, 4}) {
-        SCOPED_TRACE(testing::Message() << "style " << style);
-        Only({style});
+TEST_F(Dx9Renderer, DrawsAndReadsBackTheGallery) {
+    struct Case {
+        const char* name;
+        int style;
+        void (*tweak)(D3D9Adapter&);
+        bool depth;
+    };
+    const Case cases[] = {
+        {"corridor, no depth test", 2, [](D3D9Adapter&) {}, false},
+        {"labyrinth, depth test", 4, [](D3D9Adapter&) {}, true},
+        {"24-bit target read through its device context", 2,
+         [](D3D9Adapter& a) { a.hal.surfaceFormats = {D3DFMT_R8G8B8}; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3D9Adapter adapter = D3D9DefaultAdapter();
+        c.tweak(adapter);
+        D3D9AdapterOverride use(adapter);
+        Only({c.style});
         Photos(12, 12);
         auto g = std::make_unique<TGalDX9>(0, core, album.get());
         ASSERT_TRUE(g->Init(true)) << D3D9LastError();
-        EXPECT_EQ(g->DepthInUse(), style >= 4);
+        EXPECT_EQ(g->DepthInUse(), c.depth);
         g->RenderFrame(false);
         ASSERT_TRUE(core->GalleryImg);
-        if (style == 2) ExpectCorridorColours(*core->GalleryImg);
+        const OrbImgUt::TDibImg& img = *core->GalleryImg;
+        // Both start looking along a passage: ceiling above, floor below.
+        EXPECT_EQ(At(img, img.Width() / 2, 4), kCeiling);
+        EXPECT_EQ(At(img, img.Width() / 2, img.Height() - 5), kFloor);
+        if (c.style == 2) ExpectCorridorColours(img);
     }
 }
 
