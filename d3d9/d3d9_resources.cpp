@@ -55,8 +55,8 @@ Surface::Surface(std::shared_ptr<DeviceCore> core, Kind kind, const D3DSURFACE_D
 
 Surface::~Surface() {
     if ((m_framebuffer || m_colour) && m_core->MakeCurrent()) {
-        if (m_framebuffer) m_core->fb.deleteFramebuffers(1, &m_framebuffer);
-        if (m_colour) m_core->fb.deleteRenderbuffers(1, &m_colour);
+        if (m_framebuffer) m_core->gl.deleteFramebuffers(1, &m_framebuffer);
+        if (m_colour) m_core->gl.deleteRenderbuffers(1, &m_colour);
     }
 }
 
@@ -94,17 +94,17 @@ bool Surface::Allocate(std::string& why) {
         why = "the device's OpenGL context cannot be made current";
         return false;
     }
-    const GlFramebufferFns& fb = m_core->fb;
-    fb.genRenderbuffers(1, &m_colour);
-    fb.bindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    const GlEntryPoints& gl = m_core->gl;
+    gl.genRenderbuffers(1, &m_colour);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, m_colour);
     // Colour is kept at 8 bits a channel; a narrower format is met when the target is read.
-    fb.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(m_desc.Width), GLsizei(m_desc.Height));
-    fb.bindRenderbuffer(GL_RENDERBUFFER, 0);
-    fb.genFramebuffers(1, &m_framebuffer);
-    fb.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-    const GLenum status = fb.checkFramebufferStatus(GL_FRAMEBUFFER);
-    fb.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(m_desc.Width), GLsizei(m_desc.Height));
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.genFramebuffers(1, &m_framebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    const GLenum status = gl.checkFramebufferStatus(GL_FRAMEBUFFER);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
         why = "OpenGL cannot make a render target of " + Number(m_desc.Width) + " x " + Number(m_desc.Height);
         return false;
@@ -139,8 +139,8 @@ HRESULT Surface::GetDC(HDC* dc) {
     *dc = nullptr;
     if (m_kind == Kind::RenderTarget)
         return Fail(D3DERR_INVALIDCALL, "render targets of this layer give no device context");
-    if (Listed(m_core->table.formatsWithoutDC, m_desc.Format))
-        return Fail(D3DERR_INVALIDCALL, "surfaces of format " + Number(m_desc.Format) + " give no device context");
+    if (m_kind == Kind::TextureLevel && Listed(m_core->table.formatsWithoutDC, m_desc.Format))
+        return Fail(D3DERR_INVALIDCALL, "textures of format " + Number(m_desc.Format) + " give no device context");
     if (m_locked || m_dc) return Fail(D3DERR_INVALIDCALL, "the surface is locked or has its device context out");
     auto image = std::make_unique<OrbImgUt::TDibImg>();
     if (!image->CreateDib(int32_t(m_desc.Width), int32_t(m_desc.Height), 0, 0))

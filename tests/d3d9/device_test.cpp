@@ -108,20 +108,26 @@ TEST_F(D3d9Device, ResetRenewsTheBackBufferAndStatesButKeepsManagedTextures) {
     EXPECT_EQ(At(*ReadBack(), 16, 12), (Bgr{0, 255, 0}));
 }
 
+// Textures of a format listed without device contexts refuse them; plain surfaces of that
+// format, such as the read-back surface, still give them.
 TEST_F(D3d9Device, DeviceContextsAndLocksExcludeEachOther) {
     D3D9Adapter adapter = D3D9DefaultAdapter();
-    adapter.hal.formatsWithoutDC = {D3DFMT_A8R8G8B8};
+    adapter.hal.formatsWithoutDC = {D3DFMT_X8R8G8B8};
     Open(adapter);
     if (HasFatalFailure() || IsSkipped()) return;
     Com<IDirect3DTexture9> tex;
-    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
     Com<IDirect3DSurface9> level;
     ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
     HDC dc = nullptr;
     EXPECT_EQ(level->GetDC(&dc), D3DERR_INVALIDCALL);
     EXPECT_EQ(dc, nullptr);
+    Com<IDirect3DSurface9> plain;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, plain.Out(), nullptr), D3D_OK);
+    ASSERT_EQ(plain->GetDC(&dc), D3D_OK);
+    EXPECT_EQ(plain->ReleaseDC(dc), D3D_OK);
 
-    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
     ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
     ASSERT_EQ(level->GetDC(&dc), D3D_OK);
     HDC second = nullptr;
