@@ -419,18 +419,15 @@ public:
             return Fail(D3DERR_DRIVERINTERNALERROR, "the device's OpenGL context cannot be made current");
         }
         const int w = int(a.Width), h = int(a.Height);
-        std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+        const size_t rowBytes = size_t(w) * 4;
+        if (m_readPixels.size() < rowBytes * size_t(h)) m_readPixels.resize(rowBytes * size_t(h));
         m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, from->Framebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        Target(m_target);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, m_readPixels.data());
+        m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, m_target->Framebuffer());
         // OpenGL hands the bottom row first; surfaces keep the top row first.
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* p = pixels.data() + size_t(h - 1 - y) * size_t(w) * 4;
-            uint8_t* o = to->Row(y);
-            for (int x = 0; x < w; ++x, p += 4, o += to->Layout().bytes)
-                Pack(to->Layout(), Bgra{p[0], p[1], p[2], p[3]}, o);
-        }
+        for (int y = 0; y < h; ++y)
+            FromBgraRow(to->Layout(), m_readPixels.data() + size_t(h - 1 - y) * rowBytes, to->Row(y), w);
         to->UnlockRect();
         return D3D_OK;
     }
@@ -778,6 +775,7 @@ private:
     int m_lostChecksLeft = 0;
     std::vector<float> m_positions, m_uvs;
     std::vector<uint8_t> m_colours;
+    std::vector<uint8_t> m_readPixels;
 };
 
 HRESULT DeviceCore::HandOutDevice(IDirect3DDevice9** out) {

@@ -22,24 +22,6 @@ bool Zeroed(std::vector<uint8_t>& bytes, size_t n) {
     }
 }
 
-// Rows of the surface as 8-bit BGRA, top row first.
-std::vector<uint8_t> ToBgra(Surface& s) {
-    const int w = int(s.Desc().Width), h = int(s.Desc().Height), bytes = s.Layout().bytes;
-    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
-    uint8_t* o = out.data();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = s.Row(y);
-        for (int x = 0; x < w; ++x, p += bytes, o += 4) {
-            const Bgra c = Unpack(s.Layout(), p);
-            o[0] = c.b;
-            o[1] = c.g;
-            o[2] = c.r;
-            o[3] = c.a;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 DeviceCore::~DeviceCore() = default;
@@ -145,16 +127,7 @@ HRESULT Surface::GetDC(HDC* dc) {
     auto image = std::make_unique<OrbImgUt::TDibImg>();
     if (!image->CreateDib(int32_t(m_desc.Width), int32_t(m_desc.Height), 0, 0))
         return Fail(E_OUTOFMEMORY, "out of memory for a device context's picture");
-    for (int y = 0; y < int(m_desc.Height); ++y) {
-        const uint8_t* p = Row(y);
-        uint8_t* o = image->TopRow(y);
-        for (UINT x = 0; x < m_desc.Width; ++x, p += m_layout->bytes, o += 3) {
-            const Bgra c = Unpack(*m_layout, p);
-            o[0] = c.b;
-            o[1] = c.g;
-            o[2] = c.r;
-        }
-    }
+    for (int y = 0; y < int(m_desc.Height); ++y) ToBgrRow(*m_layout, Row(y), image->TopRow(y), int(m_desc.Width));
     m_dcImage = std::move(image);
     m_dc = std::make_unique<OrbImgUt::DeviceContext>(*m_dcImage);
     *dc = m_dc.get();
@@ -163,15 +136,7 @@ HRESULT Surface::GetDC(HDC* dc) {
 
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!m_dc || dc != m_dc.get()) return Fail(D3DERR_INVALIDCALL, "not this surface's device context");
-    // The picture has no alpha: each pixel keeps the alpha it had.
-    for (int y = 0; y < int(m_desc.Height); ++y) {
-        uint8_t* p = Row(y);
-        const uint8_t* in = m_dcImage->TopRow(y);
-        for (UINT x = 0; x < m_desc.Width; ++x, p += m_layout->bytes, in += 3) {
-            const uint8_t alpha = Unpack(*m_layout, p).a;
-            Pack(*m_layout, Bgra{in[0], in[1], in[2], alpha}, p);
-        }
-    }
+    for (int y = 0; y < int(m_desc.Height); ++y) FromBgrRow(*m_layout, m_dcImage->TopRow(y), Row(y), int(m_desc.Width));
     m_dc.reset();
     m_dcImage.reset();
     m_dirty = true;
@@ -224,9 +189,9 @@ void Texture::Bind() {
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Surface& s = *m_levels[i];
         if (!s.Dirty()) continue;
-        const std::vector<uint8_t> pixels = ToBgra(s);
-        glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height), GL_BGRA,
-                        GL_UNSIGNED_BYTE, pixels.data());
+        // Rows padded to 4 bytes, as the unpack alignment reads them.
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height),
+                        s.Layout().glFormat, s.Layout().glType, s.Row(0));
         s.SetClean();
     }
 }
