@@ -16,7 +16,7 @@ struct D3D9DeviceTypeTable {
     std::vector<D3DFORMAT> renderTargetFormats;  // usage D3DUSAGE_RENDERTARGET; CreateRenderTarget
     std::vector<D3DFORMAT> textureFormats;       // usage 0, texture; CreateTexture
     std::vector<D3DFORMAT> depthFormats;         // usage D3DUSAGE_DEPTHSTENCIL, surface; the automatic depth buffer
-    std::vector<D3DFORMAT> formatsWithoutDC;     // formats whose surfaces refuse GetDC
+    std::vector<D3DFORMAT> formatsWithoutDC;     // texture formats whose levels refuse GetDC
     std::vector<DWORD> vertexProcessing;         // D3DCREATE_*_VERTEXPROCESSING flags CreateDevice takes
     std::vector<D3DSWAPEFFECT> swapEffects;      // swap effects CreateDevice takes
     HRESULT createRefusal = D3DERR_NOTAVAILABLE;  // CreateDevice's answer to flags or effects not listed

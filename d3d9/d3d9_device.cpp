@@ -130,13 +130,11 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     return r;
 }
 
-// From Direct3D's clip space to OpenGL's, for a viewport of w x h: depth 0..w becomes -w..w, and
-// the picture moves by half a pixel right and up, since Direct3D samples pixels at their integer
-// corners where OpenGL samples their middles.
+// From Direct3D's clip space to OpenGL's (whose depth runs 0..w too, by glClipControl) for a
+// viewport of w x h: the picture moves by half a pixel right and up, since Direct3D samples
+// pixels at their integer corners where OpenGL samples their middles.
 D3DMATRIX ClipToGl(DWORD w, DWORD h) {
     D3DMATRIX m = Identity();
-    m._33 = 2;
-    m._43 = -1;
     m._41 = 1.0f / float(w);
     m._42 = -1.0f / float(h);
     return m;
@@ -206,7 +204,7 @@ public:
         Hold(m_target, static_cast<Surface*>(nullptr));
         Hold(m_backBuffer, static_cast<Surface*>(nullptr));
         if (m_core->MakeCurrent()) {
-            if (m_depth) m_core->fb.deleteRenderbuffers(1, &m_depth);
+            if (m_depth) m_core->gl.deleteRenderbuffers(1, &m_depth);
             if (m_white) glDeleteTextures(1, &m_white);
         }
         m_core->device = nullptr;
@@ -239,14 +237,14 @@ public:
         }
         Hold(m_backBuffer, back);
         back->Release();
-        if (m_depth) m_core->fb.deleteRenderbuffers(1, &m_depth);
+        if (m_depth) m_core->gl.deleteRenderbuffers(1, &m_depth);
         m_depth = 0;
         if (m_params.EnableAutoDepthStencil) {
-            m_core->fb.genRenderbuffers(1, &m_depth);
-            m_core->fb.bindRenderbuffer(GL_RENDERBUFFER, m_depth);
-            m_core->fb.renderbufferStorage(GL_RENDERBUFFER, GlDepthFormat(m_params.AutoDepthStencilFormat),
+            m_core->gl.genRenderbuffers(1, &m_depth);
+            m_core->gl.bindRenderbuffer(GL_RENDERBUFFER, m_depth);
+            m_core->gl.renderbufferStorage(GL_RENDERBUFFER, GlDepthFormat(m_params.AutoDepthStencilFormat),
                                            GLsizei(desc.Width), GLsizei(desc.Height));
-            m_core->fb.bindRenderbuffer(GL_RENDERBUFFER, 0);
+            m_core->gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
         }
         Unbind();
         m_render.Restore();
@@ -421,18 +419,15 @@ public:
             return Fail(D3DERR_DRIVERINTERNALERROR, "the device's OpenGL context cannot be made current");
         }
         const int w = int(a.Width), h = int(a.Height);
-        std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-        m_core->fb.bindFramebuffer(GL_FRAMEBUFFER, from->Framebuffer());
+        const size_t rowBytes = size_t(w) * 4;
+        if (m_readPixels.size() < rowBytes * size_t(h)) m_readPixels.resize(rowBytes * size_t(h));
+        m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, from->Framebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        Target(m_target);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, m_readPixels.data());
+        m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, m_target->Framebuffer());
         // OpenGL hands the bottom row first; surfaces keep the top row first.
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* p = pixels.data() + size_t(h - 1 - y) * size_t(w) * 4;
-            uint8_t* o = to->Row(y);
-            for (int x = 0; x < w; ++x, p += 4, o += to->Layout().bytes)
-                Pack(to->Layout(), Bgra{p[0], p[1], p[2], p[3]}, o);
-        }
+        for (int y = 0; y < h; ++y)
+            FromBgraRow(to->Layout(), m_readPixels.data() + size_t(h - 1 - y) * rowBytes, to->Row(y), w);
         to->UnlockRect();
         return D3D_OK;
     }
@@ -664,10 +659,10 @@ private:
 
     // Draws into the surface from now on, with the depth buffer, over a viewport of all of it.
     bool Target(Surface* s) {
-        m_core->fb.bindFramebuffer(GL_FRAMEBUFFER, s->Framebuffer());
-        m_core->fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-        if (m_core->fb.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            m_core->fb.bindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->Framebuffer() : 0);
+        m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, s->Framebuffer());
+        m_core->gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+        if (m_core->gl.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->Framebuffer() : 0);
             return false;
         }
         Hold(m_target, s);
@@ -780,6 +775,7 @@ private:
     int m_lostChecksLeft = 0;
     std::vector<float> m_positions, m_uvs;
     std::vector<uint8_t> m_colours;
+    std::vector<uint8_t> m_readPixels;
 };
 
 HRESULT DeviceCore::HandOutDevice(IDirect3DDevice9** out) {
@@ -798,16 +794,17 @@ bool Load(Fn& slot, const platform::GlContext& context, const char* name) {
     return slot != nullptr;
 }
 
-bool LoadFramebufferFns(GlFramebufferFns& fb, const platform::GlContext& c) {
-    bool ok = Load(fb.genFramebuffers, c, "glGenFramebuffers");
-    ok &= Load(fb.bindFramebuffer, c, "glBindFramebuffer");
-    ok &= Load(fb.framebufferRenderbuffer, c, "glFramebufferRenderbuffer");
-    ok &= Load(fb.checkFramebufferStatus, c, "glCheckFramebufferStatus");
-    ok &= Load(fb.deleteFramebuffers, c, "glDeleteFramebuffers");
-    ok &= Load(fb.genRenderbuffers, c, "glGenRenderbuffers");
-    ok &= Load(fb.bindRenderbuffer, c, "glBindRenderbuffer");
-    ok &= Load(fb.renderbufferStorage, c, "glRenderbufferStorage");
-    ok &= Load(fb.deleteRenderbuffers, c, "glDeleteRenderbuffers");
+bool LoadEntryPoints(GlEntryPoints& gl, const platform::GlContext& c) {
+    bool ok = Load(gl.genFramebuffers, c, "glGenFramebuffers");
+    ok &= Load(gl.bindFramebuffer, c, "glBindFramebuffer");
+    ok &= Load(gl.framebufferRenderbuffer, c, "glFramebufferRenderbuffer");
+    ok &= Load(gl.checkFramebufferStatus, c, "glCheckFramebufferStatus");
+    ok &= Load(gl.deleteFramebuffers, c, "glDeleteFramebuffers");
+    ok &= Load(gl.genRenderbuffers, c, "glGenRenderbuffers");
+    ok &= Load(gl.bindRenderbuffer, c, "glBindRenderbuffer");
+    ok &= Load(gl.renderbufferStorage, c, "glRenderbufferStorage");
+    ok &= Load(gl.deleteRenderbuffers, c, "glDeleteRenderbuffers");
+    ok &= Load(gl.clipControl, c, "glClipControl");
     return ok;
 }
 
@@ -819,8 +816,12 @@ HRESULT CreateGlDevice(const D3D9Adapter& adapter, D3DDEVTYPE type, DWORD behavi
     std::string why;
     core->context = platform::GlContext::Create(why);
     if (!core->context) return Fail(D3DERR_NOTAVAILABLE, "no OpenGL context for the device: " + why);
-    if (!LoadFramebufferFns(core->fb, *core->context))
-        return Fail(D3DERR_NOTAVAILABLE, "the OpenGL driver has no framebuffer objects");
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    // Depth from 0 to w as Direct3D clips it, without remapping it to OpenGL's -w..w, which
+    // would cost the depth buffer its precision when a projection keeps depth in a narrow band.
+    if (!LoadEntryPoints(core->gl, *core->context) || !platform::HasExtensionName(extensions, "GL_ARB_clip_control"))
+        return Fail(D3DERR_NOTAVAILABLE, "the OpenGL driver has no framebuffer objects or no depth clipping from 0");
+    core->gl.clipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     core->table = *TableOf(adapter, type);
     GLint glMax = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);

@@ -12,15 +12,18 @@ namespace d3d9 {
 namespace {
 
 constexpr ColourLayout kColourLayouts[] = {
-    // format            bytes  a       r        g       b
-    {D3DFMT_R8G8B8, 3, 0, 0, 8, 16, 8, 8, 8, 0},
-    {D3DFMT_A8R8G8B8, 4, 8, 24, 8, 16, 8, 8, 8, 0},
-    {D3DFMT_X8R8G8B8, 4, 0, 0, 8, 16, 8, 8, 8, 0},
-    {D3DFMT_R5G6B5, 2, 0, 0, 5, 11, 6, 5, 5, 0},
-    {D3DFMT_X1R5G5B5, 2, 0, 0, 5, 10, 5, 5, 5, 0},
-    {D3DFMT_A1R5G5B5, 2, 1, 15, 5, 10, 5, 5, 5, 0},
-    {D3DFMT_A4R4G4B4, 2, 4, 12, 4, 8, 4, 4, 4, 0},
+    // format          bytes  a      r      g      b      OpenGL's rows
+    {D3DFMT_R8G8B8, 3, 0, 0, 8, 16, 8, 8, 8, 0, GL_BGR, GL_UNSIGNED_BYTE},
+    {D3DFMT_A8R8G8B8, 4, 8, 24, 8, 16, 8, 8, 8, 0, GL_BGRA, GL_UNSIGNED_BYTE},
+    {D3DFMT_X8R8G8B8, 4, 0, 0, 8, 16, 8, 8, 8, 0, GL_BGRA, GL_UNSIGNED_BYTE},
+    {D3DFMT_R5G6B5, 2, 0, 0, 5, 11, 6, 5, 5, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {D3DFMT_X1R5G5B5, 2, 0, 0, 5, 10, 5, 5, 5, 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},
+    {D3DFMT_A1R5G5B5, 2, 1, 15, 5, 10, 5, 5, 5, 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},
+    {D3DFMT_A4R4G4B4, 2, 4, 12, 4, 8, 4, 4, 4, 0, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},
 };
+
+// The 8-bit formats hold blue, green and red in their first three bytes.
+bool BytesAreBgr(const ColourLayout& l) { return l.bytes >= 3; }
 
 struct DepthLayout {
     D3DFORMAT format;
@@ -85,6 +88,46 @@ void Pack(const ColourLayout& l, Bgra c, uint8_t* pixel) {
     put(c.r, l.rBits, l.rShift);
     put(c.a, l.aBits, l.aShift);
     for (int i = 0; i < l.bytes; ++i) pixel[i] = uint8_t(v >> (8 * i));
+}
+
+void ToBgrRow(const ColourLayout& l, const uint8_t* src, uint8_t* bgr, int n) {
+    for (int x = 0; x < n; ++x, src += l.bytes, bgr += 3) {
+        if (BytesAreBgr(l)) {
+            bgr[0] = src[0];
+            bgr[1] = src[1];
+            bgr[2] = src[2];
+            continue;
+        }
+        const Bgra c = Unpack(l, src);
+        bgr[0] = c.b;
+        bgr[1] = c.g;
+        bgr[2] = c.r;
+    }
+}
+
+void FromBgrRow(const ColourLayout& l, const uint8_t* bgr, uint8_t* dst, int n) {
+    for (int x = 0; x < n; ++x, dst += l.bytes, bgr += 3) {
+        if (BytesAreBgr(l)) {
+            dst[0] = bgr[0];
+            dst[1] = bgr[1];
+            dst[2] = bgr[2];
+            continue;
+        }
+        Pack(l, Bgra{bgr[0], bgr[1], bgr[2], Unpack(l, dst).a}, dst);
+    }
+}
+
+void FromBgraRow(const ColourLayout& l, const uint8_t* bgra, uint8_t* dst, int n) {
+    for (int x = 0; x < n; ++x, dst += l.bytes, bgra += 4) {
+        if (BytesAreBgr(l)) {
+            dst[0] = bgra[0];
+            dst[1] = bgra[1];
+            dst[2] = bgra[2];
+            if (l.bytes == 4) dst[3] = l.aBits ? bgra[3] : 0xFF;
+            continue;
+        }
+        Pack(l, Bgra{bgra[0], bgra[1], bgra[2], bgra[3]}, dst);
+    }
 }
 
 }  // namespace d3d9

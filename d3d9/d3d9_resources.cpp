@@ -22,24 +22,6 @@ bool Zeroed(std::vector<uint8_t>& bytes, size_t n) {
     }
 }
 
-// Rows of the surface as 8-bit BGRA, top row first.
-std::vector<uint8_t> ToBgra(Surface& s) {
-    const int w = int(s.Desc().Width), h = int(s.Desc().Height), bytes = s.Layout().bytes;
-    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
-    uint8_t* o = out.data();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = s.Row(y);
-        for (int x = 0; x < w; ++x, p += bytes, o += 4) {
-            const Bgra c = Unpack(s.Layout(), p);
-            o[0] = c.b;
-            o[1] = c.g;
-            o[2] = c.r;
-            o[3] = c.a;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 DeviceCore::~DeviceCore() = default;
@@ -55,8 +37,8 @@ Surface::Surface(std::shared_ptr<DeviceCore> core, Kind kind, const D3DSURFACE_D
 
 Surface::~Surface() {
     if ((m_framebuffer || m_colour) && m_core->MakeCurrent()) {
-        if (m_framebuffer) m_core->fb.deleteFramebuffers(1, &m_framebuffer);
-        if (m_colour) m_core->fb.deleteRenderbuffers(1, &m_colour);
+        if (m_framebuffer) m_core->gl.deleteFramebuffers(1, &m_framebuffer);
+        if (m_colour) m_core->gl.deleteRenderbuffers(1, &m_colour);
     }
 }
 
@@ -94,17 +76,17 @@ bool Surface::Allocate(std::string& why) {
         why = "the device's OpenGL context cannot be made current";
         return false;
     }
-    const GlFramebufferFns& fb = m_core->fb;
-    fb.genRenderbuffers(1, &m_colour);
-    fb.bindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    const GlEntryPoints& gl = m_core->gl;
+    gl.genRenderbuffers(1, &m_colour);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, m_colour);
     // Colour is kept at 8 bits a channel; a narrower format is met when the target is read.
-    fb.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(m_desc.Width), GLsizei(m_desc.Height));
-    fb.bindRenderbuffer(GL_RENDERBUFFER, 0);
-    fb.genFramebuffers(1, &m_framebuffer);
-    fb.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-    const GLenum status = fb.checkFramebufferStatus(GL_FRAMEBUFFER);
-    fb.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(m_desc.Width), GLsizei(m_desc.Height));
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.genFramebuffers(1, &m_framebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    const GLenum status = gl.checkFramebufferStatus(GL_FRAMEBUFFER);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
         why = "OpenGL cannot make a render target of " + Number(m_desc.Width) + " x " + Number(m_desc.Height);
         return false;
@@ -139,22 +121,13 @@ HRESULT Surface::GetDC(HDC* dc) {
     *dc = nullptr;
     if (m_kind == Kind::RenderTarget)
         return Fail(D3DERR_INVALIDCALL, "render targets of this layer give no device context");
-    if (Listed(m_core->table.formatsWithoutDC, m_desc.Format))
-        return Fail(D3DERR_INVALIDCALL, "surfaces of format " + Number(m_desc.Format) + " give no device context");
+    if (m_kind == Kind::TextureLevel && Listed(m_core->table.formatsWithoutDC, m_desc.Format))
+        return Fail(D3DERR_INVALIDCALL, "textures of format " + Number(m_desc.Format) + " give no device context");
     if (m_locked || m_dc) return Fail(D3DERR_INVALIDCALL, "the surface is locked or has its device context out");
     auto image = std::make_unique<OrbImgUt::TDibImg>();
     if (!image->CreateDib(int32_t(m_desc.Width), int32_t(m_desc.Height), 0, 0))
         return Fail(E_OUTOFMEMORY, "out of memory for a device context's picture");
-    for (int y = 0; y < int(m_desc.Height); ++y) {
-        const uint8_t* p = Row(y);
-        uint8_t* o = image->TopRow(y);
-        for (UINT x = 0; x < m_desc.Width; ++x, p += m_layout->bytes, o += 3) {
-            const Bgra c = Unpack(*m_layout, p);
-            o[0] = c.b;
-            o[1] = c.g;
-            o[2] = c.r;
-        }
-    }
+    for (int y = 0; y < int(m_desc.Height); ++y) ToBgrRow(*m_layout, Row(y), image->TopRow(y), int(m_desc.Width));
     m_dcImage = std::move(image);
     m_dc = std::make_unique<OrbImgUt::DeviceContext>(*m_dcImage);
     *dc = m_dc.get();
@@ -163,15 +136,7 @@ HRESULT Surface::GetDC(HDC* dc) {
 
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!m_dc || dc != m_dc.get()) return Fail(D3DERR_INVALIDCALL, "not this surface's device context");
-    // The picture has no alpha: each pixel keeps the alpha it had.
-    for (int y = 0; y < int(m_desc.Height); ++y) {
-        uint8_t* p = Row(y);
-        const uint8_t* in = m_dcImage->TopRow(y);
-        for (UINT x = 0; x < m_desc.Width; ++x, p += m_layout->bytes, in += 3) {
-            const uint8_t alpha = Unpack(*m_layout, p).a;
-            Pack(*m_layout, Bgra{in[0], in[1], in[2], alpha}, p);
-        }
-    }
+    for (int y = 0; y < int(m_desc.Height); ++y) FromBgrRow(*m_layout, m_dcImage->TopRow(y), Row(y), int(m_desc.Width));
     m_dc.reset();
     m_dcImage.reset();
     m_dirty = true;
@@ -224,9 +189,9 @@ void Texture::Bind() {
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Surface& s = *m_levels[i];
         if (!s.Dirty()) continue;
-        const std::vector<uint8_t> pixels = ToBgra(s);
-        glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height), GL_BGRA,
-                        GL_UNSIGNED_BYTE, pixels.data());
+        // Rows padded to 4 bytes, as the unpack alignment reads them.
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height),
+                        s.Layout().glFormat, s.Layout().glType, s.Row(0));
         s.SetClean();
     }
 }

@@ -21,7 +21,7 @@ class GlContext;
 namespace d3d9 {
 
 // The entry points beyond OpenGL 1.4 that the layer draws with.
-struct GlFramebufferFns {
+struct GlEntryPoints {
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
     PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
@@ -31,6 +31,7 @@ struct GlFramebufferFns {
     PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
     PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
     PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+    PFNGLCLIPCONTROLPROC clipControl = nullptr;
 };
 
 class Device;
@@ -39,7 +40,7 @@ class Device;
 // after its device still frees its OpenGL names.
 struct DeviceCore {
     std::unique_ptr<platform::GlContext> context;
-    GlFramebufferFns fb;
+    GlEntryPoints gl;
     D3D9DeviceTypeTable table;
     DWORD maxTextureSide = kMaxSide;
     Device* device = nullptr;  // null once the device is gone

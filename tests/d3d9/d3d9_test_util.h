@@ -73,6 +73,16 @@ inline D3DMATRIX Translation(float x, float y, float z) {
     return m;
 }
 
+// Left-handed perspective of 90 degrees, aspect 1, depth from near to far.
+inline D3DMATRIX Perspective(float nearZ, float farZ) {
+    D3DMATRIX m{};
+    m._11 = m._22 = 1;
+    m._33 = farZ / (farZ - nearZ);
+    m._34 = 1;
+    m._43 = -nearZ * farZ / (farZ - nearZ);
+    return m;
+}
+
 class D3d9Device : public ::testing::Test {
 protected:
     static constexpr int kSide = 64;

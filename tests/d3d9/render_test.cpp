@@ -170,12 +170,7 @@ TEST_F(D3d9Device, StageAndLightingDecideTheColour) {
 // covers the pixels whose integer centres lie inside: columns 10..20, rows 5..12.
 TEST_F(D3d9Device, TransformsPlaceGeometryByDirect3DsConventions) {
     const float x0 = NdcX(9.75f), x1 = NdcX(20.25f), yTop = NdcY(4.75f), yBottom = NdcY(12.25f);
-    // Perspective, left-handed, 90 degrees, aspect 1, near 1, far 10.
-    D3DMATRIX perspective{};
-    perspective._11 = perspective._22 = 1;
-    perspective._33 = 10.0f / 9.0f;
-    perspective._34 = 1;
-    perspective._43 = -10.0f / 9.0f;
+    const D3DMATRIX perspective = Perspective(1, 10);
     struct Case {
         const char* name;
         D3DMATRIX world, view, projection;
@@ -217,18 +212,24 @@ TEST_F(D3d9Device, TransformsPlaceGeometryByDirect3DsConventions) {
     }
 }
 
+// Two quads over the middle, at depths 2 and 5 before the camera, drawn in either order.
 TEST_F(D3d9Device, NearerGeometryWinsWithTheDepthTestAndLaterWithout) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_EQ(device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS), D3D_OK);
-    for (DWORD z : {D3DZB_TRUE, D3DZB_FALSE}) {
-        SCOPED_TRACE(z);
-        ASSERT_EQ(device->SetRenderState(D3DRS_ZENABLE, z), D3D_OK);
-        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
-        DrawFan(Quad(-1, -1, 1, 1, 0.25f, kRed));
-        DrawFan(Quad(-1, -1, 1, 1, 0.75f, kGreen));
-        EXPECT_EQ(At(*ReadBack(), 32, 32), FromArgb(z == D3DZB_TRUE ? kRed : kGreen));
-    }
+    const D3DMATRIX perspective = Perspective(1, 10);
+    ASSERT_EQ(device->SetTransform(D3DTS_PROJECTION, &perspective), D3D_OK);
+    const std::vector<Vertex> nearRed = Quad(-1, -1, 1, 1, 2, kRed), farGreen = Quad(-1, -1, 1, 1, 5, kGreen);
+    for (DWORD z : {D3DZB_TRUE, D3DZB_FALSE})
+        for (bool nearFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "z " << z << (nearFirst ? ", near first" : ", far first"));
+            ASSERT_EQ(device->SetRenderState(D3DRS_ZENABLE, z), D3D_OK);
+            ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+            DrawFan(nearFirst ? nearRed : farGreen);
+            DrawFan(nearFirst ? farGreen : nearRed);
+            const uint32_t seen = z == D3DZB_TRUE || !nearFirst ? kRed : kGreen;
+            EXPECT_EQ(At(*ReadBack(), 32, 32), FromArgb(seen));
+        }
 }
 
 // A texture of a red and a blue column, twice across an 8-pixel quad.
