@@ -367,14 +367,7 @@ bool TGalDX9::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
         if (!p.photoTex) p.photoTex = NewTexture();
         // A photo that cannot be uploaded hangs untextured rather than not at all.
         p.photoTex->SetImage(&photo, 'p');
-        if (frameImage) {
-            const size_t i = size_t(n - 1);
-            if (!m_core->FrameCorners[i] || !m_core->FrameSides[i]) m_core->LoadFrameImage(n, false);
-            if (m_core->FrameCorners[i] && m_core->FrameSides[i]) {
-                p.cornerTex->SetImage(m_core->FrameCorners[i].get(), 'f');
-                p.sideTex->SetImage(m_core->FrameSides[i].get(), 'f');
-            }
-        }
+        if (frameImage) UploadFramePieces(*m_core, n, *p.cornerTex, *p.sideTex);
     }
     p.PhotoU = p.photoTex->UExtent();
     p.PhotoV = p.photoTex->VExtent();

@@ -54,8 +54,8 @@ bool TGalTexDX9::SetCaption(const TDibImg* source, const TexFit& fit) { return U
 
 bool TGalTexDX9::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     const TGalOptsRec& opts = m_core->GalOpts;
-    if (m_texture && ((kind == 's' && m_fit.side != opts.HalfTexSize()) || (kind == 'p' && m_fit.side != opts.TexSize()) ||
-                      (fit && m_fit.side != fit->side) || m_quality != opts.Quality() || !source))
+    if (m_texture && (!source || TextureOutdated(m_fit, m_quality, kind, fit, opts.HalfTexSize(), opts.TexSize(),
+                                                 opts.Quality())))
         m_texture.reset();
     if (!source || !source->HasPixels() || !m_device) return false;
     m_quality = opts.Quality();
