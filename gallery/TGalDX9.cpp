@@ -47,7 +47,7 @@ constexpr Filters kFilters[] = {{D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE},
 constexpr int kFrameQuads = 8;  // corner squares and bars; a stand adds three
 
 // Copies an X8R8G8B8 surface of the bitmap's size into the bitmap. A device context would
-// convert every pixel twice (and write it back), which costs more than the whole frame.
+// convert every pixel into its own bitmap and back again, about a third of a frame's time.
 bool CopyLocked(IDirect3DSurface9& surface, OrbImgUt::TDibImg& img) {
     D3DLOCKED_RECT locked;
     if (FAILED(surface.LockRect(&locked, nullptr, D3DLOCK_READONLY)) || !locked.pBits) return false;
