@@ -51,6 +51,9 @@ TEST_F(D3d9Device, ClearKeepsToTheViewport) {
     EXPECT_EQ(At(*img, 10, 39), FromArgb(kRed));
     EXPECT_EQ(At(*img, 10, 40), FromArgb(kGreen));
     EXPECT_EQ(At(*img, 10, 63), FromArgb(kGreen));
+    // Reading the target back leaves the viewport as it was.
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(At(*ReadBack(), 10, 39), FromArgb(kRed));
 }
 
 // A 4 x 4 texture whose level 0 is drawn through its device context in four quarters shows them
@@ -260,5 +263,42 @@ TEST_F(D3d9Device, MirrorAddressingReflectsWhereWrapRepeats) {
         DrawFan(Quad(NdcX(-0.5f), NdcY(7.5f), NdcX(7.5f), NdcY(-0.5f), 0.5f, kWhite, 2, 1));
         const auto img = ReadBack();
         for (int x = 0; x < 8; ++x) EXPECT_EQ(At(*img, x, 4), c.row[size_t(x)]) << "column " << x;
+    }
+}
+
+// The square x, y in -0.5..0.5 as a strip, a fan and a list, after two vertices that are not
+// drawn: it fills the middle and nothing else, whatever the primitive.
+TEST_F(D3d9Device, PrimitivesFromAStartVertexFillTheirShape) {
+    const Vertex skip{9, 9, 0.5f, kBlue, 0, 0};
+    auto v = [](float x, float y) { return Vertex{x, y, 0.5f, kRed, 0, 0}; };
+    const Vertex a = v(-0.5f, -0.5f), b = v(-0.5f, 0.5f), c = v(0.5f, 0.5f), d = v(0.5f, -0.5f);
+    const struct {
+        const char* name;
+        D3DPRIMITIVETYPE type;
+        std::vector<Vertex> vertices;
+        UINT count;
+    } cases[] = {
+        {"strip", D3DPT_TRIANGLESTRIP, {skip, skip, a, b, d, c}, 2},
+        {"fan", D3DPT_TRIANGLEFAN, {skip, skip, a, b, c, d}, 2},
+        {"list", D3DPT_TRIANGLELIST, {skip, skip, a, b, c, a, c, d}, 2},
+    };
+    Open();
+    if (HasFatalFailure() || IsSkipped()) return;
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        Com<IDirect3DVertexBuffer9> vb = Buffer(t.vertices);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->SetStreamSource(0, vb.get(), 0, sizeof(Vertex)), D3D_OK);
+        ASSERT_EQ(device->SetFVF(kFvf), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitive(t.type, 2, t.count), D3D_OK) << D3D9LastError();
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        const auto img = ReadBack();
+        // The square covers pixel centres 16..47 each way.
+        for (int y : {15, 16, 31, 47, 48})
+            for (int x : {15, 16, 31, 47, 48}) {
+                const bool inside = x >= 16 && x <= 47 && y >= 16 && y <= 47;
+                EXPECT_EQ(At(*img, x, y), inside ? FromArgb(kRed) : Bgr{}) << x << ", " << y;
+            }
     }
 }
