@@ -65,25 +65,20 @@ TEST_F(D3d9Device, WhatALevelsDeviceContextDrawsShowsInTheFrame) {
     if (HasFatalFailure() || IsSkipped()) return;
     for (D3DFORMAT f : formats) {
         SCOPED_TRACE(f);
-        Com<IDirect3DTexture9> tex;
-        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, f, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK) << D3D9LastError();
-        Com<IDirect3DSurface9> level;
-        ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
-        HDC dc = nullptr;
-        ASSERT_EQ(level->GetDC(&dc), D3D_OK);
-        ASSERT_EQ(dc->Width(), 4);
-        const struct {
-            int x, y;
-            OrbImgUt::COLORREF c;
-        } quarters[] = {{0, 0, OrbImgUt::Rgb(255, 0, 0)},
-                        {2, 0, OrbImgUt::Rgb(0, 255, 0)},
-                        {0, 2, OrbImgUt::Rgb(0, 0, 255)},
-                        {2, 2, OrbImgUt::Rgb(255, 255, 255)}};
-        for (const auto& q : quarters) {
-            dc->SelBrush(q.c);
-            dc->PatBlt(q.x, q.y, 2, 2);
-        }
-        ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
+        Com<IDirect3DTexture9> tex = Painted(4, 4, 1, f, [](OrbImgUt::DeviceContext& dc, UINT) {
+            const struct {
+                int x, y;
+                OrbImgUt::COLORREF c;
+            } quarters[] = {{0, 0, OrbImgUt::Rgb(255, 0, 0)},
+                            {2, 0, OrbImgUt::Rgb(0, 255, 0)},
+                            {0, 2, OrbImgUt::Rgb(0, 0, 255)},
+                            {2, 2, OrbImgUt::Rgb(255, 255, 255)}};
+            for (const auto& q : quarters) {
+                dc.SelBrush(q.c);
+                dc.PatBlt(q.x, q.y, 2, 2);
+            }
+        });
+        ASSERT_TRUE(tex);
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->SetTexture(0, tex.get()), D3D_OK);
         DrawFan(Quad(-1, -1, 1, 1, 0.5f, kWhite));
@@ -99,21 +94,15 @@ TEST_F(D3d9Device, WhatALevelsDeviceContextDrawsShowsInTheFrame) {
 TEST_F(D3d9Device, MipFilterChoosesTheLevelThatFitsTheQuad) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
-    Com<IDirect3DTexture9> tex;
-    ASSERT_EQ(device->CreateTexture(16, 16, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
-    ASSERT_EQ(tex->GetLevelCount(), 5u);
     const OrbImgUt::COLORREF levelColours[] = {OrbImgUt::Rgb(255, 0, 0), OrbImgUt::Rgb(0, 255, 0),
                                                OrbImgUt::Rgb(0, 0, 255)};
-    for (UINT i = 0; i < 3; ++i) {
-        Com<IDirect3DSurface9> level;
-        ASSERT_EQ(tex->GetSurfaceLevel(i, level.Out()), D3D_OK);
-        HDC dc = nullptr;
-        ASSERT_EQ(level->GetDC(&dc), D3D_OK);
-        ASSERT_EQ(dc->Width(), 16 >> i);
-        dc->SelBrush(levelColours[i]);
-        dc->PatBlt(0, 0, dc->Width(), dc->Height());
-        ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
-    }
+    Com<IDirect3DTexture9> tex = Painted(16, 16, 0, D3DFMT_X8R8G8B8, [&](OrbImgUt::DeviceContext& dc, UINT i) {
+        EXPECT_EQ(dc.Width(), 16 >> i);
+        dc.SelBrush(levelColours[std::min<UINT>(i, 2)]);
+        dc.PatBlt(0, 0, dc.Width(), dc.Height());
+    });
+    ASSERT_TRUE(tex);
+    ASSERT_EQ(tex->GetLevelCount(), 5u);
     ASSERT_EQ(device->SetTexture(0, tex.get()), D3D_OK);
     // 16 texels over 4 pixels: level 2 with mip filtering, level 0 without.
     const struct {
@@ -239,17 +228,13 @@ TEST_F(D3d9Device, NearerGeometryWinsWithTheDepthTestAndLaterWithout) {
 TEST_F(D3d9Device, MirrorAddressingReflectsWhereWrapRepeats) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
-    Com<IDirect3DTexture9> tex;
-    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
-    Com<IDirect3DSurface9> level;
-    ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
-    HDC dc = nullptr;
-    ASSERT_EQ(level->GetDC(&dc), D3D_OK);
-    dc->SelBrush(OrbImgUt::Rgb(255, 0, 0));
-    dc->PatBlt(0, 0, 1, 1);
-    dc->SelBrush(OrbImgUt::Rgb(0, 0, 255));
-    dc->PatBlt(1, 0, 1, 1);
-    ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
+    Com<IDirect3DTexture9> tex = Painted(2, 1, 1, D3DFMT_X8R8G8B8, [](OrbImgUt::DeviceContext& dc, UINT) {
+        dc.SelBrush(OrbImgUt::Rgb(255, 0, 0));
+        dc.PatBlt(0, 0, 1, 1);
+        dc.SelBrush(OrbImgUt::Rgb(0, 0, 255));
+        dc.PatBlt(1, 0, 1, 1);
+    });
+    ASSERT_TRUE(tex);
     ASSERT_EQ(device->SetTexture(0, tex.get()), D3D_OK);
     const Bgr r = FromArgb(kRed), b = FromArgb(kBlue);
     const struct {
