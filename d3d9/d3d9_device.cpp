@@ -10,8 +10,6 @@ namespace d3d9 {
 
 namespace {
 
-std::string Number(uint32_t v) { return std::to_string(v); }
-
 // A state this layer honours: its default and the values it can draw.
 struct StateRow {
     uint32_t id;
@@ -131,12 +129,14 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
 }
 
 // From Direct3D's clip space to OpenGL's (whose depth runs 0..w too, by glClipControl) for a
-// viewport of w x h: the picture moves by half a pixel right and up, since Direct3D samples
-// pixels at their integer corners where OpenGL samples their middles.
+// viewport of w x h: the picture moves by half a pixel right and down, since Direct3D samples
+// pixels at their integer corners where OpenGL samples their middles; then back up by 1/256
+// pixel, the rasteriser's finest step, so that a pixel whose centre lies on a horizontal edge
+// goes with the triangle below that edge, as Direct3D's top-left rule has it.
 D3DMATRIX ClipToGl(DWORD w, DWORD h) {
     D3DMATRIX m = Identity();
     m._41 = 1.0f / float(w);
-    m._42 = -1.0f / float(h);
+    m._42 = -(1.0f - 1.0f / 128.0f) / float(h);
     return m;
 }
 

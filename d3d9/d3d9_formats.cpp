@@ -105,30 +105,29 @@ void ToBgrRow(const ColourLayout& l, const uint8_t* src, uint8_t* bgr, int n) {
     }
 }
 
-void FromBgrRow(const ColourLayout& l, const uint8_t* bgr, uint8_t* dst, int n) {
-    for (int x = 0; x < n; ++x, dst += l.bytes, bgr += 3) {
+namespace {
+
+// Rows of 24-bit BGR (kIn 3: each pixel keeps the alpha it had) or 8-bit BGRA (kIn 4) into the
+// layout.
+template <int kIn>
+void FromRow(const ColourLayout& l, const uint8_t* in, uint8_t* dst, int n) {
+    for (int x = 0; x < n; ++x, dst += l.bytes, in += kIn) {
         if (BytesAreBgr(l)) {
-            dst[0] = bgr[0];
-            dst[1] = bgr[1];
-            dst[2] = bgr[2];
+            dst[0] = in[0];
+            dst[1] = in[1];
+            dst[2] = in[2];
+            if (kIn == 4 && l.bytes == 4) dst[3] = l.aBits ? in[kIn - 1] : 0xFF;
             continue;
         }
-        Pack(l, Bgra{bgr[0], bgr[1], bgr[2], Unpack(l, dst).a}, dst);
+        Pack(l, Bgra{in[0], in[1], in[2], kIn == 4 ? in[kIn - 1] : Unpack(l, dst).a}, dst);
     }
 }
 
-void FromBgraRow(const ColourLayout& l, const uint8_t* bgra, uint8_t* dst, int n) {
-    for (int x = 0; x < n; ++x, dst += l.bytes, bgra += 4) {
-        if (BytesAreBgr(l)) {
-            dst[0] = bgra[0];
-            dst[1] = bgra[1];
-            dst[2] = bgra[2];
-            if (l.bytes == 4) dst[3] = l.aBits ? bgra[3] : 0xFF;
-            continue;
-        }
-        Pack(l, Bgra{bgra[0], bgra[1], bgra[2], bgra[3]}, dst);
-    }
-}
+}  // namespace
+
+void FromBgrRow(const ColourLayout& l, const uint8_t* bgr, uint8_t* dst, int n) { FromRow<3>(l, bgr, dst, n); }
+
+void FromBgraRow(const ColourLayout& l, const uint8_t* bgra, uint8_t* dst, int n) { FromRow<4>(l, bgra, dst, n); }
 
 }  // namespace d3d9
 

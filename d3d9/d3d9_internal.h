@@ -26,6 +26,8 @@ private:
     ULONG m_refs = 1;
 };
 
+inline std::string Number(uint32_t v) { return std::to_string(v); }
+
 // Records why a call failed (D3D9LastError) and returns its result.
 HRESULT Fail(HRESULT result, std::string why);
 

@@ -33,8 +33,6 @@ std::vector<D3DFORMAT> Drawable(DWORD usage, D3DRESOURCETYPE type) {
     return out;
 }
 
-std::string Number(uint32_t v) { return std::to_string(v); }
-
 class Direct3D final : public RefCounted<IDirect3D9> {
 public:
     explicit Direct3D(D3D9Adapter adapter) : m_adapter(std::move(adapter)) {}

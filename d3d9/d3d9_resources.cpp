@@ -10,8 +10,6 @@ namespace d3d9 {
 
 namespace {
 
-std::string Number(uint32_t v) { return std::to_string(v); }
-
 // Grows the vector to n zero bytes; false when memory runs out.
 bool Zeroed(std::vector<uint8_t>& bytes, size_t n) {
     try {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,6 +138,24 @@ protected:
             EXPECT_EQ(copy->ReleaseDC(dc), D3D_OK);
         }
         return img;
+    }
+
+    // A managed texture of w x h with the levels, each painted through its device context.
+    Com<IDirect3DTexture9> Painted(UINT w, UINT h, UINT levels, D3DFORMAT f,
+                                   const std::function<void(OrbImgUt::DeviceContext&, UINT level)>& paint) {
+        Com<IDirect3DTexture9> tex;
+        EXPECT_EQ(device->CreateTexture(w, h, levels, 0, f, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK)
+            << D3D9LastError();
+        for (UINT i = 0; tex && i < tex->GetLevelCount(); ++i) {
+            Com<IDirect3DSurface9> level;
+            EXPECT_EQ(tex->GetSurfaceLevel(i, level.Out()), D3D_OK);
+            HDC dc = nullptr;
+            EXPECT_EQ(level->GetDC(&dc), D3D_OK);
+            if (!dc) continue;
+            paint(*dc, i);
+            EXPECT_EQ(level->ReleaseDC(dc), D3D_OK);
+        }
+        return tex;
     }
 
     // A vertex buffer holding the vertices.

@@ -68,15 +68,11 @@ TEST_F(D3d9Device, LossRunsLostThenNotResetThenResetDecides) {
 TEST_F(D3d9Device, ResetRenewsTheBackBufferAndStatesButKeepsManagedTextures) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
-    Com<IDirect3DTexture9> tex;
-    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
-    Com<IDirect3DSurface9> level;
-    ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
-    HDC dc = nullptr;
-    ASSERT_EQ(level->GetDC(&dc), D3D_OK);
-    dc->SelBrush(OrbImgUt::Rgb(0, 255, 0));
-    dc->PatBlt(0, 0, 2, 2);
-    ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
+    Com<IDirect3DTexture9> tex = Painted(2, 2, 1, D3DFMT_X8R8G8B8, [](OrbImgUt::DeviceContext& dc, UINT) {
+        dc.SelBrush(OrbImgUt::Rgb(0, 255, 0));
+        dc.PatBlt(0, 0, 2, 2);
+    });
+    ASSERT_TRUE(tex);
 
     ASSERT_EQ(device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
     target_.Reset();

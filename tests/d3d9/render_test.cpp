@@ -51,6 +51,9 @@ TEST_F(D3d9Device, ClearKeepsToTheViewport) {
     EXPECT_EQ(At(*img, 10, 39), FromArgb(kRed));
     EXPECT_EQ(At(*img, 10, 40), FromArgb(kGreen));
     EXPECT_EQ(At(*img, 10, 63), FromArgb(kGreen));
+    // Reading the target back leaves the viewport as it was.
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(At(*ReadBack(), 10, 39), FromArgb(kRed));
 }
 
 // A 4 x 4 texture whose level 0 is drawn through its device context in four quarters shows them
@@ -62,25 +65,20 @@ TEST_F(D3d9Device, WhatALevelsDeviceContextDrawsShowsInTheFrame) {
     if (HasFatalFailure() || IsSkipped()) return;
     for (D3DFORMAT f : formats) {
         SCOPED_TRACE(f);
-        Com<IDirect3DTexture9> tex;
-        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, f, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK) << D3D9LastError();
-        Com<IDirect3DSurface9> level;
-        ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
-        HDC dc = nullptr;
-        ASSERT_EQ(level->GetDC(&dc), D3D_OK);
-        ASSERT_EQ(dc->Width(), 4);
-        const struct {
-            int x, y;
-            OrbImgUt::COLORREF c;
-        } quarters[] = {{0, 0, OrbImgUt::Rgb(255, 0, 0)},
-                        {2, 0, OrbImgUt::Rgb(0, 255, 0)},
-                        {0, 2, OrbImgUt::Rgb(0, 0, 255)},
-                        {2, 2, OrbImgUt::Rgb(255, 255, 255)}};
-        for (const auto& q : quarters) {
-            dc->SelBrush(q.c);
-            dc->PatBlt(q.x, q.y, 2, 2);
-        }
-        ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
+        Com<IDirect3DTexture9> tex = Painted(4, 4, 1, f, [](OrbImgUt::DeviceContext& dc, UINT) {
+            const struct {
+                int x, y;
+                OrbImgUt::COLORREF c;
+            } quarters[] = {{0, 0, OrbImgUt::Rgb(255, 0, 0)},
+                            {2, 0, OrbImgUt::Rgb(0, 255, 0)},
+                            {0, 2, OrbImgUt::Rgb(0, 0, 255)},
+                            {2, 2, OrbImgUt::Rgb(255, 255, 255)}};
+            for (const auto& q : quarters) {
+                dc.SelBrush(q.c);
+                dc.PatBlt(q.x, q.y, 2, 2);
+            }
+        });
+        ASSERT_TRUE(tex);
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->SetTexture(0, tex.get()), D3D_OK);
         DrawFan(Quad(-1, -1, 1, 1, 0.5f, kWhite));
@@ -96,21 +94,15 @@ TEST_F(D3d9Device, WhatALevelsDeviceContextDrawsShowsInTheFrame) {
 TEST_F(D3d9Device, MipFilterChoosesTheLevelThatFitsTheQuad) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
-    Com<IDirect3DTexture9> tex;
-    ASSERT_EQ(device->CreateTexture(16, 16, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
-    ASSERT_EQ(tex->GetLevelCount(), 5u);
     const OrbImgUt::COLORREF levelColours[] = {OrbImgUt::Rgb(255, 0, 0), OrbImgUt::Rgb(0, 255, 0),
                                                OrbImgUt::Rgb(0, 0, 255)};
-    for (UINT i = 0; i < 3; ++i) {
-        Com<IDirect3DSurface9> level;
-        ASSERT_EQ(tex->GetSurfaceLevel(i, level.Out()), D3D_OK);
-        HDC dc = nullptr;
-        ASSERT_EQ(level->GetDC(&dc), D3D_OK);
-        ASSERT_EQ(dc->Width(), 16 >> i);
-        dc->SelBrush(levelColours[i]);
-        dc->PatBlt(0, 0, dc->Width(), dc->Height());
-        ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
-    }
+    Com<IDirect3DTexture9> tex = Painted(16, 16, 0, D3DFMT_X8R8G8B8, [&](OrbImgUt::DeviceContext& dc, UINT i) {
+        EXPECT_EQ(dc.Width(), 16 >> i);
+        dc.SelBrush(levelColours[std::min<UINT>(i, 2)]);
+        dc.PatBlt(0, 0, dc.Width(), dc.Height());
+    });
+    ASSERT_TRUE(tex);
+    ASSERT_EQ(tex->GetLevelCount(), 5u);
     ASSERT_EQ(device->SetTexture(0, tex.get()), D3D_OK);
     // 16 texels over 4 pixels: level 2 with mip filtering, level 0 without.
     const struct {
@@ -236,17 +228,13 @@ TEST_F(D3d9Device, NearerGeometryWinsWithTheDepthTestAndLaterWithout) {
 TEST_F(D3d9Device, MirrorAddressingReflectsWhereWrapRepeats) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
-    Com<IDirect3DTexture9> tex;
-    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
-    Com<IDirect3DSurface9> level;
-    ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
-    HDC dc = nullptr;
-    ASSERT_EQ(level->GetDC(&dc), D3D_OK);
-    dc->SelBrush(OrbImgUt::Rgb(255, 0, 0));
-    dc->PatBlt(0, 0, 1, 1);
-    dc->SelBrush(OrbImgUt::Rgb(0, 0, 255));
-    dc->PatBlt(1, 0, 1, 1);
-    ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
+    Com<IDirect3DTexture9> tex = Painted(2, 1, 1, D3DFMT_X8R8G8B8, [](OrbImgUt::DeviceContext& dc, UINT) {
+        dc.SelBrush(OrbImgUt::Rgb(255, 0, 0));
+        dc.PatBlt(0, 0, 1, 1);
+        dc.SelBrush(OrbImgUt::Rgb(0, 0, 255));
+        dc.PatBlt(1, 0, 1, 1);
+    });
+    ASSERT_TRUE(tex);
     ASSERT_EQ(device->SetTexture(0, tex.get()), D3D_OK);
     const Bgr r = FromArgb(kRed), b = FromArgb(kBlue);
     const struct {
@@ -260,5 +248,42 @@ TEST_F(D3d9Device, MirrorAddressingReflectsWhereWrapRepeats) {
         DrawFan(Quad(NdcX(-0.5f), NdcY(7.5f), NdcX(7.5f), NdcY(-0.5f), 0.5f, kWhite, 2, 1));
         const auto img = ReadBack();
         for (int x = 0; x < 8; ++x) EXPECT_EQ(At(*img, x, 4), c.row[size_t(x)]) << "column " << x;
+    }
+}
+
+// The square x, y in -0.5..0.5 as a strip, a fan and a list, after two vertices that are not
+// drawn: it fills the middle and nothing else, whatever the primitive.
+TEST_F(D3d9Device, PrimitivesFromAStartVertexFillTheirShape) {
+    const Vertex skip{9, 9, 0.5f, kBlue, 0, 0};
+    auto v = [](float x, float y) { return Vertex{x, y, 0.5f, kRed, 0, 0}; };
+    const Vertex a = v(-0.5f, -0.5f), b = v(-0.5f, 0.5f), c = v(0.5f, 0.5f), d = v(0.5f, -0.5f);
+    const struct {
+        const char* name;
+        D3DPRIMITIVETYPE type;
+        std::vector<Vertex> vertices;
+        UINT count;
+    } cases[] = {
+        {"strip", D3DPT_TRIANGLESTRIP, {skip, skip, a, b, d, c}, 2},
+        {"fan", D3DPT_TRIANGLEFAN, {skip, skip, a, b, c, d}, 2},
+        {"list", D3DPT_TRIANGLELIST, {skip, skip, a, b, c, a, c, d}, 2},
+    };
+    Open();
+    if (HasFatalFailure() || IsSkipped()) return;
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        Com<IDirect3DVertexBuffer9> vb = Buffer(t.vertices);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->SetStreamSource(0, vb.get(), 0, sizeof(Vertex)), D3D_OK);
+        ASSERT_EQ(device->SetFVF(kFvf), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitive(t.type, 2, t.count), D3D_OK) << D3D9LastError();
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        const auto img = ReadBack();
+        // The square covers pixel centres 16..47 each way.
+        for (int y : {15, 16, 31, 47, 48})
+            for (int x : {15, 16, 31, 47, 48}) {
+                const bool inside = x >= 16 && x <= 47 && y >= 16 && y <= 47;
+                EXPECT_EQ(At(*img, x, y), inside ? FromArgb(kRed) : Bgr{}) << x << ", " << y;
+            }
     }
 }
