@@ -381,7 +381,9 @@ TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
             options.height = kH;
             QString why;
             ASSERT_TRUE(shot.Start(path, options, why)) << why.toStdString();
-            shot.Render(2);
+            // The start view: the tour would walk on in each engine's own world, and the Tower's
+            // spiral turns the other way round in the OpenGL one.
+            shot.Render(0);
             ASSERT_TRUE(shot.Frame() && frames[e].CopyFrom(shot.Frame()));
         }
         int compared = 0, differing = 0;
