@@ -76,7 +76,7 @@ public:
     TGallery& operator=(const TGallery&) = delete;
 
     // The operations the screensaver window drives, in their fixed order.
-    virtual void SetAlbum(TAlbum* album) {}
+    virtual void SetAlbum(TAlbum* album);
     bool Init(bool generate) override;
     bool Reset() override;
     virtual bool Generate(bool newStyle, bool previous, bool resync);
@@ -89,8 +89,8 @@ public:
     void RenderFrame(bool advance) override;
     // The show has no use for the outcome; the gallery keeps it (CommandDone).
     void Command(int code) override { m_commandDone = RunCommand(code); }
-    virtual void ClickAt(int x, int y, char action) {}
-    void GoToPhoto(int page, int slot) override {}
+    virtual void ClickAt(int x, int y, char action);
+    void GoToPhoto(int page, int slot) override;
     void SetWindow(WId window) override { m_window = window; }
     void SetShowTitles(bool on) override { m_showTitles = on; }
 
@@ -98,6 +98,15 @@ public:
 
     // True when no built labyrinth wall lies across both rays from the eye to P and to Q.
     bool HitsLabyrinthWall(const Vec3& p, const Vec3& q, bool mirror) const;
+
+    // Navigation: the eye on the floor plan, and what lies under a point of the frame.
+    float EyeX() const { return -Cam.tx; }
+    float EyeZ() const { return m_axes == gallery::Axes::Direct3D ? -Cam.tz : Cam.tz; }
+    struct Hit {
+        enum Kind { Nothing, Door, Picture } kind = Nothing;
+        int index = -1;  // door 0 or 1, or the picture's place in Pictures
+    };
+    Hit PickAt(int x, int y) const;
 
     // The view transforms of the current camera.
     const gallery::Mat4& Projection() const { return m_projection; }
@@ -192,7 +201,7 @@ protected:
     virtual void FreePictureTextures(TGalPict& pict) {}
     // Meshes of the current gallery are in place; generation forces a new style without them.
     virtual bool HasMeshes() const { return true; }
-    virtual bool RunCommand(int code) { return true; }
+    virtual bool RunCommand(int code);
 
     // Rebuilds the view transforms from the camera.
     void UpdateView();

@@ -1,0 +1,306 @@
+// Acting on the gallery from outside the tour: the command codes with their bump and door rules,
+// going to a photo, picking under a point of the frame and the click's actions.
+#include <cmath>
+
+#include "platform/sound_voice.h"
+#include "tests/gallery/gallery_fixture.h"
+
+using gallery::Axes;
+
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+// Walk sounds as they would be heard.
+class HeardVoice : public platform::SoundVoice {
+public:
+    explicit HeardVoice(std::vector<std::string>& heard) : m_heard(heard) {}
+    bool Play(const std::string& name) override {
+        m_heard.push_back(name);
+        return true;
+    }
+    void Stop() override {}
+
+private:
+    std::vector<std::string>& m_heard;
+};
+
+struct EyePoint {
+    float x, y, z;
+};
+
+// A world point in the camera's space: the same index rule serves the Direct3D row-vector view
+// and the OpenGL column-major model-view.
+EyePoint InEyeSpace(const TGallery& g, const Vec3& p) {
+    const gallery::Mat4& v = g.View();
+    const float in[4] = {p.x, p.y, p.z, 1};
+    float out[3] = {0, 0, 0};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i) out[j] += in[i] * v[size_t(4 * i + j)];
+    return {out[0], out[1], out[2]};
+}
+
+// Where on the frame a world point shows, in pixels from the top left.
+QPointF OnScreen(const TGallery& g, const Vec3& p) {
+    const EyePoint e = InEyeSpace(g, p);
+    const gallery::Mat4& m = g.Projection();
+    const float x = e.x * m[0] / e.z, y = e.y * m[5] / e.z;
+    return {(x + 1) / 2 * g.RenderWidth(), (1 - y) / 2 * g.RenderHeight()};
+}
+
+Vec3 Centre(const std::array<Vec3, 4>& c) {
+    return {(c[0].x + c[1].x + c[2].x + c[3].x) / 4, (c[0].y + c[1].y + c[2].y + c[3].y) / 4,
+            (c[0].z + c[1].z + c[2].z + c[3].z) / 4};
+}
+
+// A gallery whose camera a test may set.
+class PlacedGallery : public TGallery {
+public:
+    using TGallery::TGallery;
+    void PutEye(float x, float z, float heading) {
+        Cam.tx = -x;
+        Cam.tz = GetAxes() == Axes::Direct3D ? -z : z;
+        Cam.heading = heading;
+        Cam.pitch = Cam.roll = 0;
+        UpdateView();
+    }
+};
+
+const char* AxesName(Axes a) { return a == Axes::Direct3D ? "Direct3D" : "OpenGL"; }
+
+class GalleryNavigation : public GalleryFixture {
+protected:
+    // An album whose page i holds photographs (30 x 20 PNGs) in the slots of pages[i].
+    void LayOut(const std::vector<std::vector<int>>& pages) {
+        albumfile::AlbumDesc d = ThreePages();
+        d.pages.assign(pages.size(), {});
+        QImage img(30, 20, QImage::Format_RGB888);
+        img.fill(Qt::darkCyan);
+        ASSERT_TRUE(img.save(albumDir + "p.png"));
+        for (size_t p = 0; p < pages.size(); ++p)
+            for (int s : pages[p]) d.pages[p].filledSlots.push_back(Photo(s, "p.png"));
+        OpenAlbum(d);
+    }
+
+    // A gallery of the style with every picture hung, its first photograph at (page, slot).
+    std::unique_ptr<PlacedGallery> Hung(int style, int photos, int page, int slot, Axes axes = Axes::Direct3D) {
+        core->ResumePage = page;
+        core->ResumeSlot = slot;
+        Only({style});
+        Photos(photos, photos);
+        auto g = std::make_unique<PlacedGallery>(0, core, album.get(), axes);
+        EXPECT_TRUE(g->Init(true));
+        g->HangPictures(0);
+        g->SetSoundVoice(std::make_unique<HeardVoice>(heard));
+        return g;
+    }
+
+    std::vector<std::string> heard;
+};
+
+}  // namespace
+
+// ---- command codes --------------------------------------------------------------------------
+
+TEST_F(GalleryNavigation, NextAndPreviousGalleryKeepTheAlbumOrder) {
+    PhotoAlbum(5);  // photographs p0..p39, eight a page
+    Script({1});
+    auto g = Hung(2, 12, 1, 0);
+    ASSERT_EQ(g->HungCount, 12);
+    auto first = [&g] { return std::pair(g->Pictures[0]->Place.page, g->Pictures[0]->Place.slot); };
+    EXPECT_EQ(first(), std::pair(1, 0));
+
+    g->Command('`');  // F8
+    EXPECT_TRUE(g->CommandDone());
+    EXPECT_EQ(g->PendingSound, 'd');
+    EXPECT_EQ(g->HungCount, 0);
+    g->HangPictures(0);
+    EXPECT_EQ(first(), std::pair(2, 4));  // p12, after the twelve of the first gallery
+
+    g->Command('n');  // F7
+    EXPECT_TRUE(g->CommandDone());
+    EXPECT_EQ(g->PendingSound, 'd');
+    g->HangPictures(0);
+    EXPECT_EQ(first(), std::pair(1, 0));  // the twelve before p12 again
+}
+
+TEST_F(GalleryNavigation, NextGalleryWhilePicturesAreStillHanging) {
+    PhotoAlbum(5);
+    auto g = Started(2, 12);
+    g->HangPictures(6);
+    ASSERT_FALSE(g->AllHung);
+    g->Command('`');
+    EXPECT_TRUE(g->CommandDone());
+    EXPECT_EQ(g->HungCount, 0);
+    g->RenderFrame(false);
+    EXPECT_EQ(g->PendingSound, ' ');
+}
+
+TEST_F(GalleryNavigation, UnknownCodesDoNothing) {
+    PhotoAlbum(2);
+    auto g = Hung(2, 12, 1, 0);
+    const gallery::Camera before = g->Cam;
+    for (int code : {0, int('z'), int('H'), 200, -1}) {
+        g->Command(code);
+        EXPECT_FALSE(g->CommandDone()) << code;
+    }
+    EXPECT_EQ(g->Cam.tx, before.tx);
+    EXPECT_EQ(g->Cam.tz, before.tz);
+    EXPECT_EQ(g->Cam.heading, before.heading);
+    EXPECT_EQ(g->PendingSound, ' ');
+}
+
+// What a movement code did: the eye moved (or only turned), a door took it to the previous or
+// the next gallery, or a wall stopped it.
+enum class Outcome { Moved, Previous, Next, Bump };
+
+struct MoveCase {
+    const char* name;
+    int style;
+    int dirSign;
+    // The eye before the code: a floor point given by a function of the gallery, and a heading.
+    std::function<std::pair<float, float>(const TGallery&)> at;
+    float heading;
+    int code;
+    Outcome outcome;
+    float dx = 0, dz = 0;  // the eye's move when it moved
+};
+
+// The eye just inside a round room's wall at the angle (from +z towards +x), facing outwards.
+std::pair<float, float> AtWall(const TGallery& g, float angle) {
+    const float r = g.MaxZ - 0.3f;
+    return {std::sin(angle) * r, std::cos(angle) * r};
+}
+
+float Outwards(float angle) { return std::fmod(360 - angle * gallery::kRadToDeg + 360, 360.0f); }
+
+TEST_F(GalleryNavigation, MovementCodesBumpAndDoors) {
+    const float pi = gallery::kPi;
+    const float rot1 = 13 * 2 * pi / 14;  // the Rotunda's exit with 12 photographs
+    const float rot1Mirrored = 2 * pi / 14;
+    const MoveCase cases[] = {
+        {"corridor_forward", 2, 1, [](const TGallery&) { return std::pair(0.5f, 0.0f); }, 0, 'h', Outcome::Moved, 0, 0.4f},
+        {"corridor_back", 2, 1, [](const TGallery&) { return std::pair(0.5f, 0.0f); }, 90, 'b', Outcome::Moved, 0.4f, 0},
+        {"corridor_right", 2, 1, [](const TGallery&) { return std::pair(0.0f, 0.0f); }, 0, 'f', Outcome::Moved, 0.4f, 0},
+        {"corridor_left", 2, 1, [](const TGallery&) { return std::pair(0.0f, 0.0f); }, 90, 'd', Outcome::Moved, 0, -0.4f},
+        {"corridor_turn", 2, 1, [](const TGallery&) { return std::pair(0.0f, 0.0f); }, 355, 'a', Outcome::Moved},
+        {"corridor_into_exit", 2, 1, [](const TGallery& g) { return std::pair(0.3f, g.MaxZ - 0.5f); }, 0, 'h',
+         Outcome::Next},
+        {"corridor_back_into_entrance", 2, 1, [](const TGallery& g) { return std::pair(-0.3f, g.MinZ + 0.5f); }, 0,
+         'b', Outcome::Previous},
+        {"corridor_end_wall_beside_door", 2, 1, [](const TGallery& g) { return std::pair(2.0f, g.MaxZ - 0.5f); }, 0,
+         'h', Outcome::Bump},
+        {"corridor_side_wall", 2, 1, [](const TGallery& g) { return std::pair(g.MaxX - 0.3f, 0.0f); }, 270, 'h',
+         Outcome::Bump},
+        {"corridor_step_right_into_wall", 2, 1, [](const TGallery& g) { return std::pair(g.MaxX - 0.3f, 0.0f); }, 0,
+         'f', Outcome::Bump},
+        {"corridor_tilt_at_wall", 2, 1, [](const TGallery& g) { return std::pair(g.MaxX - 0.1f, 0.0f); }, 0, 'j',
+         Outcome::Bump},
+        {"rectangle_into_side_entrance", 1, 1, [](const TGallery& g) { return std::pair(g.MinX + 0.5f, g.MinZ + 2); },
+         90, 'h', Outcome::Previous},
+        {"rectangle_into_end_exit", 1, 1, [](const TGallery& g) { return std::pair(g.MinX + 2, g.MinZ + 0.5f); }, 180,
+         'h', Outcome::Next},
+        {"rotunda_centre", 3, 1, [](const TGallery&) { return std::pair(0.0f, 0.0f); }, 180, 'h', Outcome::Moved, 0,
+         -0.4f},
+        {"rotunda_exit", 3, 1, [=](const TGallery& g) { return AtWall(g, rot1); }, Outwards(rot1), 'h', Outcome::Next},
+        {"rotunda_entrance", 3, 1, [](const TGallery& g) { return AtWall(g, 0); }, 0, 'h', Outcome::Previous},
+        {"rotunda_entrance_across_the_seam", 3, 1, [](const TGallery& g) { return AtWall(g, -0.05f); },
+         Outwards(-0.05f), 'h', Outcome::Previous},
+        {"rotunda_picture_wall", 3, 1, [=](const TGallery& g) { return AtWall(g, pi / 2); }, Outwards(pi / 2), 'h',
+         Outcome::Bump},
+        {"rotunda_mirrored_exit", 3, -1, [=](const TGallery& g) { return AtWall(g, rot1Mirrored); },
+         Outwards(rot1Mirrored), 'h', Outcome::Next},
+        {"rotunda_mirrored_no_door_opposite", 3, -1, [=](const TGallery& g) { return AtWall(g, rot1); },
+         Outwards(rot1), 'h', Outcome::Bump},
+        {"tower_exit", 6, 1, [=](const TGallery& g) { return AtWall(g, 1.5f * pi); }, Outwards(1.5f * pi), 'h',
+         Outcome::Next},
+    };
+    PhotoAlbum(5);
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script({c.dirSign > 0 ? 1 : 0});
+        auto g = Hung(c.style, 12, 1, 0);
+        ASSERT_EQ(g->DirSign, c.dirSign);
+        const auto [x, z] = c.at(*g);
+        g->PutEye(x, z, c.heading);
+        const gallery::Camera before = g->Cam;
+        const int cursorPage = g->CursorPage, cursorSlot = g->CursorSlot, hung = g->HungCount;
+        heard.clear();
+
+        g->Command(c.code);
+        switch (c.outcome) {
+        case Outcome::Moved:
+            EXPECT_TRUE(g->CommandDone());
+            EXPECT_NEAR(g->EyeX(), x + c.dx, kEps);
+            EXPECT_NEAR(g->EyeZ(), z + c.dz, kEps);
+            EXPECT_EQ(g->HungCount, hung);
+            break;
+        case Outcome::Previous:
+        case Outcome::Next:
+            EXPECT_TRUE(g->CommandDone());
+            EXPECT_EQ(g->HungCount, 0);  // a new gallery
+            EXPECT_EQ(g->PendingSound, 'd');
+            // The next gallery goes on from the cursor; the previous one first walks it back.
+            EXPECT_EQ(c.outcome == Outcome::Next, g->CursorPage == cursorPage && g->CursorSlot == cursorSlot);
+            break;
+        case Outcome::Bump:
+            EXPECT_FALSE(g->CommandDone());
+            EXPECT_EQ(g->Cam.tx, before.tx);
+            EXPECT_EQ(g->Cam.tz, before.tz);
+            EXPECT_EQ(g->Cam.heading, before.heading);
+            EXPECT_EQ(g->Cam.pitch, before.pitch);
+            EXPECT_EQ(g->HungCount, hung);
+            break;
+        }
+    }
+}
+
+TEST_F(GalleryNavigation, TurnsAndTiltsKeepAnglesInRange) {
+    PhotoAlbum(2);
+    struct Case {
+        int code;
+        float gallery::Camera::*field;
+        float from, to;
+    };
+    const Case cases[] = {
+        {'a', &gallery::Camera::heading, 355, 5},  {'c', &gallery::Camera::heading, 5, 355},
+        {'j', &gallery::Camera::pitch, 350, 5},    {'o', &gallery::Camera::pitch, 0, 345},
+        {'g', &gallery::Camera::roll, 0, 15},      {'i', &gallery::Camera::roll, 10, 355},
+    };
+    auto g = Hung(2, 12, 1, 0);
+    for (const Case& c : cases) {
+        g->PutEye(0, 0, 0);
+        g->Cam.*c.field = c.from;
+        g->Command(c.code);
+        EXPECT_TRUE(g->CommandDone()) << char(c.code);
+        EXPECT_NEAR(g->Cam.*c.field, c.to, kEps) << char(c.code);
+        EXPECT_EQ(g->PendingSound, c.code == 'a' || c.code == 'c' ? 't' : 's') << char(c.code);
+    }
+}
+
+// What the user sees: forward brings what lies ahead nearer, straight on; right moves it to the
+// left of the frame; up lowers it on the frame. The same in both engines.
+TEST_F(GalleryNavigation, MovesFollowTheViewInBothEngines) {
+    PhotoAlbum(2);
+    for (Axes axes : {Axes::Direct3D, Axes::OpenGL}) {
+        SCOPED_TRACE(AxesName(axes));
+        auto g = Hung(3, 12, 1, 0, axes);
+        const Vec3 ahead = Centre(g->Pictures[0]->PhotoCorners);
+        g->PutEye(0.5f, -1, gallery::HeadingTo(Axes::Direct3D, 0.5f, -1, ahead.x, ahead.z));
+        const QPointF was = OnScreen(*g, ahead);
+        ASSERT_NEAR(was.x(), g->RenderWidth() / 2.0, 0.5);
+        const float depth = InEyeSpace(*g, ahead).z;
+
+        g->Command('h');
+        EXPECT_NEAR(InEyeSpace(*g, ahead).z, depth - 0.4f, kEps);
+        EXPECT_NEAR(OnScreen(*g, ahead).x(), was.x(), 0.5);
+        g->Command('f');
+        EXPECT_LT(OnScreen(*g, ahead).x(), was.x() - 1);
+        g->Command('d');
+        const QPointF back = OnScreen(*g, ahead);
+        g->Command('k');
+        EXPECT_GT(OnScreen(*g, ahead).y(), back.y() + 1);
+        g->Command('m');
+        EXPECT_NEAR(OnScreen(*g, ahead).y(), back.y(), 0.01);
+    }
+}
