@@ -186,14 +186,21 @@ void TGallery::GoToPhoto(int page, int slot) {
         return;
     }
 
-    if (CursorPage != page) {
-        if (!ReadWorkingPage(page)) return;
+    const int wasPage = CursorPage, wasSlot = CursorSlot;
+    const bool onPage = CursorPage == page || ReadWorkingPage(page);
+    if (onPage) {
         CursorPage = page;
+        CursorSlot = slot - 1;
+        if (NextPhoto()) {
+            --CursorSlot;  // hanging takes the photo after the cursor
+            Generate(true, false, false);
+            return;
+        }
     }
-    CursorSlot = slot - 1;
-    if (!NextPhoto()) return;
-    --CursorSlot;  // hanging takes the photo after the cursor
-    Generate(true, false, false);
+    // Out of reach: a gallery still hanging goes on from its own cursor and page.
+    if (!onPage || CursorPage != wasPage) ReadWorkingPage(wasPage);
+    CursorPage = wasPage;
+    CursorSlot = wasSlot;
 }
 
 TGallery::Hit TGallery::PickAt(int x, int y) const {
