@@ -165,6 +165,8 @@ public:
     char PendingSound = ' ';
     uint32_t LastSoundMs = 0;
 
+    // Where the eye stands: the floor plan's x and z, the height as the Direct3D axes have it.
+    Vec3 EyePosition() const;
     // Sets the tour target and, for a hung picture (or the exit once the tour end is seen), the
     // view point, look-at point and look mode; restarts the dwell.
     void ChooseViewPoint(int index);
@@ -230,15 +232,21 @@ private:
     void PlacePicture(int t);
 
     // The tour's own (gallery_tour.cpp, gallery_stops.cpp).
+    uint32_t TourViewTime() const;
+    void ViewPointAtPicture(const TGalPict& pict);
+    void ViewPointAtExit();
+    bool TowerStep(bool& arrived);
+    bool CenterTurnStep();
+    void WalkStep();
     bool Arrive();
-    bool WalkStep();
-    bool TowerStep(bool& climbDone);
-    bool CenterTurnStep(bool& arrived);
+    // The stop at the target picture runs from the event loop after the frame that arrived.
+    void BeginStop();
     void StopAtPicture();
-    void StopPhotoPart(int target, uint64_t epoch);
+    void StopPhotoPart();
+    void EndStop(bool photoShown);
     bool StopInProgress() const;
     std::unique_ptr<platform::SoundVoice> m_voice;
-    std::unique_ptr<gallery::TourClock> m_clock;
+    std::unique_ptr<gallery::TourClock> m_clock = gallery::MakeTourClock();
     uint32_t m_holdUntil = 0;  // tour steps wait for the clock to pass this
     bool m_holding = false;
     uint64_t m_tourEpoch = 0;  // counts ChooseViewPoint, so that a late stop sees a changed tour
