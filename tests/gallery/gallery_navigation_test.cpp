@@ -88,6 +88,7 @@ protected:
         core->ResumeSlot = slot;
         Only({style});
         Photos(photos, photos);
+        core->GalOpts.SetSoundEffects(true);
         auto g = std::make_unique<PlacedGallery>(0, core, album.get(), axes);
         EXPECT_TRUE(g->Init(true));
         g->HangPictures(0);
@@ -231,6 +232,7 @@ TEST_F(GalleryNavigation, MovementCodesBumpAndDoors) {
         switch (c.outcome) {
         case Outcome::Moved:
             EXPECT_TRUE(g->CommandDone());
+            EXPECT_TRUE(heard.empty());
             EXPECT_NEAR(g->EyeX(), x + c.dx, kEps);
             EXPECT_NEAR(g->EyeZ(), z + c.dz, kEps);
             EXPECT_EQ(g->HungCount, hung);
@@ -245,6 +247,8 @@ TEST_F(GalleryNavigation, MovementCodesBumpAndDoors) {
             break;
         case Outcome::Bump:
             EXPECT_FALSE(g->CommandDone());
+            ASSERT_EQ(heard.size(), 1u);  // at once, not with the next frame
+            EXPECT_EQ(heard[0].substr(0, 4), "BUMP");
             EXPECT_EQ(g->Cam.tx, before.tx);
             EXPECT_EQ(g->Cam.tz, before.tz);
             EXPECT_EQ(g->Cam.heading, before.heading);
@@ -303,4 +307,243 @@ TEST_F(GalleryNavigation, MovesFollowTheViewInBothEngines) {
         g->Command('m');
         EXPECT_NEAR(OnScreen(*g, ahead).y(), back.y(), 0.01);
     }
+}
+
+// ---- go to photo ----------------------------------------------------------------------------
+
+struct GoToCase {
+    const char* name;
+    std::vector<std::vector<int>> pages;  // the slots holding photographs, page by page
+    int firstPage, firstSlot, photos;     // the gallery shown before
+    int page, slot;                       // asked for
+    bool kept;                            // the gallery stays and the tour jumps, else a new one
+    int shownPage, shownSlot;             // the picture jumped to, or the new gallery's first
+};
+
+TEST_F(GalleryNavigation, GoToPhotoJumpsOrStartsANewGallery) {
+    const GoToCase cases[] = {
+        {"hung_exactly", {{0, 1}, {6, 7}, {0, 4, 5}}, 2, 6, 4, 3, 4, true, 3, 4},
+        {"last_below_the_slot", {{0, 1}, {6, 7}, {0, 4, 5}}, 2, 6, 5, 3, 2, true, 3, 0},
+        {"first_above_after_an_earlier_page", {{0, 1}, {6, 7}, {4, 5}}, 2, 7, 3, 3, 2, true, 3, 4},
+        {"gallery_begins_above_the_slot", {{0, 1}, {6, 7}, {3, 4, 5}}, 3, 4, 2, 3, 2, false, 3, 3},
+        {"page_before_the_gallery", {{0, 1}, {6, 7}, {3, 4, 5}}, 3, 3, 3, 2, 7, false, 2, 7},
+        {"beyond_the_last_photo_wraps_to_page_one", {{2, 5}, {6, 7}, {3, 4, 5}}, 2, 6, 2, 3, 7, false, 1, 2},
+        {"empty_slots_are_passed_over", {{2, 5}, {6, 7}, {3, 4, 5}}, 3, 3, 3, 1, 3, false, 1, 5},
+    };
+    for (const GoToCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOut(c.pages);
+        auto g = Hung(3, c.photos, c.firstPage, c.firstSlot);
+        ASSERT_EQ(g->HungCount, c.photos);
+        ASSERT_EQ(g->Pictures[0]->Place.page, c.firstPage);
+        ASSERT_EQ(g->Pictures[0]->Place.slot, c.firstSlot);
+        g->TourEndSeen = true;  // the tour was on its way out
+
+        g->GoToPhoto(c.page, c.slot);
+        if (c.kept) {
+            EXPECT_EQ(g->HungCount, c.photos);
+            ASSERT_GE(g->TourTarget, 0);
+            ASSERT_LT(g->TourTarget, g->HungCount);
+            const TGalPict& p = *g->Pictures[size_t(g->TourTarget)];
+            EXPECT_EQ(p.Place.page, c.shownPage);
+            EXPECT_EQ(p.Place.slot, c.shownSlot);
+            EXPECT_FALSE(g->TourEndSeen);
+            // In front of the picture, facing it.
+            EXPECT_NEAR(g->EyeX(), g->ViewPoint.x, kEps);
+            EXPECT_NEAR(g->EyeZ(), g->ViewPoint.z, kEps);
+            const QPointF at = OnScreen(*g, Centre(p.PhotoCorners));
+            EXPECT_NEAR(at.x(), g->RenderWidth() / 2.0, 0.5);
+            EXPECT_GT(InEyeSpace(*g, Centre(p.PhotoCorners)).z, 0);
+        } else {
+            EXPECT_EQ(g->HungCount, 0);
+            EXPECT_EQ(g->TourTarget, -1);
+            EXPECT_FALSE(g->TourEndSeen);
+            g->HangPictures(0);
+            EXPECT_EQ(g->Pictures[0]->Place.page, c.shownPage);
+            EXPECT_EQ(g->Pictures[0]->Place.slot, c.shownSlot);
+        }
+    }
+}
+
+TEST_F(GalleryNavigation, GoToPhotoFacesThePictureInBothEngines) {
+    PhotoAlbum(3);
+    for (int style = 1; style <= 6; ++style)
+        for (Axes axes : {Axes::Direct3D, Axes::OpenGL}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << ", " << AxesName(axes));
+            auto g = Hung(style, 12, 1, 0, axes);
+            const TGalPict& p = *g->Pictures[4];
+            g->GoToPhoto(p.Place.page, p.Place.slot);
+            ASSERT_EQ(g->TourTarget, 4);
+            const Vec3 centre = Centre(p.PhotoCorners);
+            EXPECT_NEAR(OnScreen(*g, centre).x(), g->RenderWidth() / 2.0, 0.5);
+            EXPECT_GT(InEyeSpace(*g, centre).z, 0);
+        }
+}
+
+TEST_F(GalleryNavigation, GoToPhotoOutOfReachLeavesTheGalleryAsItIs) {
+    struct Case {
+        const char* name;
+        int page, slot;
+    };
+    // Page 2 holds no photographs and its link to page 3 is broken.
+    const Case cases[] = {{"page_past_the_album", 7, 0}, {"page_zero", 0, 0}, {"slot_past_the_last_page", 3, 9},
+                          {"unreadable_page_on_the_way", 2, 0}};
+    albumfile::AlbumDesc d = ThreePages();
+    d.pages.assign(3, {});
+    for (int s = 0; s < 8; ++s) d.pages[0].filledSlots.push_back(Photo(s, "p.png")), d.pages[2].filledSlots.push_back(Photo(s, "p.png"));
+    d.pages[1].nextOffset = 7;
+    QImage img(30, 20, QImage::Format_RGB888);
+    img.fill(Qt::darkCyan);
+    ASSERT_TRUE(img.save(albumDir + "p.png"));
+    OpenAlbum(d);
+    Only({1, 2}, 1);  // sequential: a new gallery would change the style
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_unique<PlacedGallery>(0, core, album.get(), Axes::Direct3D);
+        ASSERT_TRUE(g->Init(true));
+        g->HangPictures(3);
+        const int style = g->Style;
+        g->GoToPhoto(c.page, c.slot);
+        EXPECT_EQ(g->Style, style);
+        EXPECT_EQ(g->HungCount, 3);
+        // Hanging goes on where it was.
+        g->HangPictures(0);
+        ASSERT_GT(g->HungCount, 5);
+        EXPECT_EQ(g->Pictures[3]->Place.page, 1);
+        EXPECT_EQ(g->Pictures[3]->Place.slot, 3);
+        EXPECT_EQ(g->Pictures[5]->Place.slot, 5);
+    }
+}
+
+TEST_F(GalleryNavigation, GoToPhotoInAnAlbumWithoutPhotosEnds) {
+    LayOut({{}, {}, {}});
+    Only({1, 2}, 1);
+    TGallery g(0, core, album.get(), Axes::Direct3D);
+    ASSERT_TRUE(g.Init(true));
+    g.HangPictures(0);
+    ASSERT_EQ(g.HungCount, 0);
+    const int style = g.Style;
+    g.GoToPhoto(2, 3);
+    EXPECT_EQ(g.Style, style);
+}
+
+// ---- picking and clicks ---------------------------------------------------------------------
+
+// The eye at the Rotunda's centre, facing a floor point.
+void FaceFromCentre(PlacedGallery& g, const Vec3& p) { g.PutEye(0, 0, gallery::HeadingTo(Axes::Direct3D, 0, 0, p.x, p.z)); }
+
+TEST_F(GalleryNavigation, PicksPicturesDoorsAndNothingInBothEngines) {
+    PhotoAlbum(3);
+    for (Axes axes : {Axes::Direct3D, Axes::OpenGL}) {
+        SCOPED_TRACE(AxesName(axes));
+        auto g = Hung(3, 12, 1, 0, axes);
+        const int w = g->RenderWidth(), h = g->RenderHeight();
+        const Vec3 picture = Centre(g->Pictures[5]->PhotoCorners);
+        FaceFromCentre(*g, picture);
+        TGallery::Hit hit = g->PickAt(w / 2, h / 2);
+        EXPECT_EQ(hit.kind, TGallery::Hit::Picture);
+        EXPECT_EQ(hit.index, 5);
+
+        // Its neighbours, where they show on the frame.
+        for (int i : {4, 6}) {
+            const QPointF at = OnScreen(*g, Centre(g->Pictures[size_t(i)]->PhotoCorners));
+            ASSERT_TRUE(at.x() >= 0 && at.x() < w) << i;
+            hit = g->PickAt(int(at.x()), int(at.y()));
+            EXPECT_EQ(hit.kind, TGallery::Hit::Picture) << i;
+            EXPECT_EQ(hit.index, i);
+        }
+
+        // Above the pictures there is only wall.
+        EXPECT_EQ(g->PickAt(w / 2, 0).kind, TGallery::Hit::Nothing);
+
+        for (int d : {0, 1}) {
+            FaceFromCentre(*g, Centre(g->Doors[size_t(d)].corners));
+            hit = g->PickAt(w / 2, h / 2);
+            EXPECT_EQ(hit.kind, TGallery::Hit::Door) << d;
+            EXPECT_EQ(hit.index, d);
+        }
+    }
+}
+
+TEST_F(GalleryNavigation, DoorsWinOverPicturesInFrontOfThem) {
+    PhotoAlbum(3);
+    auto g = Hung(3, 12, 1, 0);
+    const Vec3 door = Centre(g->Doors[1].corners);
+    FaceFromCentre(*g, door);
+    // A picture hung half way to the exit door, across the view.
+    auto& c = g->Pictures[0]->PhotoCorners;
+    const float mx = door.x / 2, mz = door.z / 2, ax = -door.z / 4, az = door.x / 4;
+    c = {Vec3{mx - ax, -1, mz - az}, Vec3{mx + ax, -1, mz + az}, Vec3{mx - ax, 1, mz - az}, Vec3{mx + ax, 1, mz + az}};
+    const TGallery::Hit hit = g->PickAt(g->RenderWidth() / 2, g->RenderHeight() / 2);
+    EXPECT_EQ(hit.kind, TGallery::Hit::Door);
+    EXPECT_EQ(hit.index, 1);
+}
+
+TEST_F(GalleryNavigation, APictureSeenAlmostEdgeOnIsNotPicked) {
+    PhotoAlbum(3);
+    auto g = Hung(2, 12, 1, 0);
+    const TGalPict& p = *g->Pictures[0];  // on a side wall
+    const Vec3 mid = Centre(p.PhotoCorners);
+    const float out = p.Place.side == 'l' ? 1.0f : -1.0f;
+    // Standing nearly in the photo's plane, three units along the wall, looking at its middle.
+    const std::pair<float, TGallery::Hit::Kind> cases[] = {{0.05f, TGallery::Hit::Picture},
+                                                           {0.00005f, TGallery::Hit::Nothing}};
+    for (const auto& [off, kind] : cases) {
+        const float x = mid.x + out * off, z = mid.z - 3;
+        g->PutEye(x, z, gallery::HeadingTo(Axes::Direct3D, x, z, mid.x, mid.z));
+        EXPECT_EQ(g->PickAt(g->RenderWidth() / 2, g->RenderHeight() / 2).kind, kind) << off;
+    }
+}
+
+TEST_F(GalleryNavigation, ClickOnADoorLeavesByItOnlyForPhotoClicks) {
+    PhotoAlbum(5);
+    Script({1});
+    for (char action : {'p', 'a', 'v'})
+        for (int d : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << action << " on door " << d);
+            auto g = Hung(3, 12, 1, 0);
+            FaceFromCentre(*g, Centre(g->Doors[size_t(d)].corners));
+            const int cursorPage = g->CursorPage, cursorSlot = g->CursorSlot;
+            heard.clear();
+            g->ClickAt(g->RenderWidth() / 2, g->RenderHeight() / 2, action);
+            if (action != 'p') {
+                EXPECT_EQ(g->HungCount, 12);
+                continue;
+            }
+            EXPECT_EQ(g->HungCount, 0);
+            EXPECT_EQ(d == 1, g->CursorPage == cursorPage && g->CursorSlot == cursorSlot);
+            // The frame rendered at once played the exit sound.
+            ASSERT_EQ(heard.size(), 1u);
+            EXPECT_EQ(heard[0].substr(0, 4), "EXIT");
+        }
+}
+
+// ---- album change ---------------------------------------------------------------------------
+
+TEST_F(GalleryNavigation, SetAlbumHangsTheNextGalleryFromTheOtherAlbumsPage) {
+    PhotoAlbum(3);
+    auto g = Hung(2, 12, 1, 0);
+    ASSERT_EQ(g->CursorSlot, 3);  // the twelfth photograph: page 2, slot 3
+
+    albumfile::AlbumDesc d = ThreePages();
+    d.pages.assign(3, {});
+    QImage img(20, 30, QImage::Format_RGB888);
+    img.fill(Qt::darkRed);
+    for (int n = 0; n < 24; ++n) {
+        const QString name = QStringLiteral("q%1.png").arg(n);
+        ASSERT_TRUE(img.save(albumDir + name));
+        d.pages[size_t(n / 8)].filledSlots.push_back(Photo(n % 8, qPrintable(name)));
+    }
+    TAlbum other(core);
+    ASSERT_TRUE(other.Open(PutAlbum("other.tvb", d)));
+    ASSERT_TRUE(other.LoadPage(other.CurPage.get(), 3));
+
+    g->SetAlbum(&other);
+    g->Command('`');
+    g->HangPictures(0);
+    ASSERT_GT(g->HungCount, 0);
+    EXPECT_EQ(g->Pictures[0]->Place.page, 3);
+    EXPECT_EQ(g->Pictures[0]->Place.slot, 4);
+    EXPECT_EQ(g->Pictures[0]->PhotoPath, "q20.png");
+    EXPECT_EQ(g->Pictures[0]->Place.width, 2 * 20.0f / 30);  // the other album's portrait photo
 }
