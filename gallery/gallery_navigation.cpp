@@ -294,7 +294,7 @@ void TGallery::ClickAt(int x, int y, char action) {
         if (player->PlayDir().isEmpty()) {
             QString dir = m_album->LocalPath(m_album->PlayDir);
             if (dir.isEmpty()) dir = m_album->LocalPath(m_album->AudioDir);
-            player->SetPlayDir(m_album->AV.IncludeSubDirs(), dir, m_album->AV.RandomSeq());
+            if (!dir.isEmpty()) player->SetPlayDir(m_album->AV.IncludeSubDirs(), dir, m_album->AV.RandomSeq());
             if (!player->IsOpen()) notify(kPanelAsWanted);
         }
     } else if (action == 'v') {

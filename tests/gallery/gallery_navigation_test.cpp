@@ -2,28 +2,13 @@
 // going to a photo, picking under a point of the frame and the click's actions.
 #include <cmath>
 
-#include "platform/sound_voice.h"
-#include "tests/gallery/gallery_fixture.h"
+#include "tests/gallery/tour_harness.h"
 
 using gallery::Axes;
 
 namespace {
 
 constexpr float kEps = 1e-4f;
-
-// Walk sounds as they would be heard.
-class HeardVoice : public platform::SoundVoice {
-public:
-    explicit HeardVoice(std::vector<std::string>& heard) : m_heard(heard) {}
-    bool Play(const std::string& name) override {
-        m_heard.push_back(name);
-        return true;
-    }
-    void Stop() override {}
-
-private:
-    std::vector<std::string>& m_heard;
-};
 
 struct EyePoint {
     float x, y, z;
@@ -92,12 +77,18 @@ protected:
         auto g = std::make_unique<PlacedGallery>(0, core, album.get(), axes);
         EXPECT_TRUE(g->Init(true));
         g->HangPictures(0);
-        g->SetSoundVoice(std::make_unique<HeardVoice>(heard));
+        g->SetSoundVoice(std::make_unique<RecordingVoice>(heard));
         return g;
     }
 
+    // Walk sounds, music and the windows, in the order they came.
     std::vector<std::string> heard;
 };
+
+// The sound played, as the log has it, without its random digit.
+std::string Sound(const std::vector<std::string>& log, size_t i) {
+    return i < log.size() ? log[i].substr(0, log[i].size() - 1) : std::string();
+}
 
 }  // namespace
 
@@ -247,8 +238,8 @@ TEST_F(GalleryNavigation, MovementCodesBumpAndDoors) {
             break;
         case Outcome::Bump:
             EXPECT_FALSE(g->CommandDone());
-            ASSERT_EQ(heard.size(), 1u);  // at once, not with the next frame
-            EXPECT_EQ(heard[0].substr(0, 4), "BUMP");
+            EXPECT_EQ(heard.size(), 1u);  // at once, not with the next frame
+            EXPECT_EQ(Sound(heard, 0), "sound BUMP0");
             EXPECT_EQ(g->Cam.tx, before.tx);
             EXPECT_EQ(g->Cam.tz, before.tz);
             EXPECT_EQ(g->Cam.heading, before.heading);
@@ -513,9 +504,71 @@ TEST_F(GalleryNavigation, ClickOnADoorLeavesByItOnlyForPhotoClicks) {
             EXPECT_EQ(g->HungCount, 0);
             EXPECT_EQ(d == 1, g->CursorPage == cursorPage && g->CursorSlot == cursorSlot);
             // The frame rendered at once played the exit sound.
-            ASSERT_EQ(heard.size(), 1u);
-            EXPECT_EQ(heard[0].substr(0, 4), "EXIT");
+            EXPECT_EQ(heard.size(), 1u);
+            EXPECT_EQ(Sound(heard, 0), "sound EXIT0");
         }
+}
+
+struct ClickCase {
+    const char* name;
+    bool onPicture;  // else on the wall above the pictures
+    char action;
+    char player;     // no player (' '), one stopped ('p') or playing ('r')
+    const char* playDir;  // the album's
+    std::vector<std::string> then;
+};
+
+TEST_F(GalleryNavigation, ClickActionsOnAPictureAndOnNothing) {
+    const ClickCase cases[] = {
+        {"photo", true, 'p', ' ', "/music/here", {"sound CLIK0", "photo 1/5 for 0 ms, frame 202"}},
+        {"video", true, 'v', ' ', "/music/here", {"sound CLIK0", "video v5.avi playing"}},
+        {"audio", true, 'a', 'p', "/music/here", {"sound CLIK0", "music: file a5.mp3"}},
+        {"audio_over_music", true, 'a', 'r', "/music/here", {}},  // neither the click nor the file over the music
+        {"audio_without_a_player", true, 'a', ' ', "/music/here", {"sound CLIK0", "notify 888"}},
+        {"photo_on_nothing", false, 'p', ' ', "/music/here", {}},
+        {"video_on_nothing", false, 'v', ' ', "/music/here", {"video last.avi stopped"}},
+        {"audio_on_nothing", false, 'a', 'p', "/music/here", {"music: dir /music/here", "notify 888"}},
+        {"audio_on_nothing_without_a_player", false, 'a', ' ', "/music/here", {"notify 888"}},
+        {"audio_on_nothing_without_folders", false, 'a', 'p', "", {"notify 888"}},
+    };
+    albumfile::AlbumDesc d = ThreePages();
+    d.pages.assign(2, {});
+    QImage img(30, 20, QImage::Format_RGB888);
+    img.fill(Qt::darkCyan);
+    ASSERT_TRUE(img.save(albumDir + "p.png"));
+    for (int n = 0; n < 16; ++n) {
+        albumfile::SlotDesc slot = Photo(n % 8, "p.png");
+        slot.audio = "a" + QByteArray::number(n) + ".mp3";
+        slot.video = "v" + QByteArray::number(n) + ".avi";
+        d.pages[size_t(n / 8)].filledSlots.push_back(slot);
+    }
+    OpenAlbum(d);
+    core->CurVideo = QStringLiteral("last.avi");
+    core->SaverNotify = [this](int code) { heard.push_back("notify " + std::to_string(code)); };
+    core->Media.runPhoto = [this](TAppCore&, const ShowPhotoRequest& r) {
+        heard.push_back("photo " + std::to_string(r.page) + "/" + std::to_string(r.slot) + " for " +
+                        std::to_string(r.timeLimitMs) + " ms, frame " + std::to_string(r.frame));
+    };
+    core->Media.runVideo = [this](TAppCore&, const ShowVideoRequest& r) {
+        heard.push_back("video " + r.file.toStdString() + (r.autoPlay ? " playing" : " stopped"));
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        core->AudPlay.reset();
+        album->PlayDir = c.playDir;
+        if (c.player != ' ') {
+            auto player = std::make_unique<FakeMusicPlayer>(heard);
+            player->state = c.player;
+            core->AudPlay = std::move(player);
+        }
+        auto g = Hung(3, 12, 1, 0);
+        FaceFromCentre(*g, Centre(g->Pictures[5]->PhotoCorners));
+        heard.clear();
+        g->ClickAt(g->RenderWidth() / 2, c.onPicture ? g->RenderHeight() / 2 : 0, c.action);
+        std::vector<std::string> got = heard;
+        if (!got.empty() && got[0].rfind("sound ", 0) == 0) got[0] = Sound(got, 0);
+        EXPECT_EQ(got, c.then);
+    }
 }
 
 // ---- album change ---------------------------------------------------------------------------
