@@ -99,9 +99,7 @@ public:
     // True when no built labyrinth wall lies across both rays from the eye to P and to Q.
     bool HitsLabyrinthWall(const Vec3& p, const Vec3& q, bool mirror) const;
 
-    // Navigation: the eye on the floor plan, and what lies under a point of the frame.
-    float EyeX() const { return -Cam.tx; }
-    float EyeZ() const { return m_axes == gallery::Axes::Direct3D ? -Cam.tz : Cam.tz; }
+    // What lies under a point of the frame (navigation).
     struct Hit {
         enum Kind { Nothing, Door, Picture } kind = Nothing;
         int index = -1;  // door 0 or 1, or the picture's place in Pictures

@@ -224,8 +224,8 @@ TEST_F(GalleryNavigation, MovementCodesBumpAndDoors) {
         case Outcome::Moved:
             EXPECT_TRUE(g->CommandDone());
             EXPECT_TRUE(heard.empty());
-            EXPECT_NEAR(g->EyeX(), x + c.dx, kEps);
-            EXPECT_NEAR(g->EyeZ(), z + c.dz, kEps);
+            EXPECT_NEAR(g->EyePosition().x, x + c.dx, kEps);
+            EXPECT_NEAR(g->EyePosition().z, z + c.dz, kEps);
             EXPECT_EQ(g->HungCount, hung);
             break;
         case Outcome::Previous:
@@ -340,8 +340,8 @@ TEST_F(GalleryNavigation, GoToPhotoJumpsOrStartsANewGallery) {
             EXPECT_EQ(p.Place.slot, c.shownSlot);
             EXPECT_FALSE(g->TourEndSeen);
             // In front of the picture, facing it.
-            EXPECT_NEAR(g->EyeX(), g->ViewPoint.x, kEps);
-            EXPECT_NEAR(g->EyeZ(), g->ViewPoint.z, kEps);
+            EXPECT_NEAR(g->EyePosition().x, g->ViewPoint.x, kEps);
+            EXPECT_NEAR(g->EyePosition().z, g->ViewPoint.z, kEps);
             const QPointF at = OnScreen(*g, Centre(p.PhotoCorners));
             EXPECT_NEAR(at.x(), g->RenderWidth() / 2.0, 0.5);
             EXPECT_GT(InEyeSpace(*g, Centre(p.PhotoCorners)).z, 0);
