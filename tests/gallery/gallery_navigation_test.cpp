@@ -377,7 +377,7 @@ TEST_F(GalleryNavigation, GoToPhotoOutOfReachLeavesTheGalleryAsItIs) {
         int page, slot;
     };
     // Page 2 holds no photographs and its link to page 3 is broken.
-    const Case cases[] = {{"page_past_the_album", 7, 0}, {"page_zero", 0, 0}, {"slot_past_the_last_page", 3, 9},
+    const Case cases[] = {{"page_past_the_album", 7, 0}, {"page_zero", 0, 0}, {"page_behind_the_broken_link", 3, 4},
                           {"unreadable_page_on_the_way", 2, 0}};
     albumfile::AlbumDesc d = ThreePages();
     d.pages.assign(3, {});
