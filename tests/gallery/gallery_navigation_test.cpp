@@ -128,6 +128,20 @@ TEST_F(GalleryNavigation, NextGalleryWhilePicturesAreStillHanging) {
     EXPECT_EQ(g->PendingSound, ' ');
 }
 
+TEST_F(GalleryNavigation, RebuildKeepsTheGalleryAndFlushes) {
+    PhotoAlbum(3);
+    auto g = Hung(2, 12, 1, 0);
+    Only({1, 2}, 1);  // sequential: a new style would be the Rectangular one
+    const float maxZ = g->MaxZ;
+    g->Command('e');
+    EXPECT_TRUE(g->CommandDone());
+    EXPECT_EQ(g->Style, 2);
+    EXPECT_EQ(g->MaxZ, maxZ);
+    heard.clear();
+    g->RenderFrame(false);
+    EXPECT_EQ(heard, std::vector<std::string>{"sound FLUSH"});
+}
+
 TEST_F(GalleryNavigation, UnknownCodesDoNothing) {
     PhotoAlbum(2);
     auto g = Hung(2, 12, 1, 0);
