@@ -165,6 +165,8 @@ public:
 
     // Where the eye stands: the floor plan's x and z, the height as the Direct3D axes have it.
     Vec3 EyePosition() const;
+    // Stands the eye at floor point (x, z); its height stays.
+    void PutEye(float x, float z);
     // Sets the tour target and, for a hung picture (or the exit once the tour end is seen), the
     // view point, look-at point and look mode; restarts the dwell.
     void ChooseViewPoint(int index);
@@ -177,7 +179,8 @@ public:
     void PlayVideo(const QByteArray& file, bool play, bool closeAtEnd, bool showControls);
     // Where walk sounds play; none (the preview) is silent.
     void SetSoundVoice(std::unique_ptr<platform::SoundVoice> voice);
-    // The clock of walk sounds and of the tour's waits; tests pass a fake one.
+    // The clock of walk sounds and of the tour's waits, set before the tour starts (the calls
+    // still due on the old one are dropped); tests pass a fake one.
     void SetClock(std::unique_ptr<gallery::TourClock> clock);
 
 protected:

@@ -7,7 +7,6 @@
 #include "core/TAppCore.h"
 #include "gallery/TGallery.h"
 #include "platform/random_source.h"
-#include "platform/sound_voice.h"
 
 namespace {
 
@@ -20,6 +19,9 @@ constexpr float kRoundPull = 0.98f;  // the exit view point stands just inside t
 constexpr int kLookAroundSteps = 16, kLookUpSteps = 8, kLongLookStep = 9;
 constexpr float kLookPitch = 7.5f;
 constexpr uint32_t kLookPauseMs = 100, kLongLookPauseMs = 1000;
+// A timer tick that comes this much before a pause ends still takes the next step; without it a
+// pause as long as the tick would often cost two ticks.
+constexpr int32_t kTickSlackMs = 10;
 constexpr uint32_t kExitDwellLeftMs = 100;
 constexpr float kTowerEye = 0.9f;
 
@@ -47,12 +49,6 @@ float Heading(float x1, float z1, float x2, float z2) {
 
 bool Mirrored(const TGallery& g) { return g.GetAxes() == gallery::Axes::OpenGL; }
 
-// The inverse of TGallery::EyePosition.
-void PutEye(TGallery& g, float x, float z) {
-    g.Cam.tx = -x;
-    g.Cam.tz = Mirrored(g) ? z : -z;
-}
-
 void PutEyeHeight(TGallery& g, float y) { g.Cam.ty = Mirrored(g) ? y : -y; }
 
 // Moves the eye len along heading h, each axis stopping at the view point rather than passing it.
@@ -63,7 +59,7 @@ void StepEye(TGallery& g, float h, float len) {
         return (from < to && at > to) || (from > to && at < to) ? to : at;
     };
     const float r = h * gallery::kDegToRad;
-    PutEye(g, axis(e.x, -std::sin(r) * len, g.ViewPoint.x), axis(e.z, std::cos(r) * len, g.ViewPoint.z));
+    g.PutEye(axis(e.x, -std::sin(r) * len, g.ViewPoint.x), axis(e.z, std::cos(r) * len, g.ViewPoint.z));
 }
 
 }  // namespace
@@ -71,6 +67,11 @@ void StepEye(TGallery& g, float h, float len) {
 Vec3 TGallery::EyePosition() const {
     // The OpenGL camera keeps the translation's depth and the eye's height with the other sign.
     return Mirrored(*this) ? Vec3{-Cam.tx, Cam.ty, Cam.tz} : Vec3{-Cam.tx, -Cam.ty, -Cam.tz};
+}
+
+void TGallery::PutEye(float x, float z) {
+    Cam.tx = -x;
+    Cam.tz = Mirrored(*this) ? z : -z;
 }
 
 uint32_t TGallery::TourViewTime() const {
@@ -170,7 +171,7 @@ void TGallery::ViewPointAtExit() {
 bool TGallery::TourStep() {
     if (StopInProgress()) return false;
     if (m_holding) {
-        if (int32_t(m_holdUntil - m_clock->NowMs()) > 0) return false;
+        if (int32_t(m_holdUntil - m_clock->NowMs()) > kTickSlackMs) return false;
         m_holding = false;
     }
     if (TourTarget < 0) ChooseViewPoint(0);
@@ -212,7 +213,7 @@ bool TGallery::TourStep() {
         UpdateView();
         return true;
     }
-    PutEye(*this, ViewPoint.x, ViewPoint.z);
+    PutEye(ViewPoint.x, ViewPoint.z);
     const float l = ShortWay(Heading(ViewPoint.x, ViewPoint.z, LookAt.x, LookAt.z), Cam.heading);
     const float d = std::fabs(l - Cam.heading);
     if (d > TurnRate) {
@@ -261,12 +262,13 @@ bool TGallery::TowerStep(bool& arrived) {
     const bool evenTarget = TourTarget % 2 == 0;
     PutEyeHeight(*this, ViewPoint.y - ClimbPerPict + StepRise * per * float(k));
     const float theta = Normalised(LookMode == 'f' ? a - turnSign * rest : a + turnSign * rest);
-    PutEye(*this, std::sin(theta * gallery::kDegToRad) * r, std::cos(theta * gallery::kDegToRad) * r);
+    const float ex = std::sin(theta * gallery::kDegToRad) * r, ez = std::cos(theta * gallery::kDegToRad) * r;
+    PutEye(ex, ez);
     if (LookMode == 'f') Cam.heading = Normalised(theta + (evenTarget ? 180.0f : 0.0f));
-    else Cam.heading = Heading(EyePosition().x, EyePosition().z, LookAt.x, LookAt.z);
+    else Cam.heading = Heading(ex, ez, LookAt.x, LookAt.z);
     PendingSound = 's';
     if (k == n) {
-        PutEye(*this, ViewPoint.x, ViewPoint.z);
+        PutEye(ViewPoint.x, ViewPoint.z);
         PutEyeHeight(*this, ViewPoint.y);
         Cam.heading = Normalised(a + (evenTarget ? 180.0f : 0.0f));
     }

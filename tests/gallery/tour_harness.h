@@ -10,11 +10,17 @@
 #include "tests/gallery/gallery_fixture.h"
 #include "tests/support/fake_music_player.h"
 
-// Time moves only when a test says; calls that fall due run then, in time order.
-class FakeTourClock : public gallery::TourClock {
+// Time moves only when a test says; calls that fall due run then, in time order. The gallery
+// owns a handle on it (below), so that a gallery deleted by one of its calls takes its other
+// calls with it, as the real clock does.
+class FakeTourClock {
 public:
-    uint32_t NowMs() override { return now; }
-    void After(int ms, std::function<void()> fn) override { m_due.push_back({now + uint32_t(ms), m_next++, std::move(fn)}); }
+    void After(const void* owner, uint32_t ms, std::function<void()> fn) {
+        m_due.push_back({now + ms, m_next++, owner, std::move(fn)});
+    }
+    void Drop(const void* owner) {
+        std::erase_if(m_due, [owner](const Call& c) { return c.owner == owner; });
+    }
 
     void Advance(uint32_t ms) {
         const uint32_t until = now + ms;
@@ -30,7 +36,6 @@ public:
         }
         now = until;
     }
-    size_t Pending() const { return m_due.size(); }
 
     uint32_t now = 5000;
 
@@ -38,10 +43,22 @@ private:
     struct Call {
         uint32_t at;
         int order;
+        const void* owner;
         std::function<void()> fn;
     };
     std::vector<Call> m_due;
     int m_next = 0;
+};
+
+class FakeClockHandle : public gallery::TourClock {
+public:
+    explicit FakeClockHandle(FakeTourClock& clock) : m_clock(clock) {}
+    ~FakeClockHandle() override { m_clock.Drop(this); }
+    uint32_t NowMs() override { return m_clock.now; }
+    void After(int ms, std::function<void()> fn) override { m_clock.After(this, uint32_t(ms), std::move(fn)); }
+
+private:
+    FakeTourClock& m_clock;
 };
 
 class RecordingVoice : public platform::SoundVoice {
@@ -61,6 +78,7 @@ class TourFixture : public GalleryFixture {
 protected:
     void SetUp() override {
         GalleryFixture::SetUp();
+        PhotoAlbum(1);
         core->GalOpts.SetSoundEffects(true);
         core->GalOpts.SetViewPhotos(false);
         core->GalOpts.SetLookAt('p');
@@ -72,9 +90,7 @@ protected:
     // A gallery of the style with every picture hung, touring on the fake clock.
     std::unique_ptr<TGallery> Touring(int style, int photos, gallery::Axes axes = gallery::Axes::Direct3D) {
         auto g = Started(style, photos, axes);
-        auto owned = std::make_unique<FakeTourClock>();
-        clock = owned.get();
-        g->SetClock(std::move(owned));
+        g->SetClock(std::make_unique<FakeClockHandle>(fakeClock));
         g->SetSoundVoice(std::make_unique<RecordingVoice>(log));
         g->HangPictures(0);
         core->AutoWalk = true;
@@ -89,7 +105,8 @@ protected:
         inFrame = false;
     }
 
-    FakeTourClock* clock = nullptr;
+    FakeTourClock fakeClock;
+    FakeTourClock* clock = &fakeClock;
     std::vector<std::string> log;
     bool inFrame = false;
 };
