@@ -35,12 +35,6 @@ float Facing(float x1, float z1, float x2, float z2) {
     return gallery::HeadingTo(gallery::Axes::Direct3D, x1, z1, x2, z2);
 }
 
-// Stands the camera's eye at floor point (x, z); the OpenGL camera keeps depth the other way.
-void PlaceEye(gallery::Camera& cam, gallery::Axes axes, float x, float z) {
-    cam.tx = -x;
-    cam.tz = axes == gallery::Axes::Direct3D ? -z : z;
-}
-
 // The angle of a floor point around the room's centre, from +z towards +x, in 0..2pi.
 float RoundAngle(float x, float z) {
     const float a = std::atan2(x, z);
@@ -154,8 +148,8 @@ bool TGallery::RunCommand(int code) {
         return false;
     case Where::Free: break;
     }
-    PlaceEye(cam, m_axes, x, z);
     Cam = cam;
+    PutEye(x, z);
     UpdateView();
     return true;
 }
@@ -184,7 +178,7 @@ void TGallery::GoToPhoto(int page, int slot) {
         // Else the view point would be the exit door's.
         TourEndSeen = false;
         ChooseViewPoint(found);
-        PlaceEye(Cam, m_axes, ViewPoint.x, ViewPoint.z);
+        PutEye(ViewPoint.x, ViewPoint.z);
         Cam.heading = Facing(ViewPoint.x, ViewPoint.z, LookAt.x, LookAt.z);
         UpdateView();
         return;

@@ -42,9 +42,8 @@ Vec3 Centre(const std::array<Vec3, 4>& c) {
 class PlacedGallery : public TGallery {
 public:
     using TGallery::TGallery;
-    void PutEye(float x, float z, float heading) {
-        Cam.tx = -x;
-        Cam.tz = GetAxes() == Axes::Direct3D ? -z : z;
+    void StandAt(float x, float z, float heading) {
+        PutEye(x, z);
         Cam.heading = heading;
         Cam.pitch = Cam.roll = 0;
         UpdateView();
@@ -228,7 +227,7 @@ TEST_F(GalleryNavigation, MovementCodesBumpAndDoors) {
         auto g = Hung(c.style, 12, 1, 0);
         ASSERT_EQ(g->DirSign, c.dirSign);
         const auto [x, z] = c.at(*g);
-        g->PutEye(x, z, c.heading);
+        g->StandAt(x, z, c.heading);
         const gallery::Camera before = g->Cam;
         const int cursorPage = g->CursorPage, cursorSlot = g->CursorSlot, hung = g->HungCount;
         heard.clear();
@@ -278,7 +277,7 @@ TEST_F(GalleryNavigation, TurnsAndTiltsKeepAnglesInRange) {
     };
     auto g = Hung(2, 12, 1, 0);
     for (const Case& c : cases) {
-        g->PutEye(0, 0, 0);
+        g->StandAt(0, 0, 0);
         g->Cam.*c.field = c.from;
         g->Command(c.code);
         EXPECT_TRUE(g->CommandDone()) << char(c.code);
@@ -295,7 +294,7 @@ TEST_F(GalleryNavigation, MovesFollowTheViewInBothEngines) {
         SCOPED_TRACE(AxesName(axes));
         auto g = Hung(3, 12, 1, 0, axes);
         const Vec3 ahead = Centre(g->Pictures[0]->PhotoCorners);
-        g->PutEye(0.5f, -1, gallery::HeadingTo(Axes::Direct3D, 0.5f, -1, ahead.x, ahead.z));
+        g->StandAt(0.5f, -1, gallery::HeadingTo(Axes::Direct3D, 0.5f, -1, ahead.x, ahead.z));
         const QPointF was = OnScreen(*g, ahead);
         ASSERT_NEAR(was.x(), g->RenderWidth() / 2.0, 0.5);
         const float depth = InEyeSpace(*g, ahead).z;
@@ -435,7 +434,7 @@ TEST_F(GalleryNavigation, GoToPhotoInAnAlbumWithoutPhotosEnds) {
 // ---- picking and clicks ---------------------------------------------------------------------
 
 // The eye at the Rotunda's centre, facing a floor point.
-void FaceFromCentre(PlacedGallery& g, const Vec3& p) { g.PutEye(0, 0, gallery::HeadingTo(Axes::Direct3D, 0, 0, p.x, p.z)); }
+void FaceFromCentre(PlacedGallery& g, const Vec3& p) { g.StandAt(0, 0, gallery::HeadingTo(Axes::Direct3D, 0, 0, p.x, p.z)); }
 
 TEST_F(GalleryNavigation, PicksPicturesDoorsAndNothingInBothEngines) {
     PhotoAlbum(3);
@@ -495,7 +494,7 @@ TEST_F(GalleryNavigation, APictureSeenAlmostEdgeOnIsNotPicked) {
                                                            {0.00005f, TGallery::Hit::Nothing}};
     for (const auto& [off, kind] : cases) {
         const float x = mid.x + out * off, z = mid.z - 3;
-        g->PutEye(x, z, gallery::HeadingTo(Axes::Direct3D, x, z, mid.x, mid.z));
+        g->StandAt(x, z, gallery::HeadingTo(Axes::Direct3D, x, z, mid.x, mid.z));
         EXPECT_EQ(g->PickAt(g->RenderWidth() / 2, g->RenderHeight() / 2).kind, kind) << off;
     }
 }
@@ -518,7 +517,7 @@ TEST_F(GalleryNavigation, LabyrinthWallsHidePictures) {
         bool seen;
     };
     for (const Case& k : {Case{"from_its_own_cell", 3, c.z, true}, Case{"through_the_wall", -3, -3, false}}) {
-        g->PutEye(k.x, k.z, gallery::HeadingTo(Axes::Direct3D, k.x, k.z, c.x, c.z));
+        g->StandAt(k.x, k.z, gallery::HeadingTo(Axes::Direct3D, k.x, k.z, c.x, c.z));
         const TGallery::Hit hit = g->PickAt(g->RenderWidth() / 2, g->RenderHeight() / 2);
         EXPECT_EQ(hit.kind == TGallery::Hit::Picture && hit.index == beyond, k.seen) << k.name;
     }
