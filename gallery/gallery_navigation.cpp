@@ -15,7 +15,7 @@ constexpr float kMoveStep = 0.4f;
 constexpr float kTurnStep = 10, kTiltStep = 15;
 // How near the eye may come to a wall of the bounding box, or to a door's plane to pass it.
 constexpr float kWallReach = 0.22f;
-// A round room's wall: inside this much of its radius the eye moves freely.
+// Round rooms: the eye moves freely up to this much short of the wall.
 constexpr float kRoundReach = 0.2f;
 constexpr float kDoorHalfWidth = 0.75f;
 constexpr float kFlatTriangle = 0.0001f;
