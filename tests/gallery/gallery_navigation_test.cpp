@@ -501,25 +501,30 @@ TEST_F(GalleryNavigation, APictureSeenAlmostEdgeOnIsNotPicked) {
 
 TEST_F(GalleryNavigation, LabyrinthWallsHidePictures) {
     PhotoAlbum(3);
-    Script({1});  // DirSign +1; the entrance cell is x -6..0, z -6..0 with Unit 3
-    auto g = Hung(4, 12, 1, 0);
-    // The picture on the plan's wall x = 0 beyond the entrance cell's wall z = 0, facing +x.
-    int beyond = -1;
-    for (int i = 0; i < g->HungCount; ++i) {
-        const GalPlacement& p = g->Pictures[size_t(i)]->Place;
-        if (p.side == 'l' && std::fabs(p.x) < 0.1f && p.z > 0) beyond = i;
-    }
-    ASSERT_GE(beyond, 0);
-    const Vec3 c = Centre(g->Pictures[size_t(beyond)]->PhotoCorners);
     struct Case {
         const char* name;
-        float x, z;
+        float x, z;  // the eye; z of NAN: level with the picture
         bool seen;
     };
-    for (const Case& k : {Case{"from_its_own_cell", 3, c.z, true}, Case{"through_the_wall", -3, -3, false}}) {
-        g->StandAt(k.x, k.z, gallery::HeadingTo(Axes::Direct3D, k.x, k.z, c.x, c.z));
-        const TGallery::Hit hit = g->PickAt(g->RenderWidth() / 2, g->RenderHeight() / 2);
-        EXPECT_EQ(hit.kind == TGallery::Hit::Picture && hit.index == beyond, k.seen) << k.name;
+    const Case cases[] = {{"from_its_own_cell", 3, NAN, true}, {"through_the_wall", -3, -3, false}};
+    for (Axes axes : {Axes::Direct3D, Axes::OpenGL}) {
+        SCOPED_TRACE(AxesName(axes));
+        Script({1});  // DirSign +1; the entrance cell is x -6..0, z -6..0 with Unit 3
+        auto g = Hung(4, 12, 1, 0, axes);
+        // The picture on the plan's wall x = 0 beyond the entrance cell's wall z = 0, facing +x.
+        int beyond = -1;
+        for (int i = 0; i < g->HungCount; ++i) {
+            const GalPlacement& p = g->Pictures[size_t(i)]->Place;
+            if (p.side == 'l' && std::fabs(p.x) < 0.1f && p.z > 0) beyond = i;
+        }
+        ASSERT_GE(beyond, 0);
+        const Vec3 c = Centre(g->Pictures[size_t(beyond)]->PhotoCorners);
+        for (const Case& k : cases) {
+            const float z = std::isnan(k.z) ? c.z : k.z;
+            g->StandAt(k.x, z, gallery::HeadingTo(Axes::Direct3D, k.x, z, c.x, c.z));
+            const TGallery::Hit hit = g->PickAt(g->RenderWidth() / 2, g->RenderHeight() / 2);
+            EXPECT_EQ(hit.kind == TGallery::Hit::Picture && hit.index == beyond, k.seen) << k.name;
+        }
     }
 }
 
