@@ -185,8 +185,15 @@ bool Texture::Allocate(std::string& why) {
     return true;
 }
 
-void Texture::Bind() {
+void Texture::Bind(const std::array<GLint, 4>& sampling) {
     glBindTexture(GL_TEXTURE_2D, m_name);
+    if (sampling != m_sampling) {
+        m_sampling = sampling;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, sampling[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, sampling[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling[2]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling[3]);
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Surface& s = *m_levels[i];
