@@ -2,6 +2,7 @@
 
 #include "app/config_window.h"
 #include "app/screensaver_app.h"
+#include "gallery/TGalDX9.h"
 #include "gallery/TGalOGL.h"
 #include "imglib/qt_file_dialogs.h"
 #include "platform/config_store.h"
@@ -44,8 +45,9 @@ int main(int argc, char** argv) {
         player.exec();
     };
     // Until the Direct3D 9 engine is built, its letter takes the OpenGL one as well.
-    media.makeRenderer = [](char, WId window, TAppCore& core, TAlbum* album) {
-        return std::unique_ptr<ShowGalleryRenderer>(std::make_unique<TGalOGL>(window, &core, album));
+    media.makeRenderer = [](char engine, WId window, TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowGalleryRenderer> {
+        if (engine == '9') return std::make_unique<TGalDX9>(window, &core, album);
+        return std::make_unique<TGalOGL>(window, &core, album);
     };
     media.runPhoto = RunPhotoWindow;
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},

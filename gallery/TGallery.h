@@ -172,6 +172,9 @@ protected:
     virtual void ChooseViewPoint(int index) {}
     virtual bool RunCommand(int code) { return true; }
 
+    // The caption of the picture: its title between two blanks in the album's caption font and
+    // colours, on a bitmap of exactly the text's size. False when the bitmap cannot be made.
+    bool CaptionBitmap(const TGalPict& pict, OrbImgUt::TDibImg& img) const;
     // Rebuilds the view transforms from the camera.
     void UpdateView();
     // The album's current page into the working page.
