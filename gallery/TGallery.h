@@ -76,7 +76,7 @@ public:
     TGallery& operator=(const TGallery&) = delete;
 
     // The operations the screensaver window drives, in their fixed order.
-    virtual void SetAlbum(TAlbum* album) {}
+    virtual void SetAlbum(TAlbum* album);
     bool Init(bool generate) override;
     bool Reset() override;
     virtual bool Generate(bool newStyle, bool previous, bool resync);
@@ -89,8 +89,8 @@ public:
     void RenderFrame(bool advance) override;
     // The show has no use for the outcome; the gallery keeps it (CommandDone).
     void Command(int code) override { m_commandDone = RunCommand(code); }
-    virtual void ClickAt(int x, int y, char action) {}
-    void GoToPhoto(int page, int slot) override {}
+    virtual void ClickAt(int x, int y, char action);
+    void GoToPhoto(int page, int slot) override;
     void SetWindow(WId window) override { m_window = window; }
     void SetShowTitles(bool on) override { m_showTitles = on; }
 
@@ -98,6 +98,13 @@ public:
 
     // True when no built labyrinth wall lies across both rays from the eye to P and to Q.
     bool HitsLabyrinthWall(const Vec3& p, const Vec3& q, bool mirror) const;
+
+    // What lies under a point of the frame (navigation).
+    struct Hit {
+        enum Kind { Nothing, Door, Picture } kind = Nothing;
+        int index = -1;  // door 0 or 1, or the picture's place in Pictures
+    };
+    Hit PickAt(int x, int y) const;
 
     // The view transforms of the current camera.
     const gallery::Mat4& Projection() const { return m_projection; }
@@ -197,7 +204,7 @@ protected:
     virtual void FreePictureTextures(TGalPict& pict) {}
     // Meshes of the current gallery are in place; generation forces a new style without them.
     virtual bool HasMeshes() const { return true; }
-    virtual bool RunCommand(int code) { return true; }
+    virtual bool RunCommand(int code);
 
     // The caption of the picture: its title between two blanks in the album's caption font and
     // colours, on a bitmap of exactly the text's size. False when the bitmap cannot be made.
