@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -150,6 +152,51 @@ int Bare(Fixture& f) {
     return n;
 }
 
+// Where the prepared page's time goes, as counters in milliseconds per page: finding the files
+// (GUI thread), the decodes on the workers (from Start until the results are back), the
+// composition, and the same nine bare decodes on nine plain threads at once (what the machine
+// gives to nine parallel decodes right now).
+void BM_PreparedSteps(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!f.ok) return state.SkipWithError("no album");
+    PhotoPreparation prep;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration find{}, decode{}, compose{}, threads{};
+    for (auto _ : state) {
+        TAlbumPage* page = f.album->CurPage.get();
+        f.album->LoadPage(page, 1);
+        const auto t0 = Clock::now();
+        std::vector<PhotoPreparation::Job> jobs =
+            PhotoJobs(*f.album, *page, SlotsToPrepare(*page, false, -1, kScreenW, kScreenH), kScreenW, kScreenH);
+        const auto t1 = Clock::now();
+        prep.Start(std::move(jobs), [page](std::vector<PhotoPreparation::Result>& results) {
+            for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
+        });
+        while (prep.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto t2 = Clock::now();
+        TSlideView view;
+        view.page = 1;
+        view.showTitles = true;
+        view.loadPhotos = false;
+        benchmark::DoNotOptimize(f.composer->Compose(view).composed);
+        const auto t3 = Clock::now();
+        std::vector<std::thread> bare;
+        for (const QString& p : f.photos) bare.emplace_back([p] { BareJpegDecode(p, kScreenW, kScreenH); });
+        for (std::thread& t : bare) t.join();
+        const auto t4 = Clock::now();
+        find += t1 - t0;
+        decode += t2 - t1;
+        compose += t3 - t2;
+        threads += t4 - t3;
+    }
+    const double n = double(state.iterations());
+    auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["find_ms"] = ms(find);
+    state.counters["decode_ms"] = ms(decode);
+    state.counters["compose_ms"] = ms(compose);
+    state.counters["bare_threads_ms"] = ms(threads);
+}
+
 void BM_ComposePage(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ok) return state.SkipWithError("no album");
@@ -198,6 +245,7 @@ void BM_PreparedRatio(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_PreparedSteps)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ComposePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadNine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadImgNine)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,9 @@ struct PhotoPreparation::Batch {
 };
 
 PhotoPreparation::PhotoPreparation(int threads) {
-    m_pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+    // At least a page's nine photos at once: on eight processors a ninth decode waiting for a free
+    // thread would double the page's time, where the scheduler shares nine among eight.
+    m_pool.setMaxThreadCount(threads > 0 ? threads : std::max(kPageSlots, QThread::idealThreadCount()));
 }
 
 PhotoPreparation::~PhotoPreparation() {

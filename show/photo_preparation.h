@@ -29,7 +29,7 @@ public:
     };
     using Done = std::function<void(std::vector<Result>& results)>;
 
-    // threads: decodes run at once; 0 for one per processor.
+    // threads: decodes run at once; 0 for one per processor, and never fewer than a page's photos.
     explicit PhotoPreparation(int threads = 0);
     // Drops what is on its way and waits for the decodes that have begun.
     ~PhotoPreparation() override;
