@@ -7,6 +7,7 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/album_page_photo.h"
+#include "imglib/TDibImg.h"
 
 struct PhotoPreparation::Batch {
     explicit Batch(std::vector<Job> j, Done d) : jobs(std::move(j)), done(std::move(d)), left(int(jobs.size())) {
@@ -75,13 +76,20 @@ std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slo
 }
 
 std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
-                                             int W, int H) {
+                                             int W, int H, bool mayAsk) {
     std::vector<PhotoPreparation::Job> jobs;
     for (int s : wanted) {
-        const QString path = album.FindPhotoFile(page.Attr[size_t(s)][kAttrPhoto]);
+        const QString path = album.FindPhotoFile(page.Attr[size_t(s)][kAttrPhoto], mayAsk);
         if (path.isEmpty()) continue;
         const char rotation = page.Slots[size_t(s)].Rotation();
         jobs.push_back({s, album.PreparePhoto(path, W, H, rotation), rotation});
     }
     return jobs;
+}
+
+size_t PhotoBytes(const TAlbumPage& page) {
+    size_t bytes = 0;
+    for (const std::unique_ptr<OrbImgUt::TDibImg>& img : page.Imgs)
+        if (img && img->HasPixels()) bytes += size_t(img->Stride()) * size_t(img->Height()) + img->Alpha.size();
+    return bytes;
 }

@@ -52,6 +52,9 @@ private:
 // that size yet: those with a photo in the page view, the one shown in the single-photo view.
 std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slot, int W, int H);
 // Their loads, the files found here; a photo whose file is not found is left out, so its slot keeps
-// what it holds, as with a load on this thread.
+// what it holds, as with a load on this thread. mayAsk false: no asking for the CD (a page read
+// ahead of its time).
 std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
-                                             int W, int H);
+                                             int W, int H, bool mayAsk = true);
+// The bytes of the photos the page holds.
+size_t PhotoBytes(const TAlbumPage& page);

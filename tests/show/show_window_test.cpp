@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
 #include "core/TSaverSettings.h"
 #include "show/TTavSS.h"
 #include "app/screensaver_app.h"
@@ -309,6 +310,109 @@ TEST_F(ShowWindow, InputEndsTheShowDuringAPreparation) {
     EXPECT_EQ(closed.count, 1);
     // The window goes while its photos are still on their way.
     w.reset();
+}
+
+// The next page's photos are decoded while a page is on screen and handed over when the show gets
+// there: the page then composes at once, with the bitmaps a load of its own would give.
+TEST_F(ShowWindow, NextPageIsDecodedAhead) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->View().Page, 1);
+    EXPECT_EQ(w->AheadPage(), 2);
+
+    // Right before the photos arrive waits for them rather than decoding them again.
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    Key(*w, Qt::Key_Right);
+    WaitForPhotos(*w);
+    EXPECT_EQ(composed, (std::vector<int>{2}));
+    TAlbum& album = w->Album();
+    TAlbumPage own(&w->Core(), album.Opts.DefLayout());
+    ASSERT_TRUE(album.LoadPage(&own, 2));
+    int photos = 0;
+    for (int s = 0; s < 9; ++s) {
+        album.LoadSlotPhoto(&own, s, w->Core().ScreenW, w->Core().ScreenH);
+        const OrbImgUt::TDibImg* mine = own.Imgs[size_t(s)].get();
+        const OrbImgUt::TDibImg* shown = album.CurPage->Imgs[size_t(s)].get();
+        ASSERT_EQ(mine != nullptr, shown != nullptr) << s;
+        if (!mine) continue;
+        ++photos;
+        EXPECT_EQ(OrbImgUt::DibToQImage(*shown), OrbImgUt::DibToQImage(*mine)) << s;
+    }
+    EXPECT_GT(photos, 0);
+
+    // Held ahead, page 3 composes with the key, nothing left to decode.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->AheadPage(), 3);
+    while (w->AheadDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Key(*w, Qt::Key_Right);
+    EXPECT_FALSE(w->Preparing());
+    EXPECT_EQ(composed, (std::vector<int>{2, 3}));
+}
+
+// A key that moves elsewhere drops what was decoded for the page that would have come; in random
+// order the page decoded ahead is the one the advance then shows.
+TEST_F(ShowWindow, DecodeAheadFollowsTheOrder) {
+    TTavSSCfgRec cfg = PageViewCfg();
+    cfg.SetSequence(2);
+    DemoAlbum(cfg);
+    // Draws that differ, so that a page drawn again at the advance would show.
+    platform::ScriptedRandom random({1, 3, 0, 2, 4, 1, 2});
+    TTavSS w('S', 0, TCoreEnv{t.config, random, t.prompt, t.help, t.folders, {}});
+    w.resize(320, 240);
+    ASSERT_GE(w.Album().PageCount, 4);
+    ShowAndStart(w);
+    auto settle = [&w] {
+        WaitForPhotos(w);
+        QCoreApplication::processEvents();
+    };
+    settle();
+    for (int advance = 0; advance < 3; ++advance) {
+        const int ahead = w.AheadPage();
+        ASSERT_GT(ahead, 0);
+        EXPECT_NE(ahead, w.View().Page);
+        w.Sequence().AdvanceShow();
+        settle();
+        EXPECT_EQ(w.View().Page, ahead);
+    }
+
+    const int ahead = w.AheadPage();
+    Key(w, Qt::Key_Right);
+    if (w.View().Page != ahead) EXPECT_EQ(w.AheadPage(), 0) << "moving elsewhere drops it";
+    settle();
+    const int next = w.AheadPage();
+    ASSERT_GT(next, 0) << "the page now shown gets its own";
+    w.Sequence().AdvanceShow();
+    settle();
+    EXPECT_EQ(w.View().Page, next);
+}
+
+// The single-photo view's photo decodes off the GUI thread too: a key during the decode shows the
+// newer photo and never the older.
+TEST_F(ShowWindow, SinglePhotoDecodesOffTheGuiThread) {
+    TTavSSCfgRec cfg = PageViewCfg();
+    cfg.SetShowType(1);
+    cfg.SetSequence(2);
+    DemoAlbum(cfg);
+    auto w = Make('S');
+    std::vector<std::pair<int, int>> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int slot) { composed.emplace_back(page, slot); });
+    ShowAndStart(*w);
+    ASSERT_TRUE(w->View().SingleView);
+    ASSERT_TRUE(w->Preparing()) << "the chosen photo is on its way";
+    EXPECT_TRUE(composed.empty());
+    const int first = w->View().Slot;
+    Key(*w, Qt::Key_Right);
+    const std::pair<int, int> newer{w->View().Page, w->View().Slot};
+    ASSERT_NE(newer.second, first);
+    WaitForPhotos(*w);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(composed, (std::vector<std::pair<int, int>>{newer}));
+    EXPECT_EQ(w->grab().toImage().convertToFormat(QImage::Format_RGB888),
+              OrbImgUt::DibToQImage(*w->ShownImage()).convertToFormat(QImage::Format_RGB888));
 }
 
 TEST_F(ShowWindow, FirstPageIsComposedOnce) {
