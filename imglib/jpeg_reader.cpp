@@ -66,6 +66,8 @@ void TermSource(j_decompress_ptr) {}
 
 boolean FillInput(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
+    // Stopped: fail at once rather than decode the rest of the picture from nothing.
+    if (src->in->Stopped()) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     size_t n = src->in->Read(src->buffer.data(), src->buffer.size());
     if (n == 0) {
         WARNMS(cinfo, JWRN_JPEG_EOF);

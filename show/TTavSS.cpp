@@ -168,6 +168,8 @@ void TTavSS::paintEvent(QPaintEvent*) {
         m_view.MouseRef = MousePos();
         SetCursorKind(m_view.Mode == 'S' ? kBlankCursor : kArrowCursor);
         m_view.ExitArmed = true;
+        // The first page's photos are on their way while the show starts.
+        QMetaObject::invokeMethod(this, [this] { DecodeAhead(true); }, Qt::QueuedConnection);
         // Starting the show composes and may open windows: never inside a paint.
         QMetaObject::invokeMethod(this, &TTavSS::StartShow, Qt::QueuedConnection);
     } else if (NeedsCompose()) {
@@ -257,13 +259,15 @@ void TTavSS::DropAhead() {
     m_awaitAhead = false;
 }
 
-void TTavSS::DecodeAhead() {
-    if (!isVisible() || !m_core->ShowRunning || m_prep->Busy()) return;
+void TTavSS::DecodeAhead(bool atStart) {
+    if (!isVisible() || m_core->ShowRunning == atStart || m_prep->Busy()) return;
+    if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
     const int n = m_seq->UpcomingPage();
     const QSize size(m_core->ScreenW, m_core->ScreenH);
     if (n == m_aheadNo && m_album->CurPageNo == m_aheadFrom && size == m_aheadSize) return;
     DropAhead();
-    if (n <= 0 || n == m_album->CurPageNo) return;
+    // The start reads page 1 again, which drops whatever the page held had decoded.
+    if (n <= 0 || (n == m_album->CurPageNo && !atStart)) return;
     auto page = std::make_unique<TAlbumPage>(m_core, m_album->Opts.DefLayout());
     if (!m_album->LoadPage(page.get(), n)) return;
     const std::vector<int> wanted = SlotsToPrepare(*page, false, -1, size.width(), size.height());
@@ -305,7 +309,7 @@ void TTavSS::Compose(bool loadPhotos) {
         RestartColorCycle(*m_core);
         emit Composed(view.page, view.singleView ? view.slot : -1);
         // After the paint that follows, not before it.
-        if (!view.gallery) QMetaObject::invokeMethod(this, &TTavSS::DecodeAhead, Qt::QueuedConnection);
+        if (!view.gallery) QMetaObject::invokeMethod(this, [this] { DecodeAhead(); }, Qt::QueuedConnection);
     }
 }
 

@@ -118,7 +118,8 @@ private:
     void QueueCompose();
     // Decode-ahead: the photos of the page the show goes to next, decoded while this one is on
     // screen and handed to that page when it comes; dropped when the show moves elsewhere.
-    void DecodeAhead();
+    // atStart: the first page, before the show starts.
+    void DecodeAhead(bool atStart = false);
     void DropAhead();
     // Moves the photos decoded ahead for the page held into it; true while they are still on their
     // way (the composition follows when they arrive).

@@ -39,6 +39,8 @@ void PhotoPreparation::Cancel() {
 void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
     Cancel();
     auto batch = std::make_shared<Batch>(std::move(jobs), std::move(done));
+    // A dropped batch's decodes that have begun give up at their next read.
+    for (Job& job : batch->jobs) job.load.job.stop = &batch->dropped;
     m_batch = batch;
     if (batch->jobs.empty()) {
         QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);

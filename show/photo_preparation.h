@@ -31,11 +31,12 @@ public:
 
     // threads: decodes run at once; 0 for one per processor, and never fewer than a page's photos.
     explicit PhotoPreparation(int threads = 0);
-    // Drops what is on its way and waits for the decodes that have begun.
+    // Drops what is on its way and waits for the decodes that have begun, which stop early.
     ~PhotoPreparation() override;
 
     // Decodes the jobs; done runs on this object's thread once all have finished, unless a later
-    // Start or Cancel came first. Jobs not yet begun when that happens are not decoded at all.
+    // Start or Cancel came first. Jobs not yet begun when that happens are not decoded at all, and
+    // those begun give up at their next read.
     void Start(std::vector<Job> jobs, Done done);
     void Cancel();
     bool Busy() const { return m_batch != nullptr; }

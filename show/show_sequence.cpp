@@ -174,6 +174,11 @@ int ShowSequence::DrawRandomPage() {
 
 int ShowSequence::UpcomingPage() {
     const int pages = m_album.PageCount();
+    if (!m_core.ShowRunning) {
+        const TAlbumOpts& opts = m_album.Opts();
+        const bool pageView = opts.ShowType() == 0 && opts.Sequence() == 0 && !m_core.GalleryMode;
+        return pageView && m_view.Page >= 1 && m_view.Page <= pages ? m_view.Page : 0;
+    }
     if (m_view.SingleView || m_core.GalleryMode || pages < 2 || m_view.Page < 1 || m_view.Page > pages) return 0;
     if (m_album.Opts().Sequence() != 2) return m_view.Page < pages ? m_view.Page + 1 : 1;
     if (m_upcoming == 0 || m_upcomingFrom != m_view.Page || m_upcoming > pages) {

@@ -80,7 +80,7 @@ public:
     // The page the next advance of the page view goes to, so that its photos can be decoded
     // ahead; 0 when there is none to know (the single-photo view, the gallery, fewer than two
     // pages). A random choice is made now and kept for that advance; moving elsewhere first
-    // drops it.
+    // drops it. Before the show runs: the page a show in album order starts with.
     int UpcomingPage();
 
     // Show Secs as milliseconds; 4000 for none.
