@@ -1,5 +1,7 @@
 #pragma once
-// Owning handles for the media library's reference-counted objects. Only platform/ includes this.
+// Owning handles for the media library's reference-counted objects, and the text of its error
+// messages. Only platform/ includes this.
+#include <QString>
 #include <gst/gst.h>
 
 #include <memory>
@@ -24,5 +26,13 @@ using SamplePtr = std::unique_ptr<GstSample, GFree<GstSample, gst_sample_unref>>
 using CapsPtr = std::unique_ptr<GstCaps, GFree<GstCaps, gst_caps_unref>>;
 using CharsPtr = std::unique_ptr<gchar, GFree<gchar, FreeChars>>;
 using ErrorPtr = std::unique_ptr<GError, GFree<GError, g_error_free>>;
+
+// The text of an error message on a bus.
+inline QString ErrorText(GstMessage* msg) {
+    GError* raw = nullptr;
+    gst_message_parse_error(msg, &raw, nullptr);
+    ErrorPtr err(raw);
+    return err && err->message ? QString::fromUtf8(err->message) : QStringLiteral("media error");
+}
 
 }  // namespace platform::gst

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/audio_output.h"
 #include "platform/gst_handles.h"
 #include "platform/media_init.h"
 
@@ -25,13 +26,6 @@ constexpr guint kPlayVideo = 0x1;
 constexpr guint kPlayAudio = 0x2;
 constexpr guint kPlaySoftVolume = 0x10;
 constexpr int kMaxVideoSide = 30000;
-
-QString ErrorText(GstMessage* msg) {
-    GError* raw = nullptr;
-    gst_message_parse_error(msg, &raw, nullptr);
-    ErrorPtr err(raw);
-    return err && err->message ? QString::fromUtf8(err->message) : QStringLiteral("media error");
-}
 
 // CD tracks go through libcdio, which also reads disc images; another CD source would
 // otherwise win on rank and accept only drives.
@@ -167,7 +161,7 @@ private:
         m_pipe.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
         m_bus.reset(gst_element_get_bus(playbin));
 
-        GstElement* sink = MakeAudioSink();
+        GstElement* sink = MakeAudioOutput(m_error);
         if (!sink) return MediaOpen::RenderFailed;
         guint flags = kPlayAudio | kPlaySoftVolume;
         if (m_options.video) {
@@ -190,25 +184,6 @@ private:
         if (!WaitReady(deadline)) return Fail();
         m_stopped = true;
         return MediaOpen::Ok;
-    }
-
-    GstElement* MakeAudioSink() {
-        const QString description = AudioSinkDescription();
-        if (description.isEmpty()) {
-            GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
-            if (!sink) m_error = QStringLiteral("no audio output");
-            return sink;
-        }
-        GError* raw = nullptr;
-        GstElement* sink = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw);
-        ErrorPtr err(raw);
-        if (!sink || err) {
-            if (sink) gst_object_unref(gst_object_ref_sink(sink));
-            m_error = QStringLiteral("audio output \"%1\": %2")
-                          .arg(description, err && err->message ? QString::fromUtf8(err->message) : QString());
-            return nullptr;
-        }
-        return sink;
     }
 
     // Frames arrive on the media library's thread; the newest one waits for Frame().

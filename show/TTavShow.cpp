@@ -10,6 +10,7 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "core/album_page_photo.h"
 #include "imglib/dib_draw.h"
 #include "show/TTavSS.h"
 #include "show/captions.h"
@@ -229,6 +230,7 @@ void TTavShow::Run() {
 void TTavShow::Close() {
     if (m_closed) return;
     m_closed = true;
+    m_prep.Cancel();
     StopTimer();
     close();
     emit Closed();
@@ -263,9 +265,10 @@ void TTavShow::Compose() {
 
     int W = m_viewW, H = m_viewH;
     m_captionSpace = m_showTitles && m_zoom < 2 ? m_captionLineH + 6 : 0;
-    if (m_pageObj && m_slot >= 0 && m_slot < kPageSlots && !SlotAttr(kAttrPhoto).isEmpty())
-        m_album->LoadSlotPhoto(m_pageObj, m_slot, 0, 0);
-    const TDibImg* photo = SlotBitmap();
+    const bool decoding = DecodeSlotPhoto();
+    // Until the photo has come, a smaller copy that the show loaded stands in for it, fitted;
+    // at actual size nothing does, and the zoom waits for the photo's real size.
+    const TDibImg* photo = decoding && m_zoom > 2 ? nullptr : SlotBitmap();
 
     bool scroll = false;
     if (m_zoom > 2 && photo) {
@@ -300,7 +303,8 @@ void TTavShow::Compose() {
                      m_captionSpace, opts.FrameColor());
     } else {
         if (m_showTitles) m_picRect.bottom = H - m_captionSpace;
-        DrawMediaMarkers(*m_img, m_picRect, !SlotAttr(kAttrAudio).isEmpty(), !SlotAttr(kAttrVideo).isEmpty());
+        if (!decoding)
+            DrawMediaMarkers(*m_img, m_picRect, !SlotAttr(kAttrAudio).isEmpty(), !SlotAttr(kAttrVideo).isEmpty());
     }
     if (m_showTitles && !scroll)
         DrawCentredText(*m_img, ' ' + m_album->Text(SlotAttr(kAttrTitle)) + ' ', m_picRect.left, m_picRect.right,
@@ -314,6 +318,31 @@ void TTavShow::Compose() {
     if (m_playerBorrowed && m_player && m_player == m_core.AudPlay.get())
         m_player->SetRect(PlayerRect(m_player->Rect().size()));
     if (timerWasOn) m_timerOn = true;
+}
+
+bool TTavShow::DecodeSlotPhoto() {
+    const DecodeTarget target{m_pageObj, m_page, m_slot};
+    // A decode that has come back, whole or unreadable, is not run again until the window shows
+    // another photo: an unreadable one would otherwise be tried at every composition.
+    if (!(target == m_decoded)) m_decoded = {};
+    const bool named = m_pageObj && m_slot >= 0 && m_slot < kPageSlots && !SlotAttr(kAttrPhoto).isEmpty();
+    const TDibImg* loaded = named ? m_pageObj->Imgs[size_t(m_slot)].get() : nullptr;
+    const bool wanted = !m_closed && named && !(loaded && KeepLoadedPhoto(*loaded, 0, 0)) && !(target == m_decoded);
+    if (wanted && m_prep.Busy() && target == m_decoding) return true;
+    // Whatever is on its way is for another photo: a step that moved on drops it.
+    m_prep.Cancel();
+    if (!wanted) return false;
+    std::vector<PhotoPreparation::Job> jobs = PhotoJobs(*m_album, *m_pageObj, {m_slot}, 0, 0);
+    if (jobs.empty()) return false;  // not found: the slot keeps what it holds
+    m_decoding = target;
+    m_prep.Start(std::move(jobs), [this, target](std::vector<PhotoPreparation::Result>& results) {
+        m_decoded = target;
+        // A later Start or Cancel would have dropped this call; the check keeps the page safe anyway.
+        if (!(target == DecodeTarget{m_pageObj, m_page, m_slot}) || results.size() != 1) return;
+        m_pageObj->Imgs[size_t(target.slot)] = std::move(results.front().img);
+        if (!m_closed) Recompose();
+    });
+    return true;
 }
 
 void TTavShow::PlaceBars(int W, int H) {

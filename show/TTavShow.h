@@ -14,6 +14,7 @@
 
 #include "core/show_media_ports.h"
 #include "imglib/TDibImg.h"
+#include "show/photo_preparation.h"
 
 class TAlbumPage;
 class TAppCore;
@@ -50,7 +51,9 @@ public:
     // (404 when it was switched here).
     ~TTavShow() override;
 
-    // Full screen and application-modal until the window closes.
+    // Full screen and application-modal until the window closes. The photo decodes on a worker
+    // thread meanwhile: keys, clicks and the time limit act at once, and the picture is composed
+    // again when the photo has come.
     void Run();
     bool IsClosed() const { return m_closed; }
 
@@ -81,6 +84,8 @@ public:
     // The picture the box shows: the composed one or its colour-animated copy.
     const OrbImgUt::TDibImg* ShownImage() const { return m_box.Shown(); }
     const OrbImgUt::TDibImg* Img() const { return m_img.get(); }
+    // The shown slot's photo is still being decoded at full size.
+    bool Decoding() const { return m_prep.Busy(); }
     QScrollBar& HBar() { return m_hBar; }
     QScrollBar& VBar() { return m_vBar; }
     // The visible part of the box, in window coordinates.
@@ -105,6 +110,9 @@ private:
     void PlaceBars(int W, int H);
     QRect PlayerRect(QSize size) const;
     const OrbImgUt::TDibImg* SlotBitmap() const;
+    // Starts the full-size decode of the shown slot's photo unless it is loaded at full size, on
+    // its way, or has come back already; true while it is on its way.
+    bool DecodeSlotPhoto();
     QByteArray SlotAttr(int attr) const;
     void ChooseBackground(int surface);
 
@@ -159,6 +167,15 @@ private:
     QScrollBar m_hBar{Qt::Horizontal, this};
     QScrollBar m_vBar{Qt::Vertical, this};
     QTimer m_timer;
+    // The decode of the shown slot's photo: what it is for, and the last one that came back.
+    struct DecodeTarget {
+        const TAlbumPage* page = nullptr;
+        int pageNo = 0;
+        int slot = -1;
+        bool operator==(const DecodeTarget&) const = default;
+    };
+    DecodeTarget m_decoding, m_decoded;
+    PhotoPreparation m_prep{1};
 };
 
 // The core's photo-window hook: runs one photo window over the show window that owns the core,

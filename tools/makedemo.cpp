@@ -1,12 +1,12 @@
 // makedemo FOLDER [WIDTHxHEIGHT] [--use]
-// Paints the demo pictures into FOLDER/photos/ and writes the demo album FOLDER/Demo.tvb. With
-// --use the album becomes the one the screensaver shows ("TavrFile" of the current user's
-// settings, under $XDG_CONFIG_HOME when that is set).
+// Paints the demo pictures into FOLDER/photos/, synthesises its music, sounds and clip into
+// FOLDER/media/ and writes the demo album FOLDER/Demo.tvb. With --use the album becomes the one
+// the screensaver shows ("TavrFile" of the current user's settings, under $XDG_CONFIG_HOME when
+// that is set), with the audio and video settings that play its media ("TavAVCfg").
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <cstdio>
 
-#include "core/TSaverSettings.h"
 #include "platform/config_store.h"
 #include "tools/lib/demo_album.h"
 
@@ -28,14 +28,14 @@ int main(int argc, char** argv) {
         size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
     }
     QString album, why;
-    if (!demo::MakeDemoAlbum(args[0], album, why, size)) {
+    if (!demo::MakeDemoAlbum(args[0], album, why, size, demo::DemoMedia::With)) {
         std::fprintf(stderr, "makedemo: %s\n", qPrintable(why));
         return 1;
     }
     if (use) {
         platform::ConfigStore store(platform::ConfigPaths::Default());
-        if (!store.SetString(kSaverKey, QStringLiteral("TavrFile"), album)) {
-            std::fprintf(stderr, "makedemo: cannot choose the album: %s\n", qPrintable(store.LastError()));
+        if (!demo::UseDemoAlbum(store, album, why)) {
+            std::fprintf(stderr, "makedemo: cannot choose the album: %s\n", qPrintable(why));
             return 1;
         }
     }

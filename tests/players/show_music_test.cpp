@@ -11,6 +11,7 @@
 #include "core/TSaverSettings.h"
 #include "players/TAudPlay.h"
 #include "tests/players/player_test_util.h"
+#include "tests/players/show_start.h"
 #include "show/TTavSS.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
@@ -46,15 +47,8 @@ TEST(ShowMusic, MShowsThePanelAndItsTimeAdvances) {
     f.close();
     ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
 
-    ShowMediaFactories media;
-    media.makePlayer = [](TAppCore& core, TAlbum* a) -> std::unique_ptr<ShowMusicPlayer> {
-        return std::make_unique<TAudPlay>(&core, a);
-    };
-    TTavSS w('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, media);
-    w.resize(640, 480);
-    w.show();
-    w.grab();
-    QCoreApplication::processEvents();
+    const std::unique_ptr<TTavSS> show = StartShowWithMusic(t);
+    TTavSS& w = *show;
 
     auto* player = dynamic_cast<TAudPlay*>(w.Media().Panel());
     ASSERT_NE(player, nullptr);

@@ -1,15 +1,20 @@
 // The photo window over albums written by the album writer, with a recording music player and
 // video player and a stand-in for the show window's keys and notify codes. Ticks are driven by
-// hand; nothing waits for the clock.
+// hand; nothing waits for the clock. Photos decode on a worker thread: tests deliver the queued
+// calls until the decode has come back.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
@@ -97,8 +102,26 @@ protected:
         ASSERT_TRUE(album->LoadPage(album->CurPage.get(), held));
     }
 
+    // A window whose photo has come: the event loop runs until its decode is done.
     std::unique_ptr<TTavShow> Make(int page, int slot, int zoom = 1, int limit = 0, uint8_t frame = 0,
                                    int surface = 0, bool titles = false) {
+        auto w = Start(page, slot, zoom, limit, frame, surface, titles);
+        Settle(*w);
+        return w;
+    }
+    // Only queued calls are delivered, among them the decode's return: the window's timer, which
+    // the tests tick by hand, must not fire meanwhile.
+    static void Settle(TTavShow& w) {
+        QDeadlineTimer deadline(30000);
+        while (w.Decoding() && !deadline.hasExpired()) {
+            QThread::msleep(2);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+        ASSERT_FALSE(w.Decoding());
+    }
+    // A window as its constructor leaves it: the photo still decoding.
+    std::unique_ptr<TTavShow> Start(int page, int slot, int zoom = 1, int limit = 0, uint8_t frame = 0,
+                                    int surface = 0, bool titles = false) {
         ShowPhotoRequest r;
         r.album = album.get();
         r.page = page;
@@ -284,6 +307,78 @@ TEST_F(PhotoWindowTest, AnUnreadablePageOrAFruitlessSearchChangesNothing) {
     EXPECT_EQ(w->PageObj()->Attr[0][kAttrPhoto], "small.jpg");
 }
 
+// Pixels of the composed picture that are not the album's background.
+int Ink(const TDibImg& img) {
+    int ink = 0;
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x) ink += Px(img, x, y) != dibtest::Of(kBkg);
+    return ink;
+}
+
+TEST_F(PhotoWindowTest, ThePhotoDecodesOffTheEventLoopAndAStepDropsTheDecodeItLeaves) {
+    desc.pages = {Page({Slot(0, "big.jpg", "tune.mp3"), Slot(1, "wide.jpg")})};
+    Open();
+    auto w = Start(1, 0, 3);
+    ASSERT_TRUE(w->Decoding()) << "the constructor does not wait for the photo";
+    EXPECT_EQ(Ink(*w->Img()), 0) << "the background alone: no \"Audio!\" says the photo is missing";
+    EXPECT_EQ(w->Zoom(), 3);
+
+    // Keys act while the photo decodes; the one that moves on leaves that photo behind for good.
+    w->OnKey(Qt::Key_Right, false);
+    EXPECT_EQ(w->Slot(), 1);
+    Settle(*w);
+    EXPECT_EQ(album->CurPage->Imgs[0], nullptr) << "the superseded decode never lands";
+    ASSERT_NE(album->CurPage->Imgs[1], nullptr);
+    EXPECT_EQ(album->CurPage->Imgs[1]->Width(), 1200) << "full size";
+    const Bgr centre = Px(*w->Img(), kW / 2, kH / 2);
+    EXPECT_TRUE(centre[0] < 10 && centre[1] > 240 && centre[2] < 10) << "the new slot's (green) photo is shown";
+
+    // Opened at actual size, the window keeps that zoom until the photo's real size is known.
+    auto zoomed = Start(1, 0, 3);
+    Settle(*zoomed);
+    EXPECT_EQ(zoomed->Zoom(), 3);
+    EXPECT_EQ(zoomed->Img()->Width(), 1600);
+    EXPECT_TRUE(zoomed->HBar().isVisibleTo(zoomed.get()));
+}
+
+TEST_F(PhotoWindowTest, EveryWayOutClosesAtOnceWhileThePhotoDecodes) {
+    desc.pages = {Page({Slot(0, "big.jpg")})};
+    Open();
+    core->TimerOn = true;
+    const std::pair<const char*, std::function<void(TTavShow&)>> exits[] = {
+        {"enter", [](TTavShow& w) { w.OnKey(Qt::Key_Return, false); }},
+        {"escape", [](TTavShow& w) { w.OnKey(Qt::Key_Escape, false); }},
+        {"click",
+         [](TTavShow& w) {
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)),
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&w, &press);
+         }},
+        {"time limit",
+         [](TTavShow& w) {
+             w.OnTick();
+             w.OnTick();
+         }},
+    };
+    for (const auto& [name, leave] : exits) {
+        SCOPED_TRACE(name);
+        auto w = Start(1, 0, 1, 150);
+        ASSERT_TRUE(w->Decoding());
+        const TDibImg* shown = w->ShownImage();
+        leave(*w);
+        EXPECT_TRUE(w->IsClosed());
+        EXPECT_FALSE(w->Decoding()) << "the decode is dropped";
+        w->Compose();
+        EXPECT_FALSE(w->Decoding()) << "a closed window decodes nothing more";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->ShownImage(), shown);
+        w.reset();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(album->CurPage->Imgs[0], nullptr) << "nothing lands after the window closed";
+        EXPECT_TRUE(core->TimerOn) << "the show's timer is given back";
+    }
+}
+
 TEST_F(PhotoWindowTest, BackgroundFromTheAlbumOrAGallerySurface) {
     desc.pages = {Page({Slot(0, "small.jpg")})};
     Open();
@@ -294,16 +389,22 @@ TEST_F(PhotoWindowTest, BackgroundFromTheAlbumOrAGallerySurface) {
     }
 }
 
-TEST_F(PhotoWindowTest, MissingPhotoShowsTheMarkersOnTheBackground) {
-    desc.pages = {Page({Slot(0, "gone.jpg", "tune.mp3")})};
+TEST_F(PhotoWindowTest, MissingOrUnreadablePhotoShowsTheMarkersOnTheBackground) {
+    QFile broken(folder + "broken.jpg");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xFF\xD8 not a picture");
+    broken.close();
+    desc.pages = {Page({Slot(0, "gone.jpg", "tune.mp3"), Slot(1, "broken.jpg", "tune.mp3")})};
     Open();
-    auto w = Make(1, 0, 1, 0, 0, 0, true);
-    ASSERT_FALSE(w->IsClosed());
-    const TDibImg& img = *w->Img();
-    int ink = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) ink += Px(img, x, y) != dibtest::Of(kBkg);
-    EXPECT_GT(ink, 20) << "\"Audio!\" and the caption are drawn";
+    for (int slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        // An unreadable photo comes back once; it is not decoded again at every composition.
+        auto w = Make(1, slot, 1, 0, 0, 0, true);
+        ASSERT_FALSE(w->IsClosed());
+        EXPECT_GT(Ink(*w->Img()), 20) << "\"Audio!\" and the caption are drawn";
+        w->OnKey(Qt::Key_T, false);
+        EXPECT_FALSE(w->Decoding());
+    }
 }
 
 TEST_F(PhotoWindowTest, WithoutAnAlbumTheWindowClosesAtOnce) {

@@ -9,7 +9,10 @@
 #include <cmath>
 #include <random>
 
+#include "core/TSaverSettings.h"
+#include "platform/config_store.h"
 #include "tools/lib/album_writer.h"
+#include "tools/lib/demo_media.h"
 
 namespace demo {
 namespace {
@@ -530,6 +533,8 @@ struct Picture {
 
 // The lighthouse is stored lying on its side; the album turns it upright.
 constexpr int kSideways = 10;
+// Pictures with media of their own, wherever they appear: sounds and a clip.
+constexpr int kWithWaves = 0, kWithBirds = 2, kWithClip = 9;
 
 // The background pattern: a dark woven tile that repeats without a seam.
 QImage PaintPattern() {
@@ -588,6 +593,16 @@ const PagePlan kPages[] = {
 
 int PictureCount() { return int(std::size(kPictures)); }
 
+albumfile::AVBytes DemoMediaAV() {
+    albumfile::AVBytes a{};
+    a[0] = 1;    // play audio
+    a[1] = 1;    // loop
+    a[3] = 1;    // play album videos
+    a[5] = 'F';  // the album's own audio
+    a[6] = 'C';  // continuously, independent of the slides
+    return a;
+}
+
 QImage PaintPicture(int i, QSize landscape) {
     const Picture& pic = kPictures[i];
     const QSize size = pic.portrait ? landscape.transposed() : landscape;
@@ -600,7 +615,7 @@ QImage PaintPicture(int i, QSize landscape) {
     return img;
 }
 
-bool MakeDemoAlbum(const QString& folder, QString& albumPath, QString& why, QSize landscape) {
+bool MakeDemoAlbum(const QString& folder, QString& albumPath, QString& why, QSize landscape, DemoMedia media) {
     const QString photos = QDir(folder).absoluteFilePath("photos") + '/';
     if (!QDir().mkpath(photos)) {
         why = "cannot create " + photos;
@@ -624,6 +639,16 @@ bool MakeDemoAlbum(const QString& folder, QString& albumPath, QString& why, QSiz
         return false;
     }
     d.bkgPattern = pattern.toUtf8();
+
+    const bool withMedia = media == DemoMedia::With;
+    const DemoMediaFiles files;
+    if (withMedia) {
+        const QString mediaDir = QDir(folder).absoluteFilePath("media") + '/';
+        if (!MakeDemoMedia(mediaDir, why)) return false;
+        d.audioDir = d.videoDir = mediaDir.toUtf8();
+        d.albumAudio = files.tune.toUtf8();
+        d.av = DemoMediaAV();
+    }
 
     d.title = "A Year of Light";
     d.author = "The TavroSS demo";
@@ -651,6 +676,9 @@ bool MakeDemoAlbum(const QString& folder, QString& albumPath, QString& why, QSiz
             s.attrs[0] = kPictures[pic].title;
             s.lines = {kPictures[pic].caption};
             s.rotation = pic == kSideways ? 'r' : ' ';
+            if (withMedia && pic == kWithWaves) s.audio = files.waves.toUtf8();
+            if (withMedia && pic == kWithBirds) s.audio = files.birdsong.toUtf8();
+            if (withMedia && pic == kWithClip) s.video = files.clip.toUtf8();
             page.filledSlots.push_back(s);
         }
         d.pages.push_back(page);
@@ -658,6 +686,16 @@ bool MakeDemoAlbum(const QString& folder, QString& albumPath, QString& why, QSiz
     albumfile::WrittenFile file;
     albumPath = QDir(folder).absoluteFilePath("Demo.tvb");
     return albumfile::BuildAlbum(d, file, why) && albumfile::WriteFile(albumPath, file.bytes, why);
+}
+
+bool UseDemoAlbum(platform::ConfigStore& store, const QString& albumPath, QString& why) {
+    const albumfile::AVBytes av = DemoMediaAV();
+    const QByteArray avBytes(reinterpret_cast<const char*>(av.data()), int(av.size()));
+    if (store.SetString(kSaverKey, QStringLiteral("TavrFile"), albumPath) &&
+        store.SetBinary(kSaverKey, QStringLiteral("TavAVCfg"), avBytes))
+        return true;
+    why = store.LastError();
+    return false;
 }
 
 }  // namespace demo
