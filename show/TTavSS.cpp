@@ -34,9 +34,11 @@ enum CursorKind { kBlankCursor = 0, kArrowCursor = 1 };
 constexpr int kHostPollMs = 250;
 // How often the full-screen show tells the X server that the display is in use.
 constexpr int kAwakeMs = 30000;
-// The photos held by the page on screen and the page decoded ahead together: two pages of nine
-// 24-megapixel photos loaded for a 1920 x 1080 screen fit.
-constexpr size_t kHeldPhotoBytes = size_t{200} << 20;
+// The photos held by the page on screen and the page decoded ahead together. Measured, the show
+// takes about 100 MB besides its photos, and must stay under 300 MB: two pages of nine
+// 24-megapixel photos loaded for a 1920 x 1080 screen (2 x 91 MB) do not fit, and such a page
+// is decoded when it comes.
+constexpr size_t kHeldPhotoBytes = size_t{128} << 20;
 
 }  // namespace
 
@@ -78,6 +80,8 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_composer = std::make_unique<TSlideComposer>(*m_core, m_album);
     m_prep = std::make_unique<PhotoPreparation>();
     m_aheadPrep = std::make_unique<PhotoPreparation>();
+    // What is on screen next goes before what may come after it.
+    m_prep->SetPriority(1);
 
     m_core->SaverNotify = [this](int code) { OnNotify(code); };
     m_core->InputOn = true;
@@ -273,7 +277,11 @@ void TTavSS::DecodeAhead(bool atStart) {
     const std::vector<int> wanted = SlotsToPrepare(*page, false, -1, size.width(), size.height());
     // Asking for a CD belongs to the page when it is shown, not before.
     std::vector<PhotoPreparation::Job> jobs = PhotoJobs(*m_album, *page, wanted, size.width(), size.height(), false);
-    if (jobs.empty()) return;
+    // Counted before a byte is decoded: the page on screen and this one stay within the budget.
+    const TAlbumPage* shown = m_album->CurPage.get();
+    if (jobs.empty() ||
+        (shown ? PhotoBytes(*shown) : 0) + EstimatedBytes(jobs, size.width(), size.height()) > kHeldPhotoBytes)
+        return;
     m_aheadPage = std::move(page);
     m_aheadNo = n;
     m_aheadFrom = m_album->CurPageNo;
@@ -284,11 +292,7 @@ void TTavSS::DecodeAhead(bool atStart) {
         if (m_awaitAhead) {
             m_awaitAhead = false;
             Repaint();
-            return;
         }
-        // Two pages of photos at most: the one on screen and this one.
-        const TAlbumPage* shown = m_album->CurPage.get();
-        if ((shown ? PhotoBytes(*shown) : 0) + PhotoBytes(*m_aheadPage) > kHeldPhotoBytes) DropAhead();
     });
 }
 

@@ -8,6 +8,8 @@
 #include "core/TAlbumPage.h"
 #include "core/album_page_photo.h"
 #include "imglib/TDibImg.h"
+#include "imglib/jpeg_reader.h"
+#include "imglib/load_img.h"
 
 struct PhotoPreparation::Batch {
     explicit Batch(std::vector<Job> j, Done d) : jobs(std::move(j)), done(std::move(d)), left(int(jobs.size())) {
@@ -20,15 +22,38 @@ struct PhotoPreparation::Batch {
     std::atomic<bool> dropped{false};
 };
 
+namespace {
+
+// One pool for the show's pages, the page decoded ahead and the photo window: the same few
+// workers, and so the same few heaps, which keep the bitmaps one page frees for the next.
+QThreadPool& SharedPool() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        // At least a page's nine photos at once: on eight processors a ninth decode waiting for a
+        // free thread would double the page's time, where the scheduler shares nine among eight.
+        pool.setMaxThreadCount(std::max(kPageSlots, QThread::idealThreadCount()));
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
+}  // namespace
+
 PhotoPreparation::PhotoPreparation(int threads) {
-    // At least a page's nine photos at once: on eight processors a ninth decode waiting for a free
-    // thread would double the page's time, where the scheduler shares nine among eight.
-    m_pool.setMaxThreadCount(threads > 0 ? threads : std::max(kPageSlots, QThread::idealThreadCount()));
+    if (threads > 0) {
+        m_ownPool = std::make_unique<QThreadPool>();
+        m_ownPool->setMaxThreadCount(threads);
+        m_pool = m_ownPool.get();
+    } else {
+        m_pool = &SharedPool();
+    }
 }
 
 PhotoPreparation::~PhotoPreparation() {
     Cancel();
-    m_pool.waitForDone();
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_running == 0; });
 }
 
 void PhotoPreparation::Cancel() {
@@ -47,7 +72,11 @@ void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
         return;
     }
     for (size_t i = 0; i < batch->jobs.size(); ++i) {
-        m_pool.start([this, batch, i] {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_running;
+        }
+        m_pool->start([this, batch, i] {
             const Job& job = batch->jobs[i];
             Result& result = batch->results[i];
             result.slot = job.slot;
@@ -55,7 +84,9 @@ void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
             // The destructor waits for this worker, so the object outlives the call.
             if (--batch->left == 0)
                 QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);
-        });
+            std::lock_guard lock(m_mutex);
+            if (--m_running == 0) m_idle.notify_all();
+        }, m_priority);
     }
 }
 
@@ -87,6 +118,30 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
         jobs.push_back({s, album.PreparePhoto(path, W, H, rotation), rotation});
     }
     return jobs;
+}
+
+size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H) {
+    size_t bytes = 0;
+    for (const PhotoPreparation::Job& job : jobs) {
+        OrbImgUt::PreparedLoad header = job.load;
+        header.job.infoOnly = true;
+        std::unique_ptr<OrbImgUt::TDibImg> img;
+        std::string why;
+        const int64_t fw = header.type && header.Run(img, why) && img ? img->FileWidth : 0;
+        const int64_t fh = img ? img->FileHeight : 0;
+        int64_t w = W, h = H;
+        if (fw > 0 && fh > 0 && header.type == OrbImgUt::ImgType::Jpeg) {
+            const int64_t num = OrbImgUt::JpegScaleNum(int32_t(fw), int32_t(fh), header.job.maxW, header.job.maxH);
+            w = (fw * num + 7) / 8;
+            h = (fh * num + 7) / 8;
+        } else if (fw > 0 && fh > 0) {
+            const OrbImgUt::ReducedSize r = OrbImgUt::ReduceToFit(fw, fh, header.job.maxW, header.job.maxH);
+            w = r.w;
+            h = r.h;
+        }
+        bytes += size_t(w) * size_t(h) * 3;
+    }
+    return bytes;
 }
 
 size_t PhotoBytes(const TAlbumPage& page) {

@@ -6,8 +6,10 @@
 // an earlier one still decodes.
 #include <QObject>
 #include <QThreadPool>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "imglib/TImgCtx.h"
@@ -29,7 +31,8 @@ public:
     };
     using Done = std::function<void(std::vector<Result>& results)>;
 
-    // threads: decodes run at once; 0 for one per processor, and never fewer than a page's photos.
+    // threads: decodes run at once on a pool of this object's own; 0 for the pool that all
+    // preparations share, one thread per processor and never fewer than a page's photos.
     explicit PhotoPreparation(int threads = 0);
     // Drops what is on its way and waits for the decodes that have begun, which stop early.
     ~PhotoPreparation() override;
@@ -40,13 +43,21 @@ public:
     void Start(std::vector<Job> jobs, Done done);
     void Cancel();
     bool Busy() const { return m_batch != nullptr; }
+    // Decodes of a higher priority begin first where preparations share the pool; 0 at first.
+    void SetPriority(int priority) { m_priority = priority; }
 
 private:
     struct Batch;
     void Finish(const std::shared_ptr<Batch>& batch);
 
-    QThreadPool m_pool;
+    std::unique_ptr<QThreadPool> m_ownPool;
+    QThreadPool* m_pool = nullptr;
     std::shared_ptr<Batch> m_batch;
+    int m_priority = 0;
+    // This object's decodes on the pool: the destructor waits for them alone.
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    int m_running = 0;
 };
 
 // The slots whose photos a composition of the page at W x H would load and that are not loaded at
@@ -59,3 +70,6 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
                                              int W, int H, bool mayAsk = true);
 // The bytes of the photos the page holds.
 size_t PhotoBytes(const TAlbumPage& page);
+// The bytes the jobs' bitmaps will take, from the files' headers; a file whose header gives no
+// size counts as a bitmap of the W x H box.
+size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H);

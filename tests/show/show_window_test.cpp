@@ -1,12 +1,15 @@
 // The show window on Qt's offscreen platform: paint only copies and queues the start, the exit
 // rules arm at the first paint, keys reach the command table, the preview ignores input.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/TAlbum.h"
@@ -16,6 +19,7 @@
 #include "app/screensaver_app.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "imglib/jpeg_writer.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
@@ -68,6 +72,8 @@ protected:
         TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(t.Make().VerNo);
         cfg.SetShowType(0);
         cfg.SetSequence(0);
+        // The show's own tick never moves on in the middle of a test.
+        cfg.SetShowSecs(3600);
         return cfg;
     }
 
@@ -388,6 +394,48 @@ TEST_F(ShowWindow, DecodeAheadFollowsTheOrder) {
     w.Sequence().AdvanceShow();
     settle();
     EXPECT_EQ(w.View().Page, next);
+}
+
+// Photos whose bitmaps would take the show past its memory budget are not decoded ahead: their
+// page is decoded when it comes.
+TEST_F(ShowWindow, DecodeAheadStaysWithinItsBudget) {
+    const QString folder = t.dir.path() + "/big/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<uint8_t> jpeg = jpegwrite::Write({.width = 16, .height = 16});
+    auto put = [&](const QString& name) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    };
+    put("small.jpg");
+    // The header claims 30000 x 20000: loaded for this window that is a bitmap of 28 MB.
+    const uint8_t marker[] = {0xFF, 0xC0};
+    const auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
+    ASSERT_NE(sof, jpeg.end());
+    const uint8_t dims[] = {20000 >> 8, 20000 & 255, 30000 >> 8, 30000 & 255};
+    std::copy(std::begin(dims), std::end(dims), sof + 5);
+    put("huge.jpg");
+
+    albumfile::AlbumDesc desc;
+    desc.picDir = folder.toUtf8();
+    albumfile::PageDesc first, second;
+    first.filledSlots.push_back({.slot = 0, .photo = "small.jpg"});
+    for (int s = 0; s < 9; ++s) second.filledSlots.push_back({.slot = s, .photo = "huge.jpg"});
+    desc.pages = {first, second};
+    albumfile::WrittenFile written;
+    QString why;
+    ASSERT_TRUE(albumfile::BuildAlbum(desc, written, why) && albumfile::WriteFile(folder + "big.tvb", written.bytes, why))
+        << why.toStdString();
+    ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", folder + "big.tvb"));
+    ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", PageViewCfg().ToBytes()));
+
+    auto w = Make('S');
+    ShowAndStart(*w);
+    WaitForPhotos(*w);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->View().Page, 1);
+    EXPECT_EQ(w->AheadPage(), 0);
+    EXPECT_FALSE(w->AheadDecoding());
 }
 
 // The single-photo view's photo decodes off the GUI thread too: a key during the decode shows the
