@@ -26,17 +26,11 @@ namespace {
 
 // One pool for the show's pages, the page decoded ahead and the photo window: the same few
 // workers, and so the same few heaps, which keep the bitmaps one page frees for the next.
-QThreadPool& SharedPool() {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        // At least a page's nine photos at once: on eight processors a ninth decode waiting for a
-        // free thread would double the page's time, where the scheduler shares nine among eight.
-        pool.setMaxThreadCount(std::max(kPageSlots, QThread::idealThreadCount()));
-        return true;
-    }();
-    (void)sized;
-    return pool;
-}
+struct SharedPool : QThreadPool {
+    // At least a page's nine photos at once: on eight processors a ninth decode waiting for a free
+    // thread would double the page's time, where the scheduler shares nine among eight.
+    SharedPool() { setMaxThreadCount(std::max(kPageSlots, QThread::idealThreadCount())); }
+};
 
 }  // namespace
 
@@ -46,7 +40,8 @@ PhotoPreparation::PhotoPreparation(int threads) {
         m_ownPool->setMaxThreadCount(threads);
         m_pool = m_ownPool.get();
     } else {
-        m_pool = &SharedPool();
+        static SharedPool shared;
+        m_pool = &shared;
     }
 }
 

@@ -61,6 +61,11 @@ protected:
     static void WaitForPhotos(TTavSS& w) {
         while (w.Preparing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    // Then lets what follows a composition (the decode ahead of the next page) begin.
+    static void Settle(TTavSS& w) {
+        WaitForPhotos(w);
+        QCoreApplication::processEvents();
+    }
     // A demo album of photos for a 320 x 240 window, with the settings given.
     void DemoAlbum(TTavSSCfgRec cfg) {
         QString album, why;
@@ -324,8 +329,7 @@ TEST_F(ShowWindow, NextPageIsDecodedAhead) {
     DemoAlbum(PageViewCfg());
     auto w = Make('S');
     ShowAndStart(*w);
-    WaitForPhotos(*w);
-    QCoreApplication::processEvents();
+    Settle(*w);
     ASSERT_EQ(w->View().Page, 1);
     EXPECT_EQ(w->AheadPage(), 2);
 
@@ -371,28 +375,24 @@ TEST_F(ShowWindow, DecodeAheadFollowsTheOrder) {
     w.resize(320, 240);
     ASSERT_GE(w.Album().PageCount, 4);
     ShowAndStart(w);
-    auto settle = [&w] {
-        WaitForPhotos(w);
-        QCoreApplication::processEvents();
-    };
-    settle();
+    Settle(w);
     for (int advance = 0; advance < 3; ++advance) {
         const int ahead = w.AheadPage();
         ASSERT_GT(ahead, 0);
         EXPECT_NE(ahead, w.View().Page);
         w.Sequence().AdvanceShow();
-        settle();
+        Settle(w);
         EXPECT_EQ(w.View().Page, ahead);
     }
 
     const int ahead = w.AheadPage();
     Key(w, Qt::Key_Right);
     if (w.View().Page != ahead) EXPECT_EQ(w.AheadPage(), 0) << "moving elsewhere drops it";
-    settle();
+    Settle(w);
     const int next = w.AheadPage();
     ASSERT_GT(next, 0) << "the page now shown gets its own";
     w.Sequence().AdvanceShow();
-    settle();
+    Settle(w);
     EXPECT_EQ(w.View().Page, next);
 }
 
@@ -431,8 +431,7 @@ TEST_F(ShowWindow, DecodeAheadStaysWithinItsBudget) {
 
     auto w = Make('S');
     ShowAndStart(*w);
-    WaitForPhotos(*w);
-    QCoreApplication::processEvents();
+    Settle(*w);
     ASSERT_EQ(w->View().Page, 1);
     EXPECT_EQ(w->AheadPage(), 0);
     EXPECT_FALSE(w->AheadDecoding());
