@@ -1,7 +1,7 @@
-// One gallery frame at 1920 x 1080 on the OpenGL renderer (tour step, draw, read-back into the
-// gallery bitmap), per style, against its budget: the tour's tick at the smoothest setting,
-// 25 ms. The counter "of_tick" is the frame time over that tick; well below 1 leaves the event
-// loop time for everything else.
+// One gallery frame at 1920 x 1080 (tour step, draw, read-back into the gallery bitmap), per
+// style and engine (79 'O' OpenGL, 57 '9' Direct3D 9), against its budget: the tour's tick at
+// the smoothest setting, 25 ms. The counter "of_tick" is the frame time over that tick; well
+// below 1 leaves the event loop time for everything else.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,6 +35,7 @@ void BM_GalleryFrame(benchmark::State& state) {
     GalleryShot shot;
     GalleryShotOptions options;
     options.style = int(state.range(0));
+    options.engine = char(state.range(1));
     options.width = kW;
     options.height = kH;
     QString why;
@@ -57,7 +58,10 @@ void BM_GalleryFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GalleryFrame)->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GalleryFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 6, 1), {'O', '9'}})
+    ->ArgNames({"style", "engine"})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

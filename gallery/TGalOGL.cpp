@@ -5,6 +5,7 @@
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "gallery/gallery_pictures.h"
+#include "gallery/mesh_textures.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "platform/gl_context.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int kInfoLogBytes = 512;
-constexpr int kMaxFaceChars = 32;
 
 void PushColour(std::vector<float>& out, uint32_t argb) {
     out.push_back(float((argb >> 16) & 0xFF) / 255.0f);
@@ -262,31 +262,10 @@ bool TGalOGL::HasMeshes() const {
 
 bool TGalOGL::BuildMeshes() {
     if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return false;
-    const TAlbumOpts& opts = m_album->Opts;
     GalMeshLooks looks;
-    for (int i = 0; i < 3; ++i) {
-        const int surface = (i + RoleShift) % 3;
-        looks.colour[size_t(i)] = OpaqueArgb(opts.SurfColor(TAlbumOpts::Surface(surface)));
-        if (const OrbImgUt::TDibImg* bitmap = m_album->LoadSurfImg(surface)) {
-            m_surfaceTex[size_t(i)] = MakeTexture(bitmap, 's');
-            if (!m_surfaceTex[size_t(i)]) return false;
-            looks.textured[size_t(i)] = true;
-        }
-    }
-    if (m_core->DoorImg && m_core->DoorImgMirror) {
-        m_doorTex[0] = MakeTexture(m_core->DoorImg.get(), 't');
-        m_doorTex[1] = MakeTexture(m_core->DoorImgMirror.get(), 't');
-        if (!m_doorTex[0] || !m_doorTex[1]) return false;
-        looks.doorsTextured = true;
-    }
-    const bool borders = opts.ShowBorders();
-    looks.borderColour = OpaqueArgb(opts.BordersColor());
-    if (borders && m_core->CurBorder) {
-        m_borderTex = MakeTexture(m_core->CurBorder, 'b');
-        if (!m_borderTex) return false;
-        looks.bordersTextured = true;
-        looks.borderV = m_borderTex->VExtent();
-    }
+    auto make = [this](const OrbImgUt::TDibImg* bitmap, char kind) { return MakeTexture(bitmap, kind); };
+    if (!MakeMeshTextures(*m_album, *m_core, RoleShift, make, m_surfaceTex, m_doorTex, m_borderTex, looks)) return false;
+    const bool borders = m_album->Opts.ShowBorders();
     const GalMeshes meshes = BuildGalleryMeshes(*this, borders, looks, m_core->Rng());
     for (size_t i = 0; i < 3; ++i) Upload(m_surfaces[i], {&meshes.surfaces[i]}, m_surfaceTex[i].get());
     Upload(m_borders, {&meshes.bordersA, &meshes.bordersB, &meshes.doorBorders}, m_borderTex.get());
@@ -468,14 +447,7 @@ bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
             p.photoTex.reset();
             return false;
         }
-        if (frameImage) {
-            const size_t i = size_t(n - 1);
-            if (!m_core->FrameCorners[i] || !m_core->FrameSides[i]) m_core->LoadFrameImage(n, false);
-            if (m_core->FrameCorners[i] && m_core->FrameSides[i]) {
-                p.cornerTex->SetImage(m_core->FrameCorners[i].get(), 'f');
-                p.sideTex->SetImage(m_core->FrameSides[i].get(), 'f');
-            }
-        }
+        if (frameImage) UploadFramePieces(*m_core, n, *p.cornerTex, *p.sideTex);
     }
     p.PhotoU = p.photoTex->UExtent();
     p.PhotoV = p.photoTex->VExtent();
@@ -483,19 +455,8 @@ bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
 }
 
 void TGalOGL::MakeCaptionTexture(GlPict& pict, int style, float radius) {
-    const TAlbumOpts& o = m_album->Opts;
-    const QString text = QStringLiteral(" ") + m_album->Text(pict.Title) + QStringLiteral(" ");
-    auto selectFont = [&](OrbImgUt::TDibImg& img) {
-        img.SelFont(m_album->Text(m_album->FontFace).left(kMaxFaceChars), int16_t(o.CaptionPoints() + 2),
-                    o.CaptionWeight(), o.CaptionItalic(), o.CaptionCharset(), o.PageColor1(), o.PageColor2(), false);
-    };
     OrbImgUt::TDibImg img;
-    if (!img.CreateDib(1, 1, 0, 0)) return;
-    selectFont(img);
-    const QSize extent = OrbImgUt::DeviceContext(img).TextExtent(text);
-    if (!img.CreateDib(std::max(1, extent.width()), std::max(1, extent.height()), 0, 0)) return;
-    selectFont(img);
-    OrbImgUt::DeviceContext(img).TextOut(0, 0, text);
+    if (!CaptionBitmap(pict, img)) return;
     if (!pict.captionTex) pict.captionTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
     const TexFit fit = gallery::CaptionFit(img.Width(), img.Height(), m_core->GalOpts.HalfTexSize());
     if (!pict.captionTex->SetCaption(&img, fit)) return;

@@ -66,6 +66,12 @@ TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize) {
     return f;
 }
 
+bool TextureOutdated(const TexFit& made, int quality, char kind, const TexFit* fit, int halfTexSize, int texSize,
+                     int optsQuality) {
+    return (kind == 's' && made.side != halfTexSize) || (kind == 'p' && made.side != texSize) ||
+           (fit && made.side != fit->side) || quality != optsQuality;
+}
+
 TGalTex::TGalTex(TAlbum* album, TAppCore* core, bool bgra, GLenum wrap)
     : m_album(album), m_core(core), m_bgra(bgra), m_wrap(wrap) {}
 
@@ -82,8 +88,8 @@ bool TGalTex::SetCaption(const TDibImg* source, const TexFit& fit) { return Uplo
 
 bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     const TGalOptsRec& opts = m_core->GalOpts;
-    if (m_name && ((kind == 's' && m_fit.side != opts.HalfTexSize()) || (kind == 'p' && m_fit.side != opts.TexSize()) ||
-                   (fit && m_fit.side != fit->side) || m_quality != opts.Quality() || !source))
+    if (m_name && (!source || TextureOutdated(m_fit, m_quality, kind, fit, opts.HalfTexSize(), opts.TexSize(),
+                                              opts.Quality())))
         Release();
     if (!source || !source->HasPixels()) return false;
     m_kind = kind;

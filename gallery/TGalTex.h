@@ -22,6 +22,11 @@ struct TexFit {
 };
 TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize);
 
+// A texture made with `made` at `quality` is made anew for an upload of kind (with the caption's
+// fit, when given) once the options' sizes or quality no longer match it.
+bool TextureOutdated(const TexFit& made, int quality, char kind, const TexFit* fit, int halfTexSize, int texSize,
+                     int optsQuality);
+
 class TGalTex {
 public:
     // bgra: the driver takes BGR rows; wrap: the wrap mode of every kind but "p".

@@ -4,6 +4,8 @@
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
+#include "imglib/dib_draw.h"
+#include "platform/sound_voice.h"
 
 namespace {
 
@@ -11,6 +13,7 @@ constexpr int kHangingTickMs = 10;
 constexpr int kPicturesPerTick = 6;
 // The window's notify code that renders the next frame and repaints.
 constexpr int kRepaintNotify = 101;
+constexpr int kMaxFaceChars = 32;
 
 }  // namespace
 
@@ -115,4 +118,20 @@ bool TGallery::ReadWorkingPage(int n) { return m_album && m_album->LoadPage(m_pa
 bool TGallery::HitsLabyrinthWall(const Vec3& p, const Vec3& q, bool mirror) const {
     const auto pieces = gallery::LabyBuiltPieces(PictCount, WallCount, DirSign, Unit);
     return gallery::LabyRaysClear(pieces, Cam.tx, Cam.tz, mirror, p.x, p.z, q.x, q.z);
+}
+
+bool TGallery::CaptionBitmap(const TGalPict& pict, OrbImgUt::TDibImg& img) const {
+    const TAlbumOpts& o = m_album->Opts;
+    const QString text = QStringLiteral(" ") + m_album->Text(pict.Title) + QStringLiteral(" ");
+    auto selectFont = [&] {
+        img.SelFont(m_album->Text(m_album->FontFace).left(kMaxFaceChars), int16_t(o.CaptionPoints() + 2),
+                    o.CaptionWeight(), o.CaptionItalic(), o.CaptionCharset(), o.PageColor1(), o.PageColor2(), false);
+    };
+    if (!img.CreateDib(1, 1, 0, 0)) return false;
+    selectFont();
+    const QSize extent = OrbImgUt::DeviceContext(img).TextExtent(text);
+    if (!img.CreateDib(std::max(1, extent.width()), std::max(1, extent.height()), 0, 0)) return false;
+    selectFont();
+    OrbImgUt::DeviceContext(img).TextOut(0, 0, text);
+    return true;
 }

@@ -9,6 +9,32 @@
 #include "imglib/TDibImg.h"
 #include "tests/support/album_fixture.h"
 
+// One pixel of a rendered frame.
+struct Bgr {
+    uint8_t b, g, r;
+    bool operator==(const Bgr&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Bgr& p) {
+    return os << std::hex << "(" << int(p.b) << " " << int(p.g) << " " << int(p.r) << ")" << std::dec;
+}
+
+inline Bgr At(const OrbImgUt::TDibImg& img, int x, int yFromTop) {
+    const uint8_t* p = img.TopRow(yFromTop) + 3 * x;
+    return {p[0], p[1], p[2]};
+}
+
+// The album's default ceiling, wall and floor colours.
+constexpr Bgr kCeiling{0x37, 0x37, 0x37}, kWalls{0x78, 0x8A, 0xA7}, kFloor{0x21, 0x2C, 0x42};
+
+// The corridor seen from its middle: ceiling above, floor below, a wall on either side.
+inline void ExpectCorridorColours(const OrbImgUt::TDibImg& img) {
+    const int w = img.Width(), h = img.Height();
+    EXPECT_EQ(At(img, w / 2, 4), kCeiling);
+    EXPECT_EQ(At(img, w / 2, h - 5), kFloor);
+    EXPECT_EQ(At(img, 4, h / 2), kWalls);
+    EXPECT_EQ(At(img, w - 5, h / 2), kWalls);
+}
+
 inline albumfile::SlotDesc Photo(int slot, const char* name) {
     albumfile::SlotDesc s;
     s.slot = slot;

@@ -9,21 +9,6 @@
 
 namespace {
 
-struct Bgr {
-    uint8_t b, g, r;
-    bool operator==(const Bgr&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Bgr& p) {
-    return os << std::hex << "(" << int(p.b) << " " << int(p.g) << " " << int(p.r) << ")" << std::dec;
-}
-
-Bgr At(const OrbImgUt::TDibImg& img, int x, int yFromTop) {
-    const uint8_t* p = img.TopRow(yFromTop) + 3 * x;
-    return {p[0], p[1], p[2]};
-}
-
-constexpr Bgr kCeiling{0x37, 0x37, 0x37}, kWalls{0x78, 0x8A, 0xA7}, kFloor{0x21, 0x2C, 0x42};
-
 class GlRenderer : public GalleryFixture {
 protected:
     void SetUp() override {
@@ -46,15 +31,6 @@ protected:
         return std::make_unique<TGalOGL>(0, core, album.get(), std::move(lookup), std::move(shaders));
     }
 
-    // The corridor seen from its middle: ceiling above, floor below, a wall on either side.
-    void ExpectSurfaceColours() {
-        const OrbImgUt::TDibImg& img = *core->GalleryImg;
-        const int w = img.Width(), h = img.Height();
-        EXPECT_EQ(At(img, w / 2, 4), kCeiling);
-        EXPECT_EQ(At(img, w / 2, h - 5), kFloor);
-        EXPECT_EQ(At(img, 4, h / 2), kWalls);
-        EXPECT_EQ(At(img, w - 5, h / 2), kWalls);
-    }
 };
 
 struct PathCase {
@@ -82,7 +58,7 @@ TEST_F(GlRenderer, PathsDrawTheDefaultSurfaceColours) {
         ASSERT_TRUE(g->Init(true)) << g->StartFailure().toStdString();
         EXPECT_EQ(g->CurrentPath(), c.path);
         g->RenderFrame(false);
-        ExpectSurfaceColours();
+        ExpectCorridorColours(*core->GalleryImg);
     }
 }
 
@@ -152,7 +128,7 @@ TEST_F(GlRenderer, ResetRendersAtTheNewSize) {
         ASSERT_TRUE(core->GalleryImg);
         EXPECT_EQ(core->GalleryImg->Width(), 200);
         EXPECT_EQ(core->GalleryImg->Height(), 150);
-        ExpectSurfaceColours();
+        ExpectCorridorColours(*core->GalleryImg);
     }
 }
 
@@ -247,10 +223,4 @@ TEST_F(GlRenderer, GalleryShotRendersEveryStyle) {
             for (int x = 0; x < 160 && !floorSeen; ++x) floorSeen = At(*frame, x, y) == kFloor;
         EXPECT_TRUE(floorSeen);
     }
-    GalleryShot shot;
-    QString why;
-    GalleryShotOptions options;
-    options.engine = '9';
-    EXPECT_FALSE(shot.Start(path, options, why));
-    EXPECT_EQ(why, "the Direct3D 9 engine is not built yet");
 }

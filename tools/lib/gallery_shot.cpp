@@ -1,6 +1,9 @@
 #include "tools/lib/gallery_shot.h"
 
 #include "core/TAlbumPage.h"
+#include "d3d9/d3d9.h"
+#include "gallery/TGalDX9.h"
+#include "gallery/TGalOGL.h"
 #include "imglib/TDibImg.h"
 
 GalleryShot::GalleryShot() : m_config(platform::ConfigPaths::InFolder(m_settings.path())) {
@@ -17,10 +20,6 @@ GalleryShot::~GalleryShot() {
 }
 
 bool GalleryShot::Start(const QString& albumPath, const GalleryShotOptions& options, QString& why) {
-    if (options.engine == '9') {
-        why = QStringLiteral("the Direct3D 9 engine is not built yet");
-        return false;
-    }
     m_album = std::make_unique<TAlbum>(m_core.get());
     if (!m_album->Open(albumPath) || !m_album->LoadPage(m_album->CurPage.get(), 1)) {
         why = m_prompt.calls.empty() ? QStringLiteral("%1: cannot read the album").arg(albumPath)
@@ -33,9 +32,22 @@ bool GalleryShot::Start(const QString& albumPath, const GalleryShotOptions& opti
     for (int s = 1; s <= 6; ++s) opts.SetStyleEnabled(s, s == options.style);
     m_core->ScreenW = options.width;
     m_core->ScreenH = options.height;
-    m_gallery = std::make_unique<TGalOGL>(0, m_core.get(), m_album.get());
-    if (!m_gallery->Init(true)) {
-        why = QStringLiteral("the OpenGL engine cannot start: ") + m_gallery->StartFailure();
+    if (options.engine == '9') {
+        m_gallery = std::make_unique<TGalDX9>(0, m_core.get(), m_album.get());
+        if (!m_gallery->Init(true)) {
+            const QString said = m_prompt.calls.empty() ? QString() : m_prompt.calls.back().text;
+            why = QStringLiteral("the Direct3D 9 engine cannot start: ") +
+                  (said.isEmpty() ? QString::fromStdString(D3D9LastError()) : said);
+            return false;
+        }
+        return true;
+    }
+    auto gl = std::make_unique<TGalOGL>(0, m_core.get(), m_album.get());
+    const bool started = gl->Init(true);
+    const QString failure = gl->StartFailure();
+    m_gallery = std::move(gl);
+    if (!started) {
+        why = QStringLiteral("the OpenGL engine cannot start: ") + failure;
         return false;
     }
     return true;

@@ -7,7 +7,7 @@
 
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
-#include "gallery/TGalOGL.h"
+#include "gallery/TGallery.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
 #include "platform/prompt.h"
@@ -34,7 +34,7 @@ public:
     void Tick() { m_gallery->RenderFrame(true); }
     const OrbImgUt::TDibImg* Frame() const { return m_core->GalleryImg.get(); }
     TAppCore& Core() { return *m_core; }
-    TGalOGL& Gallery() { return *m_gallery; }
+    TGallery& Gallery() { return *m_gallery; }
 
 private:
     QTemporaryDir m_settings;
@@ -44,5 +44,5 @@ private:
     platform::QtHelpWindow m_help;
     std::unique_ptr<TAppCore> m_core;
     std::unique_ptr<TAlbum> m_album;
-    std::unique_ptr<TGalOGL> m_gallery;
+    std::unique_ptr<TGallery> m_gallery;
 };

@@ -1,0 +1,98 @@
+#include "gallery/TGalTexDX9.h"
+
+#include "core/TAppCore.h"
+#include "imglib/TDibImg.h"
+#include "imglib/dib_draw.h"
+
+using OrbImgUt::TDibImg;
+
+namespace {
+
+// One level's surface with its device context, both given back at the end of the scope.
+class LevelDc {
+public:
+    LevelDc(IDirect3DTexture9& texture, UINT level) {
+        IDirect3DSurface9* surface = nullptr;
+        if (FAILED(texture.GetSurfaceLevel(level, &surface))) return;
+        m_surface.reset(surface);
+        if (FAILED(m_surface->GetDC(&m_dc)) || !m_dc || !m_dc->Dib()) m_dc = nullptr;
+    }
+    ~LevelDc() {
+        if (m_dc) m_surface->ReleaseDC(m_dc);
+    }
+    LevelDc(const LevelDc&) = delete;
+    LevelDc& operator=(const LevelDc&) = delete;
+
+    OrbImgUt::DeviceContext* Dc() const { return m_dc; }
+
+private:
+    ComPtr<IDirect3DSurface9> m_surface;
+    HDC m_dc = nullptr;
+};
+
+void Halftone(OrbImgUt::DeviceContext& dc, int w, int h, const TDibImg& src) {
+    dc.SetStretchMode(OrbImgUt::StretchMode::Halftone);
+    dc.StretchBlt(0, 0, w, h, src, 0, 0, src.Width(), src.Height());
+}
+
+}  // namespace
+
+int MipLevelCount(int side, int quality) {
+    if (quality <= 3) return 1;
+    const int smallest = quality >= 6 ? 8 : 16;
+    int levels = 1;
+    for (int s = side; s > smallest; s >>= 1) ++levels;
+    return levels;
+}
+
+TGalTexDX9::TGalTexDX9(TAppCore* core, IDirect3DDevice9* device, D3DFORMAT format)
+    : m_core(core), m_device(device), m_format(format) {}
+
+bool TGalTexDX9::SetImage(const TDibImg* source, char kind) { return Upload(source, kind, nullptr); }
+
+bool TGalTexDX9::SetCaption(const TDibImg* source, const TexFit& fit) { return Upload(source, 't', &fit); }
+
+bool TGalTexDX9::Upload(const TDibImg* source, char kind, const TexFit* fit) {
+    const TGalOptsRec& opts = m_core->GalOpts;
+    if (m_texture && (!source || TextureOutdated(m_fit, m_quality, kind, fit, opts.HalfTexSize(), opts.TexSize(),
+                                                 opts.Quality())))
+        m_texture.reset();
+    if (!source || !source->HasPixels() || !m_device) return false;
+    m_quality = opts.Quality();
+    m_fit = fit ? *fit : FitTexture(kind, source->Width(), source->Height(), opts.HalfTexSize(), opts.TexSize());
+    const int side = m_fit.side;
+    if (side <= 0) return false;
+    if (!m_texture) {
+        m_levels = MipLevelCount(side, m_quality);
+        IDirect3DTexture9* texture = nullptr;
+        if (FAILED(m_device->CreateTexture(UINT(side), UINT(side), UINT(m_levels), 0, m_format, D3DPOOL_MANAGED,
+                                           &texture, nullptr)))
+            return false;
+        m_texture.reset(texture);
+    }
+
+    TDibImg full;
+    {
+        LevelDc level0(*m_texture, 0);
+        OrbImgUt::DeviceContext* dc = level0.Dc();
+        // A level without a device context would show whatever the texture held before.
+        if (!dc) {
+            m_texture.reset();
+            return false;
+        }
+        if (kind == 's' && opts.Tiling() != 's') {
+            for (int y = 0; y < side; y += source->Height())
+                for (int x = 0; x < side; x += source->Width())
+                    dc->BitBlt(x, y, source->Width(), source->Height(), *source, 0, 0);
+        } else {
+            Halftone(*dc, m_fit.usedW, m_fit.usedH, *source);
+        }
+        if (m_quality <= 3) return true;
+        if (!full.CopyFrom(dc->Dib())) return false;
+    }
+    for (int i = 1; i < m_levels && (side >> i) > 0; ++i) {
+        LevelDc level(*m_texture, UINT(i));
+        if (level.Dc()) Halftone(*level.Dc(), side >> i, side >> i, full);
+    }
+    return true;
+}

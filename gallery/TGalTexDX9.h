@@ -1,0 +1,56 @@
+#pragma once
+// The Direct3D side of a gallery texture: the bitmap fitted as FitTexture says into a square
+// managed texture of the renderer's format, drawn through the level surfaces' device contexts,
+// with mip levels resampled (halftone) from the full-size level rather than chained.
+#include <memory>
+
+#include "d3d9/d3d9.h"
+#include "gallery/TGalTex.h"
+
+class TAppCore;
+namespace OrbImgUt {
+class TDibImg;
+}
+
+// Releases a Direct3D object at the end of its owner's life.
+struct ComRelease {
+    void operator()(IUnknown* p) const {
+        if (p) p->Release();
+    }
+};
+template <class T>
+using ComPtr = std::unique_ptr<T, ComRelease>;
+
+// Levels of a new texture of side S: one for qualities 1 to 3; above, one plus the halvings
+// that bring S down to 16 (qualities 4 and 5) or 8 (quality 6).
+int MipLevelCount(int side, int quality);
+
+class TGalTexDX9 {
+public:
+    TGalTexDX9(TAppCore* core, IDirect3DDevice9* device, D3DFORMAT format);
+
+    // Fits source into the texture as kind says and fills every level. False, with no texture,
+    // for a null source or when the texture or its full-size level's device context cannot be
+    // had; a smaller level that cannot be had is left as it is.
+    bool SetImage(const OrbImgUt::TDibImg* source, char kind);
+    // A caption: the source fitted as fit says (CaptionFit), filled as kind "t".
+    bool SetCaption(const OrbImgUt::TDibImg* source, const TexFit& fit);
+
+    IDirect3DTexture9* Texture() const { return m_texture.get(); }
+    float UExtent() const { return m_fit.uExt; }
+    float VExtent() const { return m_fit.vExt; }
+    const TexFit& Fit() const { return m_fit; }
+    int Levels() const { return m_levels; }
+    int Quality() const { return m_quality; }
+
+private:
+    bool Upload(const OrbImgUt::TDibImg* source, char kind, const TexFit* fit);
+
+    TAppCore* m_core;
+    IDirect3DDevice9* m_device;
+    D3DFORMAT m_format;
+    ComPtr<IDirect3DTexture9> m_texture;
+    TexFit m_fit;
+    int m_quality = 0;
+    int m_levels = 1;
+};

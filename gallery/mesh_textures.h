@@ -1,0 +1,53 @@
+#pragma once
+// The textures of a gallery's meshes and pictures as either engine makes them: the three surface
+// patterns (after the role shift), the door and its mirrored twin, the border, and the two
+// pieces of a picture's frame image.
+#include <array>
+#include <memory>
+
+#include "core/TAlbum.h"
+#include "core/TAppCore.h"
+#include "gallery/gallery_meshes.h"
+
+// Fills looks and makes the textures with make(bitmap, kind), which answers null when it
+// cannot; false when a texture whose bitmap exists cannot be made.
+template <class Tex, class Make>
+bool MakeMeshTextures(TAlbum& album, TAppCore& core, int roleShift, Make make,
+                      std::array<std::unique_ptr<Tex>, 3>& surfaces, std::array<std::unique_ptr<Tex>, 2>& doors,
+                      std::unique_ptr<Tex>& border, GalMeshLooks& looks) {
+    const TAlbumOpts& opts = album.Opts;
+    for (int i = 0; i < 3; ++i) {
+        const int surface = (i + roleShift) % 3;
+        looks.colour[size_t(i)] = OpaqueArgb(opts.SurfColor(TAlbumOpts::Surface(surface)));
+        if (const OrbImgUt::TDibImg* bitmap = album.LoadSurfImg(surface)) {
+            surfaces[size_t(i)] = make(bitmap, 's');
+            if (!surfaces[size_t(i)]) return false;
+            looks.textured[size_t(i)] = true;
+        }
+    }
+    if (core.DoorImg && core.DoorImgMirror) {
+        doors[0] = make(core.DoorImg.get(), 't');
+        doors[1] = make(core.DoorImgMirror.get(), 't');
+        if (!doors[0] || !doors[1]) return false;
+        looks.doorsTextured = true;
+    }
+    looks.borderColour = OpaqueArgb(opts.BordersColor());
+    if (opts.ShowBorders() && core.CurBorder) {
+        border = make(core.CurBorder, 'b');
+        if (!border) return false;
+        looks.bordersTextured = true;
+        looks.borderV = border->VExtent();
+    }
+    return true;
+}
+
+// Uploads the corner and side piece of frame image n (1..13), loading it first when the core
+// lacks a piece; a frame image that cannot be had leaves the textures as they are.
+template <class Tex>
+void UploadFramePieces(TAppCore& core, uint8_t n, Tex& corner, Tex& side) {
+    const size_t i = size_t(n - 1);
+    if (!core.FrameCorners[i] || !core.FrameSides[i]) core.LoadFrameImage(n, false);
+    if (!core.FrameCorners[i] || !core.FrameSides[i]) return;
+    corner.SetImage(core.FrameCorners[i].get(), 'f');
+    side.SetImage(core.FrameSides[i].get(), 'f');
+}
