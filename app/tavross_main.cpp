@@ -10,6 +10,7 @@
 #include "platform/memory_tuning.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
+#include "platform/sound_voice.h"
 #include "platform/x11_window.h"
 #include "players/TAudPlay.h"
 #include "players/TVidPlay.h"
@@ -44,10 +45,13 @@ int main(int argc, char** argv) {
         TVidPlay player(&core, r.album, r.file, r.autoPlay, r.closeAtEnd, r.showControls, std::move(backend));
         player.exec();
     };
-    // Until the Direct3D 9 engine is built, its letter takes the OpenGL one as well.
+    // Only the full-screen show enters the gallery, so its walk sounds are always wanted.
     media.makeRenderer = [](char engine, WId window, TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowGalleryRenderer> {
-        if (engine == '9') return std::make_unique<TGalDX9>(window, &core, album);
-        return std::make_unique<TGalOGL>(window, &core, album);
+        std::unique_ptr<TGallery> gallery;
+        if (engine == '9') gallery = std::make_unique<TGalDX9>(window, &core, album);
+        else gallery = std::make_unique<TGalOGL>(window, &core, album);
+        gallery->SetSoundVoice(platform::MakeSoundVoice());
+        return gallery;
     };
     media.runPhoto = RunPhotoWindow;
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},

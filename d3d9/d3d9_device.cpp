@@ -254,6 +254,7 @@ public:
         m_world = m_view = m_projection = Identity();
         m_fvf = 0;
         m_inScene = false;
+        m_applied.valid = false;
         if (!Target(m_backBuffer)) {
             why = "OpenGL cannot draw into a back buffer of " + Number(desc.Width) + " x " + Number(desc.Height) +
                   " with its depth buffer";
@@ -476,6 +477,7 @@ public:
         glClearDepth(z);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
+        m_applied.valid = false;
         const GLbitfield bits =
             ((flags & D3DCLEAR_TARGET) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & D3DCLEAR_ZBUFFER) ? GL_DEPTH_BUFFER_BIT : 0);
         glEnable(GL_SCISSOR_TEST);
@@ -693,54 +695,85 @@ private:
         }
     }
 
+    // OpenGL's state as the device last set it, so that a draw changes only what differs: every
+    // change makes the rasteriser check its state again.
+    struct Applied {
+        bool valid = false;
+        std::array<GLint, 4> viewport{};
+        std::array<float, 2> depthRange{};
+        std::array<float, 32> matrices{};  // projection, then model-view
+        std::array<GLenum, 4> depth{};     // test on, function, writes, cull
+        std::array<GLenum, 6> combine{};
+    };
+
+    template <class T>
+    static bool Changed(T& last, const T& now, bool valid) {
+        if (valid && last == now) return false;
+        last = now;
+        return true;
+    }
+
     void ApplyState() {
+        const bool valid = m_applied.valid;
+        m_applied.valid = true;
         const GLint targetH = GLint(m_target->Desc().Height);
-        glViewport(GLint(m_viewport.X), targetH - GLint(m_viewport.Y + m_viewport.Height), GLsizei(m_viewport.Width),
-                   GLsizei(m_viewport.Height));
-        glDepthRange(m_viewport.MinZ, m_viewport.MaxZ);
+        const std::array<GLint, 4> viewport{GLint(m_viewport.X), targetH - GLint(m_viewport.Y + m_viewport.Height),
+                                            GLint(m_viewport.Width), GLint(m_viewport.Height)};
+        if (Changed(m_applied.viewport, viewport, valid)) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (Changed(m_applied.depthRange, {m_viewport.MinZ, m_viewport.MaxZ}, valid))
+            glDepthRange(m_viewport.MinZ, m_viewport.MaxZ);
         const D3DMATRIX projection = Multiply(m_projection, ClipToGl(m_viewport.Width, m_viewport.Height));
         const D3DMATRIX modelView = Multiply(m_world, m_view);
-        // A row-vector matrix stored row by row reads, column by column, as its column-vector form.
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&projection.m[0][0]);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(&modelView.m[0][0]);
-
-        if (m_depth && m_render[D3DRS_ZENABLE] == D3DZB_TRUE) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GlCompare(m_render[D3DRS_ZFUNC]));
-            glDepthMask(m_render[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-        } else {
-            glDisable(GL_DEPTH_TEST);
+        std::array<float, 32> matrices;
+        std::memcpy(matrices.data(), &projection.m[0][0], 64);
+        std::memcpy(matrices.data() + 16, &modelView.m[0][0], 64);
+        if (Changed(m_applied.matrices, matrices, valid)) {
+            // A row-vector matrix stored row by row reads, column by column, as its column-vector form.
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(matrices.data());
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(matrices.data() + 16);
         }
+
         // Both APIs judge winding as the triangle shows on screen.
         const DWORD cull = m_render[D3DRS_CULLMODE];
-        if (cull == D3DCULL_NONE) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace(cull == D3DCULL_CW ? GL_CCW : GL_CW);
+        const std::array<GLenum, 4> depth{
+            GLenum(m_depth && m_render[D3DRS_ZENABLE] == D3DZB_TRUE), GlCompare(m_render[D3DRS_ZFUNC]),
+            GLenum(m_render[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE),
+            cull == D3DCULL_NONE ? GLenum(GL_NONE) : cull == D3DCULL_CW ? GLenum(GL_CCW) : GLenum(GL_CW)};
+        if (Changed(m_applied.depth, depth, valid)) {
+            if (depth[0]) {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(depth[1]);
+                glDepthMask(GLboolean(depth[2]));
+            } else {
+                glDisable(GL_DEPTH_TEST);
+            }
+            if (depth[3] == GL_NONE) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                glFrontFace(depth[3]);
+            }
         }
 
         // A stage without a texture samples opaque white, so its diffuse colour shows.
-        glEnable(GL_TEXTURE_2D);
+        if (!valid) glEnable(GL_TEXTURE_2D);
         if (m_texture)
-            m_texture->Bind();
+            m_texture->Bind({GLint(GlAddress(m_sampler[D3DSAMP_ADDRESSU])), GLint(GlAddress(m_sampler[D3DSAMP_ADDRESSV])),
+                             m_sampler[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST,
+                             GLint(GlMinFilter(m_sampler[D3DSAMP_MINFILTER], m_sampler[D3DSAMP_MIPFILTER]))});
         else
             glBindTexture(GL_TEXTURE_2D, m_white);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(GlAddress(m_sampler[D3DSAMP_ADDRESSU])));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(GlAddress(m_sampler[D3DSAMP_ADDRESSV])));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                        m_sampler[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        GLint(GlMinFilter(m_sampler[D3DSAMP_MINFILTER], m_sampler[D3DSAMP_MIPFILTER])));
 
         const DWORD colourOp = m_stage[D3DTSS_COLOROP];
         const Combine rgb = GlCombine(colourOp, m_stage[D3DTSS_COLORARG1], m_stage[D3DTSS_COLORARG2]);
         // A disabled colour operation at stage 0 disables the alpha operation as well.
         const Combine alpha = GlCombine(colourOp == D3DTOP_DISABLE ? DWORD(D3DTOP_DISABLE) : m_stage[D3DTSS_ALPHAOP],
                                         m_stage[D3DTSS_ALPHAARG1], m_stage[D3DTSS_ALPHAARG2]);
+        if (!Changed(m_applied.combine, {rgb.mode, rgb.src0, rgb.src1, alpha.mode, alpha.src0, alpha.src1}, valid))
+            return;
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(rgb.mode));
         glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GLint(rgb.src0));
@@ -776,6 +809,7 @@ private:
     std::vector<float> m_positions, m_uvs;
     std::vector<uint8_t> m_colours;
     std::vector<uint8_t> m_readPixels;
+    Applied m_applied;
 };
 
 HRESULT DeviceCore::HandOutDevice(IDirect3DDevice9** out) {

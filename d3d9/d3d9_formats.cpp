@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "d3d9/d3d9_adapter.h"
@@ -22,8 +23,6 @@ constexpr ColourLayout kColourLayouts[] = {
     {D3DFMT_A4R4G4B4, 2, 4, 12, 4, 8, 4, 4, 4, 0, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},
 };
 
-// The 8-bit formats hold blue, green and red in their first three bytes.
-bool BytesAreBgr(const ColourLayout& l) { return l.bytes >= 3; }
 
 struct DepthLayout {
     D3DFORMAT format;
@@ -91,13 +90,17 @@ void Pack(const ColourLayout& l, Bgra c, uint8_t* pixel) {
 }
 
 void ToBgrRow(const ColourLayout& l, const uint8_t* src, uint8_t* bgr, int n) {
+    if (l.bytes == 4) {
+        // Four bytes a pixel, the fourth overwritten by the next pixel; the last pixel takes three.
+        for (int x = 0; x < n - 1; ++x, src += 4, bgr += 3) std::memcpy(bgr, src, 4);
+        if (n > 0) std::memcpy(bgr, src, 3);
+        return;
+    }
+    if (l.bytes == 3) {
+        std::memcpy(bgr, src, size_t(n) * 3);
+        return;
+    }
     for (int x = 0; x < n; ++x, src += l.bytes, bgr += 3) {
-        if (BytesAreBgr(l)) {
-            bgr[0] = src[0];
-            bgr[1] = src[1];
-            bgr[2] = src[2];
-            continue;
-        }
         const Bgra c = Unpack(l, src);
         bgr[0] = c.b;
         bgr[1] = c.g;
@@ -111,16 +114,24 @@ namespace {
 // layout.
 template <int kIn>
 void FromRow(const ColourLayout& l, const uint8_t* in, uint8_t* dst, int n) {
-    for (int x = 0; x < n; ++x, dst += l.bytes, in += kIn) {
-        if (BytesAreBgr(l)) {
-            dst[0] = in[0];
-            dst[1] = in[1];
-            dst[2] = in[2];
-            if (kIn == 4 && l.bytes == 4) dst[3] = l.aBits ? in[kIn - 1] : 0xFF;
-            continue;
-        }
-        Pack(l, Bgra{in[0], in[1], in[2], kIn == 4 ? in[kIn - 1] : Unpack(l, dst).a}, dst);
+    if (l.bytes == 3) {
+        for (int x = 0; x < n; ++x, dst += 3, in += kIn) std::memcpy(dst, in, 3);
+        return;
     }
+    if (l.bytes == 4) {
+        // The fourth byte: the alpha a 24-bit source keeps, opaque where the format has none.
+        const uint32_t keep = kIn == 3 ? 0xFF000000u : 0, opaque = kIn == 4 && !l.aBits ? 0xFF000000u : 0;
+        for (int x = 0; x < n; ++x, dst += 4, in += kIn) {
+            uint32_t v = 0, old = 0;
+            std::memcpy(&v, in, kIn == 4 || x + 1 < n ? 4 : 3);
+            std::memcpy(&old, dst, 4);
+            v = (v & ~keep) | (old & keep) | opaque;
+            std::memcpy(dst, &v, 4);
+        }
+        return;
+    }
+    for (int x = 0; x < n; ++x, dst += l.bytes, in += kIn)
+        Pack(l, Bgra{in[0], in[1], in[2], kIn == 4 ? in[kIn - 1] : Unpack(l, dst).a}, dst);
 }
 
 }  // namespace

@@ -122,11 +122,15 @@ HRESULT Surface::GetDC(HDC* dc) {
     if (m_kind == Kind::TextureLevel && Listed(m_core->table.formatsWithoutDC, m_desc.Format))
         return Fail(D3DERR_INVALIDCALL, "textures of format " + Number(m_desc.Format) + " give no device context");
     if (m_locked || m_dc) return Fail(D3DERR_INVALIDCALL, "the surface is locked or has its device context out");
-    auto image = std::make_unique<OrbImgUt::TDibImg>();
-    if (!image->CreateDib(int32_t(m_desc.Width), int32_t(m_desc.Height), 0, 0))
-        return Fail(E_OUTOFMEMORY, "out of memory for a device context's picture");
-    for (int y = 0; y < int(m_desc.Height); ++y) ToBgrRow(*m_layout, Row(y), image->TopRow(y), int(m_desc.Width));
-    m_dcImage = std::move(image);
+    // A plain surface keeps its picture from one context to the next: a read-back takes one a frame.
+    if (!m_dcImage) {
+        auto image = std::make_unique<OrbImgUt::TDibImg>();
+        if (!image->CreateDib(int32_t(m_desc.Width), int32_t(m_desc.Height), 0, 0))
+            return Fail(E_OUTOFMEMORY, "out of memory for a device context's picture");
+        m_dcImage = std::move(image);
+    }
+    m_dcImage->Dc = OrbImgUt::TDcState{};
+    for (int y = 0; y < int(m_desc.Height); ++y) ToBgrRow(*m_layout, Row(y), m_dcImage->TopRow(y), int(m_desc.Width));
     m_dc = std::make_unique<OrbImgUt::DeviceContext>(*m_dcImage);
     *dc = m_dc.get();
     return D3D_OK;
@@ -136,7 +140,7 @@ HRESULT Surface::ReleaseDC(HDC dc) {
     if (!m_dc || dc != m_dc.get()) return Fail(D3DERR_INVALIDCALL, "not this surface's device context");
     for (int y = 0; y < int(m_desc.Height); ++y) FromBgrRow(*m_layout, m_dcImage->TopRow(y), Row(y), int(m_desc.Width));
     m_dc.reset();
-    m_dcImage.reset();
+    if (m_kind != Kind::Plain) m_dcImage.reset();
     m_dirty = true;
     return D3D_OK;
 }
@@ -181,8 +185,15 @@ bool Texture::Allocate(std::string& why) {
     return true;
 }
 
-void Texture::Bind() {
+void Texture::Bind(const std::array<GLint, 4>& sampling) {
     glBindTexture(GL_TEXTURE_2D, m_name);
+    if (sampling != m_sampling) {
+        m_sampling = sampling;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, sampling[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, sampling[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling[2]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling[3]);
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Surface& s = *m_levels[i];

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,13 +114,15 @@ public:
 
     bool Allocate(std::string& why);
     const DeviceCore* Core() const { return m_core.get(); }
-    // Binds the texture, first handing OpenGL the levels written since the last time.
-    void Bind();
+    // Binds the texture with the wrap modes and filters (S, T, magnification, minification),
+    // first handing OpenGL the levels written since the last time.
+    void Bind(const std::array<GLint, 4>& sampling);
 
 private:
     std::shared_ptr<DeviceCore> m_core;
     std::vector<std::unique_ptr<Surface>> m_levels;
     GLuint m_name = 0;
+    std::array<GLint, 4> m_sampling{};  // as last set on the texture; zeros before the first draw
 };
 
 class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {

@@ -5,6 +5,7 @@
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "platform/sound_voice.h"
 
 namespace {
 

@@ -12,12 +12,16 @@
 #include "gallery/gallery_camera.h"
 #include "gallery/gallery_meshes.h"
 #include "gallery/labyrinth_plan.h"
+#include "gallery/tour_clock.h"
 
 class TAlbum;
 class TAlbumPage;
 class TAppCore;
 namespace OrbImgUt {
 class TDibImg;
+}
+namespace platform {
+class SoundVoice;
 }
 
 struct Vec3 {
@@ -72,7 +76,7 @@ public:
     TGallery& operator=(const TGallery&) = delete;
 
     // The operations the screensaver window drives, in their fixed order.
-    virtual void SetAlbum(TAlbum* album) {}
+    virtual void SetAlbum(TAlbum* album);
     bool Init(bool generate) override;
     bool Reset() override;
     virtual bool Generate(bool newStyle, bool previous, bool resync);
@@ -85,8 +89,8 @@ public:
     void RenderFrame(bool advance) override;
     // The show has no use for the outcome; the gallery keeps it (CommandDone).
     void Command(int code) override { m_commandDone = RunCommand(code); }
-    virtual void ClickAt(int x, int y, char action) {}
-    void GoToPhoto(int page, int slot) override {}
+    virtual void ClickAt(int x, int y, char action);
+    void GoToPhoto(int page, int slot) override;
     void SetWindow(WId window) override { m_window = window; }
     void SetShowTitles(bool on) override { m_showTitles = on; }
 
@@ -94,6 +98,13 @@ public:
 
     // True when no built labyrinth wall lies across both rays from the eye to P and to Q.
     bool HitsLabyrinthWall(const Vec3& p, const Vec3& q, bool mirror) const;
+
+    // What lies under a point of the frame (navigation).
+    struct Hit {
+        enum Kind { Nothing, Door, Picture } kind = Nothing;
+        int index = -1;  // door 0 or 1, or the picture's place in Pictures
+    };
+    Hit PickAt(int x, int y) const;
 
     // The view transforms of the current camera.
     const gallery::Mat4& Projection() const { return m_projection; }
@@ -140,11 +151,37 @@ public:
     GalPlacement Placement;
     std::vector<std::unique_ptr<TGalPict>> Pictures;
     gallery::Camera Cam;
+    // The tour (gallery_tour.cpp) and its stops and walk sounds (gallery_stops.cpp).
     int TourTarget = -1;
-    uint32_t ViewTime = 0, DwellCount = 0;
+    int StepCount = 0;  // steps since the last ChooseViewPoint
     bool TourEndSeen = false;
+    char LookMode = 'p';  // 'p' looks at the photo while walking, 'f' where it walks
+    Vec3 ViewPoint, LookAt;
+    float ViewAngle = 0;  // radians: a round room's target picture
+    uint32_t ViewTime = 0, DwellCount = 0;
     float StepLength = 0, TurnRate = 0;
     char PendingSound = ' ';
+    uint32_t LastSoundMs = 0;
+
+    // Where the eye stands: the floor plan's x and z, the height as the Direct3D axes have it.
+    Vec3 EyePosition() const;
+    // Stands the eye at floor point (x, z); its height stays.
+    void PutEye(float x, float z);
+    // Sets the tour target and, for a hung picture (or the exit once the tour end is seen), the
+    // view point, look-at point and look mode; restarts the dwell.
+    void ChooseViewPoint(int index);
+    // One step of the tour; true when the camera or the gallery changed.
+    bool TourStep();
+    // Plays the pending walk sound, if any, and clears it.
+    void PlayWalkSound();
+    // The photo window and the video player, run until they close.
+    void ShowPhoto(int page, int slot, int timeLimitMs, uint8_t frame);
+    void PlayVideo(const QByteArray& file, bool play, bool closeAtEnd, bool showControls);
+    // Where walk sounds play; none (the preview) is silent.
+    void SetSoundVoice(std::unique_ptr<platform::SoundVoice> voice);
+    // The clock of walk sounds and of the tour's waits, set before the tour starts (the calls
+    // still due on the old one are dropped); tests pass a fake one.
+    void SetClock(std::unique_ptr<gallery::TourClock> clock);
 
 protected:
     // Engine hooks; the model's own bodies do what an engine without them needs.
@@ -167,10 +204,7 @@ protected:
     virtual void FreePictureTextures(TGalPict& pict) {}
     // Meshes of the current gallery are in place; generation forces a new style without them.
     virtual bool HasMeshes() const { return true; }
-    virtual bool TourStep() { return false; }
-    virtual void PlayWalkSound() {}
-    virtual void ChooseViewPoint(int index) {}
-    virtual bool RunCommand(int code) { return true; }
+    virtual bool RunCommand(int code);
 
     // The caption of the picture: its title between two blanks in the album's caption font and
     // colours, on a bitmap of exactly the text's size. False when the bitmap cannot be made.
@@ -200,6 +234,33 @@ private:
     void SetStartView();
     bool ResyncToFirstPicture();
     void PlacePicture(int t);
+
+    // The tour's own (gallery_tour.cpp, gallery_stops.cpp).
+    uint32_t TourViewTime() const;
+    void ViewPointAtPicture(const TGalPict& pict);
+    void ViewPointAtExit();
+    bool TowerStep(bool& arrived);
+    bool CenterTurnStep();
+    void WalkStep();
+    bool Arrive();
+    // The stop at the target picture runs from the event loop after the frame that arrived.
+    void BeginStop();
+    void StopAtPicture();
+    void StopPhotoPart();
+    void EndStop(bool photoShown);
+    bool StopInProgress() const;
+    std::unique_ptr<platform::SoundVoice> m_voice;
+    std::unique_ptr<gallery::TourClock> m_clock = gallery::MakeTourClock();
+    uint32_t m_holdUntil = 0;  // tour steps wait for the clock to pass this
+    bool m_holding = false;
+    uint64_t m_tourEpoch = 0;  // counts ChooseViewPoint, so that a late stop sees a changed tour
+    struct {
+        bool active = false;
+        int target = -1;
+        uint64_t epoch = 0;
+    } m_stop;
+    // Expires with the gallery: a modal run checks it before touching the gallery again.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     gallery::Axes m_axes;
     gallery::Mat4 m_projection = gallery::Identity();

@@ -158,23 +158,26 @@ TEST_F(D3d9Device, DeviceContextWritesBackInTheSurfacesFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         Com<IDirect3DTexture9> tex;
-        ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, c.format, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
+        // Three pixels in a row: the first, the middle and the last are written back differently.
+        ASSERT_EQ(device->CreateTexture(3, 1, 1, 0, c.format, D3DPOOL_MANAGED, tex.Out(), nullptr), D3D_OK);
         D3DLOCKED_RECT locked;
         ASSERT_EQ(tex->LockRect(0, &locked, nullptr, 0), D3D_OK);
         const size_t bytes = c.format == D3DFMT_A8R8G8B8 ? 4 : 2;
-        std::memcpy(locked.pBits, &c.before, bytes);
+        for (size_t x = 0; x < 3; ++x) std::memcpy(static_cast<uint8_t*>(locked.pBits) + x * bytes, &c.before, bytes);
         ASSERT_EQ(tex->UnlockRect(0), D3D_OK);
         Com<IDirect3DSurface9> level;
         ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
         HDC dc = nullptr;
         ASSERT_EQ(level->GetDC(&dc), D3D_OK);
         dc->SelBrush(c.drawn);
-        dc->PatBlt(0, 0, 1, 1);
+        dc->PatBlt(0, 0, 3, 1);
         ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
         ASSERT_EQ(tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        uint32_t after = 0;
-        std::memcpy(&after, locked.pBits, bytes);
-        EXPECT_EQ(after, c.after) << std::hex << after;
+        for (size_t x = 0; x < 3; ++x) {
+            uint32_t after = 0;
+            std::memcpy(&after, static_cast<uint8_t*>(locked.pBits) + x * bytes, bytes);
+            EXPECT_EQ(after, c.after) << "pixel " << x << ": " << std::hex << after;
+        }
         ASSERT_EQ(tex->UnlockRect(0), D3D_OK);
     }
 }
