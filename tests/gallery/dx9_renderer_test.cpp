@@ -361,6 +361,8 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 // Both engines render the same gallery; wherever the OpenGL frame is flat (a pixel and all its
 // neighbours alike, so away from edges and door planes) the Direct3D frame shows that colour.
 // The borders are on, so the Tower has its staircase in front of pictures and of its own steps.
+// Both frames are taken from the camera generation placed, before any tour step, so that only the
+// drawing is compared.
 TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
     const QString path = PutAlbum("bordered.tvb", ThreePages());
     constexpr int kW = 160, kH = 90, kReach = 2;
@@ -376,7 +378,7 @@ TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
             options.height = kH;
             QString why;
             ASSERT_TRUE(shot.Start(path, options, why)) << why.toStdString();
-            shot.Render(2);
+            shot.Render(0);
             ASSERT_TRUE(shot.Frame() && frames[e].CopyFrom(shot.Frame()));
         }
         int compared = 0, differing = 0;
