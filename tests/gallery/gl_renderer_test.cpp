@@ -108,7 +108,8 @@ public:
 };
 
 // The corridor's walls come before its pictures and floor in the drawing order; seen from outside,
-// the near wall still hides the photo on the far wall that lies straight behind it.
+// the near wall still hides the photo on the far wall that lies straight behind it. From inside,
+// the wall just behind the eye is not drawn over the photo ahead.
 TEST_F(GlRenderer, ANearWallHidesThePhotoBehindIt) {
     PhotoAlbum(2, {}, QColor(0xFF, 0, 0));
     album->Opts.SetShowBorders(false);
@@ -127,8 +128,8 @@ TEST_F(GlRenderer, ANearWallHidesThePhotoBehindIt) {
         const OrbImgUt::TDibImg& img = *core->GalleryImg;
         const int cx = img.Width() / 2, cy = img.Height() / 2;
         // Level with the photo and looking straight across at it (heading 270 looks along +x, the
-        // eye stands at the negated translation): from inside the corridor, then from a step
-        // beyond the opposite wall.
+        // eye stands at the negated translation): from inside the corridor with the opposite wall
+        // close behind, then from a step beyond that wall.
         g.Cam.heading = 270;
         g.Cam.tz = far->Place.z;
         const struct {
