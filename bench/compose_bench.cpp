@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -27,17 +29,16 @@
 #include "show/slide_compose.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/jpeg_reader.h"
-#include "imglib/jpeg_writer.h"
 #include "platform/config_store.h"
 #include "platform/help_window.h"
 #include "platform/memory_tuning.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
-#include "tools/lib/album_writer.h"
+#include "tools/lib/camera_album.h"
 
 namespace {
 
-constexpr int kW = 6000, kH = 4000, kScreenW = 1920, kScreenH = 1080, kPhotos = 9;
+constexpr int kScreenW = 1920, kScreenH = 1080, kPhotos = camalbum::kPerPage;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -52,41 +53,8 @@ struct Fixture {
     bool ok = false;
 
     Fixture() {
-        // Photo-like content (smooth falls with fine noise) so the entropy decoder has real work;
-        // nine files so no decode is helped by another's cache lines.
-        albumfile::AlbumDesc desc;
-        desc.picDir = (dir.path() + "/").toUtf8();
-        desc.opts[112] = 'y';  // texture frames varying by photo
-        desc.opts[28] = 1;
-        albumfile::PageDesc page;
-        page.layout = 'M';
-        for (int i = 0; i < kPhotos; ++i) {
-            jpegwrite::Spec spec{.width = kW, .height = kH, .quality = 90};
-            uint32_t seed = 12345u + uint32_t(i);
-            spec.pixel = [&seed, i](int x, int y, uint8_t* s) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = int(seed >> 28) - 8;
-                s[0] = uint8_t(std::clamp(x / 30 + (y / 50) % 40 + noise + 9 * i, 0, 255));
-                s[1] = uint8_t(std::clamp(y / 20 + (x ^ y) % 23 + noise, 0, 255));
-                s[2] = uint8_t(std::clamp(255 - x / 25 + noise, 0, 255));
-            };
-            const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
-            const QString name = QString("photo%1.jpg").arg(i);
-            QFile f(dir.path() + "/" + name);
-            if (!f.open(QIODevice::WriteOnly)) return;
-            f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-            photos.push_back(f.fileName());
-            albumfile::SlotDesc slot;
-            slot.slot = i;
-            slot.photo = name.toUtf8();
-            slot.attrs[0] = name.toUtf8();
-            page.filledSlots.push_back(slot);
-        }
-        desc.pages = {page};
-        albumfile::WrittenFile written;
-        QString why;
-        const QString path = dir.path() + "/bench.tvb";
-        if (!albumfile::BuildAlbum(desc, written, why) || !albumfile::WriteFile(path, written.bytes, why)) return;
+        QString path, why;
+        if (!camalbum::MakeCameraAlbum(dir.path(), 1, path, photos, why)) return;
 
         platform::SystemFolders folders;
         folders.commonAppData = dir.path() + "/common";
@@ -150,6 +118,51 @@ int Bare(Fixture& f) {
     return n;
 }
 
+// Where the prepared page's time goes, as counters in milliseconds per page: finding the files
+// (GUI thread), the decodes on the workers (from Start until the results are back), the
+// composition, and the same nine bare decodes on nine plain threads at once (what the machine
+// gives to nine parallel decodes right now).
+void BM_PreparedSteps(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!f.ok) return state.SkipWithError("no album");
+    PhotoPreparation prep;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration find{}, decode{}, compose{}, threads{};
+    for (auto _ : state) {
+        TAlbumPage* page = f.album->CurPage.get();
+        f.album->LoadPage(page, 1);
+        const auto t0 = Clock::now();
+        std::vector<PhotoPreparation::Job> jobs =
+            PhotoJobs(*f.album, *page, SlotsToPrepare(*page, false, -1, kScreenW, kScreenH), kScreenW, kScreenH);
+        const auto t1 = Clock::now();
+        prep.Start(std::move(jobs), [page](std::vector<PhotoPreparation::Result>& results) {
+            for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
+        });
+        while (prep.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto t2 = Clock::now();
+        TSlideView view;
+        view.page = 1;
+        view.showTitles = true;
+        view.loadPhotos = false;
+        benchmark::DoNotOptimize(f.composer->Compose(view).composed);
+        const auto t3 = Clock::now();
+        std::vector<std::thread> bare;
+        for (const QString& p : f.photos) bare.emplace_back([p] { BareJpegDecode(p, kScreenW, kScreenH); });
+        for (std::thread& t : bare) t.join();
+        const auto t4 = Clock::now();
+        find += t1 - t0;
+        decode += t2 - t1;
+        compose += t3 - t2;
+        threads += t4 - t3;
+    }
+    const double n = double(state.iterations());
+    auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["find_ms"] = ms(find);
+    state.counters["decode_ms"] = ms(decode);
+    state.counters["compose_ms"] = ms(compose);
+    state.counters["bare_threads_ms"] = ms(threads);
+}
+
 void BM_ComposePage(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ok) return state.SkipWithError("no album");
@@ -198,6 +211,7 @@ void BM_PreparedRatio(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_PreparedSteps)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ComposePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadNine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadImgNine)->Unit(benchmark::kMillisecond);

@@ -72,7 +72,8 @@ public:
     QString AppName;
     char VerTag[14] = {};
     int ClientW = 0, ClientH = 0;
-    int VerNo = 440;
+    static constexpr int kVerNo = 440;
+    int VerNo = kVerNo;
     int IntSize = 4;
     int MaxPicW = 0, MaxPicH = 0;
     int ScreenW = 0, ScreenH = 0;

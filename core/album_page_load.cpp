@@ -95,10 +95,10 @@ bool TAlbum::LoadPhoto(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QByteArra
     return DecodePhoto(PreparePhoto(path, maxW, maxH, rotation), rotation, slot);
 }
 
-QString TAlbum::FindPhotoFile(const QByteArray& file) {
+QString TAlbum::FindPhotoFile(const QByteArray& file, bool mayAsk) {
     const QString full = StatedPhotoPath(*this, file);
     const QString path = FindPhoto(*this, full);
-    if (!path.isEmpty() || CdAsked) return path;
+    if (!path.isEmpty() || CdAsked || !mayAsk) return path;
     const platform::DriveOfPath drive = Media->DriveOf(full);
     if (drive.type != platform::DriveType::Optical && drive.type != platform::DriveType::Removable) return {};
     // The next load outside the paint asks instead.

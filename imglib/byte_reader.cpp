@@ -53,7 +53,7 @@ bool ByteReader::Skip(uint64_t n) { return Seek(n > Left() ? m_size + 1 : m_pos 
 size_t ByteReader::Read(void* dst, size_t n) {
     auto* out = static_cast<uint8_t*>(dst);
     size_t got = 0;
-    const size_t want = size_t(std::min<uint64_t>(n, Left()));
+    const size_t want = Stopped() ? 0 : size_t(std::min<uint64_t>(n, Left()));
     if (want > 0) {
         if (m_file) {
             if (m_filePos != m_pos && fseeko(m_file.get(), off_t(m_pos), SEEK_SET) != 0) {

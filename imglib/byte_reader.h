@@ -3,6 +3,7 @@
 // end: what is missing comes back as zeros and Short() remembers that the input ran out, so a
 // truncated file decodes to zeros or trips a later check instead of reading out of bounds.
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,10 @@ public:
     bool AtEnd() const { return m_pos >= m_size; }
     // True once any read or seek asked for bytes past the end.
     bool Short() const { return m_short; }
+    // Once *flag turns true the input ends where it is: a load whose result nobody wants any more
+    // stops at its next read. Null: never.
+    void StopWhen(const std::atomic<bool>* flag) { m_stop = flag; }
+    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
     // Positions at pos; past the end it stops at the end, sets Short() and returns false.
     bool Seek(uint64_t pos);
@@ -54,6 +59,7 @@ private:
     uint64_t m_pos = 0;
     uint64_t m_filePos = 0;  // where the file's own position is, to avoid needless seeks
     bool m_short = false;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 }  // namespace OrbImgUt

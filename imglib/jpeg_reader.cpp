@@ -66,6 +66,8 @@ void TermSource(j_decompress_ptr) {}
 
 boolean FillInput(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
+    // Stopped: fail at once rather than decode the rest of the picture from nothing.
+    if (src->in->Stopped()) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     size_t n = src->in->Read(src->buffer.data(), src->buffer.size());
     if (n == 0) {
         WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -285,7 +287,11 @@ bool LoadJpeg(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     };
     if (!Trapped(trap, CreateStep, cinfo, nullptr) || !Trapped(trap, HeaderStep, cinfo, &header)) return fail();
     if (meta) ReadJpegMarkers(*cinfo, job, img);
-    if (job.infoOnly) return true;
+    if (job.infoOnly) {
+        img.FileWidth = int32_t(std::min<JDIMENSION>(cinfo->image_width, INT32_MAX));
+        img.FileHeight = int32_t(std::min<JDIMENSION>(cinfo->image_height, INT32_MAX));
+        return true;
+    }
 
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
         why = "CMYK JPEG is not supported";

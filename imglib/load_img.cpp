@@ -191,7 +191,9 @@ bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why
         return false;
     }
     ByteReader in;
-    return in.OpenFile(job.path, why) && load(in, job, img, why);
+    if (!in.OpenFile(job.path, why)) return false;
+    in.StopWhen(job.stop);
+    return load(in, job, img, why);
 }
 
 bool PreparedLoad::Run(std::unique_ptr<TDibImg>& slot, std::string& why) const {

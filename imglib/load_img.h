@@ -2,6 +2,7 @@
 // What the format loaders share: the job a load runs with, the one loader signature and its table,
 // the reduction rule and the row/column sampler that fills a reduced picture while reading.
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ struct LoadJob {
     bool keepComment = false;
     // Bytes the picture and any full-size intermediate may take; fuzz targets lower it to their memory limit.
     size_t maxPictureBytes = kMaxDibBytes;
+    // Once it turns true the load gives up at its next read: its result is no longer wanted.
+    const std::atomic<bool>* stop = nullptr;
 
     bool KeepsAnyText() const { return keepImgRes || keepXmp || keepExif || keepComment; }
 };

@@ -34,6 +34,11 @@ enum CursorKind { kBlankCursor = 0, kArrowCursor = 1 };
 constexpr int kHostPollMs = 250;
 // How often the full-screen show tells the X server that the display is in use.
 constexpr int kAwakeMs = 30000;
+// The photos held by the page on screen and the page decoded ahead together. Measured, the show
+// takes about 100 MB besides its photos, and must stay under 300 MB: two pages of nine
+// 24-megapixel photos loaded for a 1920 x 1080 screen (2 x 91 MB) do not fit, and such a page
+// is decoded when it comes.
+constexpr size_t kHeldPhotoBytes = size_t{128} << 20;
 
 }  // namespace
 
@@ -74,6 +79,9 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_core->ScreenImg->SelBrush(0);
     m_composer = std::make_unique<TSlideComposer>(*m_core, m_album);
     m_prep = std::make_unique<PhotoPreparation>();
+    m_aheadPrep = std::make_unique<PhotoPreparation>();
+    // What is on screen next goes before what may come after it.
+    m_prep->SetPriority(1);
 
     m_core->SaverNotify = [this](int code) { OnNotify(code); };
     m_core->InputOn = true;
@@ -88,6 +96,7 @@ TTavSS::~TTavSS() {
     // Hidden first: stopping the show must not paint any more.
     hide();
     m_prep.reset();
+    m_aheadPrep.reset();
     m_follow.stop();
     m_awake.stop();
     m_seq->StopTimer();
@@ -163,6 +172,8 @@ void TTavSS::paintEvent(QPaintEvent*) {
         m_view.MouseRef = MousePos();
         SetCursorKind(m_view.Mode == 'S' ? kBlankCursor : kArrowCursor);
         m_view.ExitArmed = true;
+        // The first page's photos are on their way while the show starts.
+        QMetaObject::invokeMethod(this, [this] { DecodeAhead(true); }, Qt::QueuedConnection);
         // Starting the show composes and may open windows: never inside a paint.
         QMetaObject::invokeMethod(this, &TTavSS::StartShow, Qt::QueuedConnection);
     } else if (NeedsCompose()) {
@@ -187,15 +198,21 @@ void TTavSS::StartShow() {
     if (NeedsCompose()) Repaint();
 }
 
-bool TTavSS::Preparing() const { return m_prep->Busy(); }
+bool TTavSS::Preparing() const { return m_prep->Busy() || m_awaitAhead; }
+
+bool TTavSS::AheadDecoding() const { return m_aheadPrep->Busy(); }
 
 bool TTavSS::PreparePhotos() {
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
     const QSize size(m_core->ScreenW, m_core->ScreenH);
     TAlbumPage* page = m_album->CurPage.get();
     std::vector<int> wanted;
-    if (page && !(m_core->GalleryMode && m_media->Renderer()))
-        wanted = SlotsToPrepare(*page, m_view.SingleView, m_view.Slot, size.width(), size.height());
+    const bool photosShown = page && !(m_core->GalleryMode && m_media->Renderer());
+    if (photosShown && TakeAhead(size)) {
+        m_prep->Cancel();
+        return true;
+    }
+    if (photosShown) wanted = SlotsToPrepare(*page, m_view.SingleView, m_view.Slot, size.width(), size.height());
     if (m_prep->Busy() && wanted == m_prepSlots && m_album->CurPageNo == m_prepPage && size == m_prepSize)
         return true;
     std::vector<PhotoPreparation::Job> jobs;
@@ -217,6 +234,68 @@ bool TTavSS::PreparePhotos() {
     return true;
 }
 
+bool TTavSS::TakeAhead(const QSize& size) {
+    if (m_aheadNo == 0) return false;
+    TAlbumPage* page = m_album->CurPage.get();
+    if (m_album->CurPageNo != m_aheadNo || size != m_aheadSize || !page) {
+        // The page on screen composed again keeps what is decoded for the next one.
+        if (m_album->CurPageNo != m_aheadFrom || size != m_aheadSize) DropAhead();
+        return false;
+    }
+    if (m_aheadPrep->Busy()) {
+        m_awaitAhead = true;
+        return true;
+    }
+    for (int s : m_aheadSlots) {
+        std::unique_ptr<OrbImgUt::TDibImg>& img = m_aheadPage->Imgs[size_t(s)];
+        if (img && m_aheadPage->Attr[size_t(s)][kAttrPhoto] == page->Attr[size_t(s)][kAttrPhoto])
+            page->Imgs[size_t(s)] = std::move(img);
+    }
+    DropAhead();
+    return false;
+}
+
+void TTavSS::DropAhead() {
+    m_aheadPrep->Cancel();
+    m_aheadPage.reset();
+    m_aheadNo = m_aheadFrom = 0;
+    m_aheadSlots.clear();
+    m_awaitAhead = false;
+}
+
+void TTavSS::DecodeAhead(bool atStart) {
+    if (!isVisible() || m_core->ShowRunning == atStart || m_prep->Busy()) return;
+    if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
+    const int n = m_seq->UpcomingPage();
+    const QSize size(m_core->ScreenW, m_core->ScreenH);
+    if (n == m_aheadNo && m_album->CurPageNo == m_aheadFrom && size == m_aheadSize) return;
+    DropAhead();
+    // The start reads page 1 again, which drops whatever the page held had decoded.
+    if (n <= 0 || (n == m_album->CurPageNo && !atStart)) return;
+    auto page = std::make_unique<TAlbumPage>(m_core, m_album->Opts.DefLayout());
+    if (!m_album->LoadPage(page.get(), n)) return;
+    const std::vector<int> wanted = SlotsToPrepare(*page, false, -1, size.width(), size.height());
+    // Asking for a CD belongs to the page when it is shown, not before.
+    std::vector<PhotoPreparation::Job> jobs = PhotoJobs(*m_album, *page, wanted, size.width(), size.height(), false);
+    // Counted before a byte is decoded: the page on screen and this one stay within the budget.
+    const TAlbumPage* shown = m_album->CurPage.get();
+    if (jobs.empty() ||
+        (shown ? PhotoBytes(*shown) : 0) + EstimatedBytes(jobs, size.width(), size.height()) > kHeldPhotoBytes)
+        return;
+    m_aheadPage = std::move(page);
+    m_aheadNo = n;
+    m_aheadFrom = m_album->CurPageNo;
+    m_aheadSize = size;
+    for (const PhotoPreparation::Job& job : jobs) m_aheadSlots.push_back(job.slot);
+    m_aheadPrep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
+        for (PhotoPreparation::Result& r : results) m_aheadPage->Imgs[size_t(r.slot)] = std::move(r.img);
+        if (m_awaitAhead) {
+            m_awaitAhead = false;
+            Repaint();
+        }
+    });
+}
+
 void TTavSS::Compose(bool loadPhotos) {
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
     AnimImg.reset();
@@ -233,6 +312,8 @@ void TTavSS::Compose(bool loadPhotos) {
         m_view.Relayout = false;
         RestartColorCycle(*m_core);
         emit Composed(view.page, view.singleView ? view.slot : -1);
+        // After the paint that follows, not before it.
+        if (!view.gallery) QMetaObject::invokeMethod(this, [this] { DecodeAhead(); }, Qt::QueuedConnection);
     }
 }
 

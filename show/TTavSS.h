@@ -19,6 +19,7 @@
 class QWindow;
 class ShowAlbum;
 class TAlbum;
+class TAlbumPage;
 class TSaverSettings;
 class PhotoPreparation;
 class TSlideComposer;
@@ -57,6 +58,9 @@ public:
     const OrbImgUt::TDibImg* ShownImage() const;
     // The photos of the next composition are being decoded; the picture on screen is the one before.
     bool Preparing() const;
+    // The page whose photos are decoded, or held decoded, ahead of the advance; 0 for none.
+    int AheadPage() const { return m_aheadNo; }
+    bool AheadDecoding() const;
 
     // Colour animation: switched on or off, and one step over the picture (code 1 advances).
     void ToggleColorAnimation() override;
@@ -112,6 +116,14 @@ private:
     // already; true while they are on their way (the composition follows when they arrive).
     bool PreparePhotos();
     void QueueCompose();
+    // Decode-ahead: the photos of the page the show goes to next, decoded while this one is on
+    // screen and handed to that page when it comes; dropped when the show moves elsewhere.
+    // atStart: the first page, before the show starts.
+    void DecodeAhead(bool atStart = false);
+    void DropAhead();
+    // Moves the photos decoded ahead for the page held into it; true while they are still on their
+    // way (the composition follows when they arrive).
+    bool TakeAhead(const QSize& size);
     QSize ScreenSize() const;
     void FollowHost();
     void SetCursorKind(int kind);
@@ -129,6 +141,13 @@ private:
     std::vector<int> m_prepSlots;  // what m_prep decodes: these slots of page m_prepPage at m_prepSize
     int m_prepPage = 0;
     QSize m_prepSize;
+    std::unique_ptr<PhotoPreparation> m_aheadPrep;
+    std::unique_ptr<TAlbumPage> m_aheadPage;  // page m_aheadNo read ahead; its photos arrive in it
+    int m_aheadNo = 0;
+    int m_aheadFrom = 0;  // the page on screen when it was begun
+    QSize m_aheadSize;
+    std::vector<int> m_aheadSlots;
+    bool m_awaitAhead = false;  // the page held waits for the photos decoded ahead
     std::unique_ptr<ShowSequence> m_seq;
     std::unique_ptr<ShowMedia> m_media;
     std::unique_ptr<ShowControls> m_controls;

@@ -7,6 +7,9 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/album_page_photo.h"
+#include "imglib/TDibImg.h"
+#include "imglib/jpeg_reader.h"
+#include "imglib/load_img.h"
 
 struct PhotoPreparation::Batch {
     explicit Batch(std::vector<Job> j, Done d) : jobs(std::move(j)), done(std::move(d)), left(int(jobs.size())) {
@@ -19,13 +22,33 @@ struct PhotoPreparation::Batch {
     std::atomic<bool> dropped{false};
 };
 
+namespace {
+
+// One pool for the show's pages, the page decoded ahead and the photo window: the same few
+// workers, and so the same few heaps, which keep the bitmaps one page frees for the next.
+struct SharedPool : QThreadPool {
+    // At least a page's nine photos at once: on eight processors a ninth decode waiting for a free
+    // thread would double the page's time, where the scheduler shares nine among eight.
+    SharedPool() { setMaxThreadCount(std::max(kPageSlots, QThread::idealThreadCount())); }
+};
+
+}  // namespace
+
 PhotoPreparation::PhotoPreparation(int threads) {
-    m_pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+    if (threads > 0) {
+        m_ownPool = std::make_unique<QThreadPool>();
+        m_ownPool->setMaxThreadCount(threads);
+        m_pool = m_ownPool.get();
+    } else {
+        static SharedPool shared;
+        m_pool = &shared;
+    }
 }
 
 PhotoPreparation::~PhotoPreparation() {
     Cancel();
-    m_pool.waitForDone();
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_running == 0; });
 }
 
 void PhotoPreparation::Cancel() {
@@ -36,13 +59,19 @@ void PhotoPreparation::Cancel() {
 void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
     Cancel();
     auto batch = std::make_shared<Batch>(std::move(jobs), std::move(done));
+    // A dropped batch's decodes that have begun give up at their next read.
+    for (Job& job : batch->jobs) job.load.job.stop = &batch->dropped;
     m_batch = batch;
     if (batch->jobs.empty()) {
         QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);
         return;
     }
     for (size_t i = 0; i < batch->jobs.size(); ++i) {
-        m_pool.start([this, batch, i] {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_running;
+        }
+        m_pool->start([this, batch, i] {
             const Job& job = batch->jobs[i];
             Result& result = batch->results[i];
             result.slot = job.slot;
@@ -50,7 +79,9 @@ void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
             // The destructor waits for this worker, so the object outlives the call.
             if (--batch->left == 0)
                 QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);
-        });
+            std::lock_guard lock(m_mutex);
+            if (--m_running == 0) m_idle.notify_all();
+        }, m_priority);
     }
 }
 
@@ -73,13 +104,44 @@ std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slo
 }
 
 std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
-                                             int W, int H) {
+                                             int W, int H, bool mayAsk) {
     std::vector<PhotoPreparation::Job> jobs;
     for (int s : wanted) {
-        const QString path = album.FindPhotoFile(page.Attr[size_t(s)][kAttrPhoto]);
+        const QString path = album.FindPhotoFile(page.Attr[size_t(s)][kAttrPhoto], mayAsk);
         if (path.isEmpty()) continue;
         const char rotation = page.Slots[size_t(s)].Rotation();
         jobs.push_back({s, album.PreparePhoto(path, W, H, rotation), rotation});
     }
     return jobs;
+}
+
+size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H) {
+    size_t bytes = 0;
+    for (const PhotoPreparation::Job& job : jobs) {
+        OrbImgUt::PreparedLoad header = job.load;
+        header.job.infoOnly = true;
+        std::unique_ptr<OrbImgUt::TDibImg> img;
+        std::string why;
+        const int64_t fw = header.type && header.Run(img, why) && img ? img->FileWidth : 0;
+        const int64_t fh = img ? img->FileHeight : 0;
+        int64_t w = W, h = H;
+        if (fw > 0 && fh > 0 && header.type == OrbImgUt::ImgType::Jpeg) {
+            const int64_t num = OrbImgUt::JpegScaleNum(int32_t(fw), int32_t(fh), header.job.maxW, header.job.maxH);
+            w = (fw * num + 7) / 8;
+            h = (fh * num + 7) / 8;
+        } else if (fw > 0 && fh > 0) {
+            const OrbImgUt::ReducedSize r = OrbImgUt::ReduceToFit(fw, fh, header.job.maxW, header.job.maxH);
+            w = r.w;
+            h = r.h;
+        }
+        bytes += size_t(w) * size_t(h) * 3;
+    }
+    return bytes;
+}
+
+size_t PhotoBytes(const TAlbumPage& page) {
+    size_t bytes = 0;
+    for (const std::unique_ptr<OrbImgUt::TDibImg>& img : page.Imgs)
+        if (img && img->HasPixels()) bytes += size_t(img->Stride()) * size_t(img->Height()) + img->Alpha.size();
+    return bytes;
 }

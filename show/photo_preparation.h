@@ -6,8 +6,10 @@
 // an earlier one still decodes.
 #include <QObject>
 #include <QThreadPool>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "imglib/TImgCtx.h"
@@ -29,29 +31,45 @@ public:
     };
     using Done = std::function<void(std::vector<Result>& results)>;
 
-    // threads: decodes run at once; 0 for one per processor.
+    // threads: decodes run at once on a pool of this object's own; 0 for the pool that all
+    // preparations share, one thread per processor and never fewer than a page's photos.
     explicit PhotoPreparation(int threads = 0);
-    // Drops what is on its way and waits for the decodes that have begun.
+    // Drops what is on its way and waits for the decodes that have begun, which stop early.
     ~PhotoPreparation() override;
 
     // Decodes the jobs; done runs on this object's thread once all have finished, unless a later
-    // Start or Cancel came first. Jobs not yet begun when that happens are not decoded at all.
+    // Start or Cancel came first. Jobs not yet begun when that happens are not decoded at all, and
+    // those begun give up at their next read.
     void Start(std::vector<Job> jobs, Done done);
     void Cancel();
     bool Busy() const { return m_batch != nullptr; }
+    // Decodes of a higher priority begin first where preparations share the pool; 0 at first.
+    void SetPriority(int priority) { m_priority = priority; }
 
 private:
     struct Batch;
     void Finish(const std::shared_ptr<Batch>& batch);
 
-    QThreadPool m_pool;
+    std::unique_ptr<QThreadPool> m_ownPool;
+    QThreadPool* m_pool = nullptr;
     std::shared_ptr<Batch> m_batch;
+    int m_priority = 0;
+    // This object's decodes on the pool: the destructor waits for them alone.
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    int m_running = 0;
 };
 
 // The slots whose photos a composition of the page at W x H would load and that are not loaded at
 // that size yet: those with a photo in the page view, the one shown in the single-photo view.
 std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slot, int W, int H);
 // Their loads, the files found here; a photo whose file is not found is left out, so its slot keeps
-// what it holds, as with a load on this thread.
+// what it holds, as with a load on this thread. mayAsk false: no asking for the CD (a page read
+// ahead of its time).
 std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
-                                             int W, int H);
+                                             int W, int H, bool mayAsk = true);
+// The bytes of the photos the page holds.
+size_t PhotoBytes(const TAlbumPage& page);
+// The bytes the jobs' bitmaps will take, from the files' headers; a file whose header gives no
+// size counts as a bitmap of the W x H box.
+size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H);

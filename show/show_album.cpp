@@ -3,6 +3,8 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "show/show_view.h"
+#include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
 
 #include <algorithm>
 
@@ -29,13 +31,19 @@ public:
     QByteArray SlotAudio(int slot) const override { return Attr(slot, kAttrAudio); }
     QByteArray SlotVideo(int slot) const override { return Attr(slot, kAttrVideo); }
 
-    void LoadSlotPhoto(int slot, int maxW, int maxH) override {
-        if (m_album.CurPage) m_album.LoadSlotPhoto(m_album.CurPage.get(), slot, maxW, maxH);
-    }
-
-    bool SlotHasBitmap(int slot) const override {
+    bool PhotoReadable(int slot) override {
         const TAlbumPage* page = m_album.CurPage.get();
-        return page && ShowView::ValidSlot(slot) && page->Imgs[slot] && page->Imgs[slot]->HasPixels();
+        if (!page || !ShowView::ValidSlot(slot) || page->Attr[slot][kAttrPhoto].isEmpty()) return false;
+        if (page->Imgs[slot] && page->Imgs[slot]->HasPixels()) return true;
+        const QString path = m_album.FindPhotoFile(page->Attr[slot][kAttrPhoto]);
+        if (path.isEmpty()) return false;
+        OrbImgUt::PreparedLoad load = m_album.PreparePhoto(path, 0, 0, ' ');
+        // A video's poster frame is grabbed with the decodes.
+        if (!load.type) return true;
+        load.job.infoOnly = true;
+        std::unique_ptr<OrbImgUt::TDibImg> header;
+        std::string why;
+        return load.Run(header, why);
     }
 
     bool PageAudios(int n, std::vector<QByteArray>& out) override {

@@ -28,9 +28,9 @@ public:
     virtual QByteArray SlotPhoto(int slot) const = 0;
     virtual QByteArray SlotAudio(int slot) const = 0;
     virtual QByteArray SlotVideo(int slot) const = 0;
-    // Loads or reloads the slot's photo for at most maxW x maxH.
-    virtual void LoadSlotPhoto(int slot, int maxW, int maxH) = 0;
-    virtual bool SlotHasBitmap(int slot) const = 0;
+    // The slot's photo is loaded, or its file is found and its header reads; the pixels are not
+    // decoded here.
+    virtual bool PhotoReadable(int slot) = 0;
 
     // The audio files of the slots of page n in slot order (empty names left out), read into a
     // page object of their own; false when the page cannot be read.

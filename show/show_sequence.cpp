@@ -92,6 +92,7 @@ bool ShowSequence::WaitingForMusic() {
 
 void ShowSequence::StartStopShow() {
     m_core.ShowRunning = !m_core.ShowRunning;
+    m_upcoming = 0;
     if (!m_core.ShowRunning) {
         StopTimer();
         if (ShowMusicPlayer* player = m_port.Player()) {
@@ -150,18 +151,9 @@ void ShowSequence::AdvanceShow() {
     if (m_album.Opts().Sequence() != 2) {
         StepShow(2);
     } else if (!m_view.SingleView) {
-        const int pages = m_album.PageCount();
-        int n = 1;
-        if (pages >= 2) {
-            // Uniform over the other pages, without a loop that a source could keep going.
-            if (m_view.Page >= 1 && m_view.Page <= pages) {
-                n = m_rng.Random(pages - 1) + 1;
-                if (n >= m_view.Page) ++n;
-            } else {
-                n = m_rng.Random(pages) + 1;
-            }
-        }
-        if (n <= pages) GoToReadablePage(n, 2);
+        const int n = UpcomingPage() > 0 ? m_upcoming : DrawRandomPage();
+        m_upcoming = 0;
+        if (n <= m_album.PageCount()) GoToReadablePage(n, 2);
         RelayoutAndRepaint();
     } else {
         ChooseRandomPhoto();
@@ -169,6 +161,31 @@ void ShowSequence::AdvanceShow() {
     }
     m_port.StartSlideMedia();
     m_view.ElapsedMs = 0;
+}
+
+int ShowSequence::DrawRandomPage() {
+    const int pages = m_album.PageCount();
+    if (pages < 2) return 1;
+    // Uniform over the other pages, without a loop that a source could keep going.
+    if (m_view.Page < 1 || m_view.Page > pages) return m_rng.Random(pages) + 1;
+    const int n = m_rng.Random(pages - 1) + 1;
+    return n >= m_view.Page ? n + 1 : n;
+}
+
+int ShowSequence::UpcomingPage() {
+    const int pages = m_album.PageCount();
+    if (!m_core.ShowRunning) {
+        const TAlbumOpts& opts = m_album.Opts();
+        const bool pageView = opts.ShowType() == 0 && opts.Sequence() == 0 && !m_core.GalleryMode;
+        return pageView && m_view.Page >= 1 && m_view.Page <= pages ? m_view.Page : 0;
+    }
+    if (m_view.SingleView || m_core.GalleryMode || pages < 2 || m_view.Page < 1 || m_view.Page > pages) return 0;
+    if (m_album.Opts().Sequence() != 2) return m_view.Page < pages ? m_view.Page + 1 : 1;
+    if (m_upcoming == 0 || m_upcomingFrom != m_view.Page || m_upcoming > pages) {
+        m_upcoming = DrawRandomPage();
+        m_upcomingFrom = m_view.Page;
+    }
+    return m_upcoming;
 }
 
 void ShowSequence::ChooseRandomPhoto() {
@@ -184,9 +201,8 @@ void ShowSequence::ChooseRandomPhoto() {
             if (!m_album.SlotPhoto(s).isEmpty()) withPhoto[k++] = s;
         if (k == 0) continue;
         const int slot = withPhoto[std::clamp(m_rng.Random(k), 0, k - 1)];
-        m_album.LoadSlotPhoto(slot, m_core.MaxPicW, m_core.MaxPicH);
-
-        const bool shown = m_album.SlotHasBitmap(slot);
+        // The photo itself is decoded off this thread once it is chosen.
+        const bool shown = m_album.PhotoReadable(slot);
         const bool video = av.PlayVideos() && !m_album.SlotVideo(slot).isEmpty();
         const bool audio = av.PlayAudio() && m_view.AudioSource == 'F' && av.AudioTiming() != 'C' &&
                            !m_album.SlotAudio(slot).isEmpty();
@@ -238,6 +254,7 @@ void ShowSequence::StepShow(int direction) {
 
 bool ShowSequence::GoToPage(int n) {
     if (!m_album.LoadPage(n)) return false;
+    m_upcoming = 0;
     m_view.Page = n;
     m_view.Relayout = true;
     return true;

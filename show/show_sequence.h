@@ -77,6 +77,11 @@ public:
     bool GoToReadablePage(int n, int direction);
     void EnterSingleView();
     void LeaveSingleView();
+    // The page the next advance of the page view goes to, so that its photos can be decoded
+    // ahead; 0 when there is none to know (the single-photo view, the gallery, fewer than two
+    // pages). A random choice is made now and kept for that advance; moving elsewhere first
+    // drops it. Before the show runs: the page a show in album order starts with.
+    int UpcomingPage();
 
     // Show Secs as milliseconds; 4000 for none.
     static int ShowTimeFor(const TAlbumOpts& opts);
@@ -86,6 +91,8 @@ public:
 private:
     bool WaitingForMusic();
     void ChooseRandomPhoto();
+    // Another page than the one shown, uniformly; 1 when the album has fewer than two.
+    int DrawRandomPage();
     void RelayoutAndRepaint();
 
     ShowView& m_view;
@@ -93,4 +100,6 @@ private:
     ShowAlbum& m_album;
     platform::RandomSource& m_rng;
     ShowPort& m_port;
+    int m_upcoming = 0;      // the random page drawn ahead, 0 for none
+    int m_upcomingFrom = 0;  // the page it was drawn from
 };

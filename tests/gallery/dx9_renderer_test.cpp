@@ -361,8 +361,6 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 // Both engines render the same gallery; wherever the OpenGL frame is flat (a pixel and all its
 // neighbours alike, so away from edges and door planes) the Direct3D frame shows that colour.
 // The borders are on, so the Tower has its staircase in front of pictures and of its own steps.
-// Both frames are taken from the camera generation placed, before any tour step, so that only the
-// drawing is compared.
 TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
     const QString path = PutAlbum("bordered.tvb", ThreePages());
     constexpr int kW = 160, kH = 90, kReach = 2;
@@ -378,6 +376,8 @@ TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
             options.height = kH;
             QString why;
             ASSERT_TRUE(shot.Start(path, options, why)) << why.toStdString();
+            // The start view: the tour would walk on in each engine's own world, and the Tower's
+            // spiral turns the other way round in the OpenGL one.
             shot.Render(0);
             ASSERT_TRUE(shot.Frame() && frames[e].CopyFrom(shot.Frame()));
         }

@@ -140,6 +140,22 @@ TEST_F(PreparedPhotos, PageComposedSeriallyAndInParallelIsTheSame) {
     EXPECT_TRUE(Bytes(*album->Core->ScreenImg) == serial);
 }
 
+// A load whose result is no longer wanted gives up at its next read instead of decoding on.
+TEST_F(PreparedPhotos, StoppedLoadGivesUp) {
+    for (const char* file : {"big.jpg", "small.png"}) {
+        const QString path = album->FindPhotoFile(file);
+        ASSERT_FALSE(path.isEmpty()) << file;
+        for (const bool stop : {false, true}) {
+            OrbImgUt::PreparedLoad load = album->PreparePhoto(path, kW, kH, ' ');
+            const std::atomic<bool> flag{stop};
+            load.job.stop = &flag;
+            std::unique_ptr<OrbImgUt::TDibImg> img;
+            std::string why;
+            EXPECT_EQ(load.Run(img, why), !stop) << file;
+        }
+    }
+}
+
 TEST_F(PreparedPhotos, OnlyTheLatestPreparationDelivers) {
     PhotoPreparation prep(1);
     std::vector<int> delivered;

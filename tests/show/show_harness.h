@@ -52,18 +52,16 @@ public:
         pageLoads.push_back(n);
         if (n < 1 || n > int(pages.size()) || !pages[size_t(n - 1)].readable) return false;
         held = n;
-        bitmaps = {};
         return true;
     }
     int HeldPage() const override { return held; }
     QByteArray SlotPhoto(int s) const override { return Slot(s).photo; }
     QByteArray SlotAudio(int s) const override { return Slot(s).audio; }
     QByteArray SlotVideo(int s) const override { return Slot(s).video; }
-    void LoadSlotPhoto(int s, int, int) override {
-        ++photoLoads;
-        if (ShowView::ValidSlot(s) && !Slot(s).photo.isEmpty() && Slot(s).loads) bitmaps[size_t(s)] = true;
+    bool PhotoReadable(int s) override {
+        ++photoChecks;
+        return ShowView::ValidSlot(s) && !Slot(s).photo.isEmpty() && Slot(s).loads;
     }
-    bool SlotHasBitmap(int s) const override { return ShowView::ValidSlot(s) && bitmaps[size_t(s)]; }
     bool PageAudios(int n, std::vector<QByteArray>& out) override {
         if (n < 1 || n > int(pages.size()) || !pages[size_t(n - 1)].readable) return false;
         for (const FakeSlot& s : pages[size_t(n - 1)].cells)
@@ -88,9 +86,8 @@ public:
     std::vector<FakePage> pages;
     std::optional<int> pageCount;
     int held = 0;
-    std::array<bool, 9> bitmaps{};
     std::vector<int> pageLoads;
-    int photoLoads = 0;
+    int photoChecks = 0;
     TAlbumOpts opts;
     TTavAVCfgRec av;
     int colorMs = 16000;

@@ -255,7 +255,7 @@ TEST(ShowSequence, RandomPhotoGivesUpAfter44Tries) {
     h.seq->AdvanceShow();
     EXPECT_EQ(h.view.Slot, 5);
     EXPECT_EQ(h.album.pageLoads.size(), 44u);
-    EXPECT_EQ(h.album.photoLoads, 44);
+    EXPECT_EQ(h.album.photoChecks, 44);
 }
 
 // Music still playing for the page or photo holds the show past its time.

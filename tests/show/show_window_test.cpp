@@ -1,20 +1,25 @@
 // The show window on Qt's offscreen platform: paint only copies and queues the start, the exit
 // rules arm at the first paint, keys reach the command table, the preview ignores input.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/TAlbum.h"
+#include "core/TAlbumPage.h"
 #include "core/TSaverSettings.h"
 #include "show/TTavSS.h"
 #include "app/screensaver_app.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "imglib/jpeg_writer.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
@@ -56,6 +61,11 @@ protected:
     static void WaitForPhotos(TTavSS& w) {
         while (w.Preparing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    // Then lets what follows a composition (the decode ahead of the next page) begin.
+    static void Settle(TTavSS& w) {
+        WaitForPhotos(w);
+        QCoreApplication::processEvents();
+    }
     // A demo album of photos for a 320 x 240 window, with the settings given.
     void DemoAlbum(TTavSSCfgRec cfg) {
         QString album, why;
@@ -67,6 +77,8 @@ protected:
         TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(t.Make().VerNo);
         cfg.SetShowType(0);
         cfg.SetSequence(0);
+        // The show's own tick never moves on in the middle of a test.
+        cfg.SetShowSecs(3600);
         return cfg;
     }
 
@@ -309,6 +321,145 @@ TEST_F(ShowWindow, InputEndsTheShowDuringAPreparation) {
     EXPECT_EQ(closed.count, 1);
     // The window goes while its photos are still on their way.
     w.reset();
+}
+
+// The next page's photos are decoded while a page is on screen and handed over when the show gets
+// there: the page then composes at once, with the bitmaps a load of its own would give.
+TEST_F(ShowWindow, NextPageIsDecodedAhead) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    ShowAndStart(*w);
+    Settle(*w);
+    ASSERT_EQ(w->View().Page, 1);
+    EXPECT_EQ(w->AheadPage(), 2);
+
+    // Right before the photos arrive waits for them rather than decoding them again.
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    Key(*w, Qt::Key_Right);
+    WaitForPhotos(*w);
+    EXPECT_EQ(composed, (std::vector<int>{2}));
+    TAlbum& album = w->Album();
+    TAlbumPage own(&w->Core(), album.Opts.DefLayout());
+    ASSERT_TRUE(album.LoadPage(&own, 2));
+    int photos = 0;
+    for (int s = 0; s < 9; ++s) {
+        album.LoadSlotPhoto(&own, s, w->Core().ScreenW, w->Core().ScreenH);
+        const OrbImgUt::TDibImg* mine = own.Imgs[size_t(s)].get();
+        const OrbImgUt::TDibImg* shown = album.CurPage->Imgs[size_t(s)].get();
+        ASSERT_EQ(mine != nullptr, shown != nullptr) << s;
+        if (!mine) continue;
+        ++photos;
+        EXPECT_EQ(OrbImgUt::DibToQImage(*shown), OrbImgUt::DibToQImage(*mine)) << s;
+    }
+    EXPECT_GT(photos, 0);
+
+    // Held ahead, page 3 composes with the key, nothing left to decode.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->AheadPage(), 3);
+    while (w->AheadDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Key(*w, Qt::Key_Right);
+    EXPECT_FALSE(w->Preparing());
+    EXPECT_EQ(composed, (std::vector<int>{2, 3}));
+}
+
+// A key that moves elsewhere drops what was decoded for the page that would have come; in random
+// order the page decoded ahead is the one the advance then shows.
+TEST_F(ShowWindow, DecodeAheadFollowsTheOrder) {
+    TTavSSCfgRec cfg = PageViewCfg();
+    cfg.SetSequence(2);
+    DemoAlbum(cfg);
+    // Draws that differ, so that a page drawn again at the advance would show.
+    platform::ScriptedRandom random({1, 3, 0, 2, 4, 1, 2});
+    TTavSS w('S', 0, TCoreEnv{t.config, random, t.prompt, t.help, t.folders, {}});
+    w.resize(320, 240);
+    ASSERT_GE(w.Album().PageCount, 4);
+    ShowAndStart(w);
+    Settle(w);
+    for (int advance = 0; advance < 3; ++advance) {
+        const int ahead = w.AheadPage();
+        ASSERT_GT(ahead, 0);
+        EXPECT_NE(ahead, w.View().Page);
+        w.Sequence().AdvanceShow();
+        Settle(w);
+        EXPECT_EQ(w.View().Page, ahead);
+    }
+
+    const int ahead = w.AheadPage();
+    Key(w, Qt::Key_Right);
+    if (w.View().Page != ahead) EXPECT_EQ(w.AheadPage(), 0) << "moving elsewhere drops it";
+    Settle(w);
+    const int next = w.AheadPage();
+    ASSERT_GT(next, 0) << "the page now shown gets its own";
+    w.Sequence().AdvanceShow();
+    Settle(w);
+    EXPECT_EQ(w.View().Page, next);
+}
+
+// Photos whose bitmaps would take the show past its memory budget are not decoded ahead: their
+// page is decoded when it comes.
+TEST_F(ShowWindow, DecodeAheadStaysWithinItsBudget) {
+    const QString folder = t.dir.path() + "/big/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<uint8_t> jpeg = jpegwrite::Write({.width = 16, .height = 16});
+    auto put = [&](const QString& name) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    };
+    put("small.jpg");
+    // The header claims 30000 x 20000: loaded for this window that is a bitmap of 28 MB.
+    const uint8_t marker[] = {0xFF, 0xC0};
+    const auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
+    ASSERT_NE(sof, jpeg.end());
+    const uint8_t dims[] = {20000 >> 8, 20000 & 255, 30000 >> 8, 30000 & 255};
+    std::copy(std::begin(dims), std::end(dims), sof + 5);
+    put("huge.jpg");
+
+    albumfile::AlbumDesc desc;
+    desc.picDir = folder.toUtf8();
+    albumfile::PageDesc first, second;
+    first.filledSlots.push_back({.slot = 0, .photo = "small.jpg"});
+    for (int s = 0; s < 9; ++s) second.filledSlots.push_back({.slot = s, .photo = "huge.jpg"});
+    desc.pages = {first, second};
+    albumfile::WrittenFile written;
+    QString why;
+    ASSERT_TRUE(albumfile::BuildAlbum(desc, written, why) && albumfile::WriteFile(folder + "big.tvb", written.bytes, why))
+        << why.toStdString();
+    ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", folder + "big.tvb"));
+    ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", PageViewCfg().ToBytes()));
+
+    auto w = Make('S');
+    ShowAndStart(*w);
+    Settle(*w);
+    ASSERT_EQ(w->View().Page, 1);
+    EXPECT_EQ(w->AheadPage(), 0);
+    EXPECT_FALSE(w->AheadDecoding());
+}
+
+// The single-photo view's photo decodes off the GUI thread too: a key during the decode shows the
+// newer photo and never the older.
+TEST_F(ShowWindow, SinglePhotoDecodesOffTheGuiThread) {
+    TTavSSCfgRec cfg = PageViewCfg();
+    cfg.SetShowType(1);
+    cfg.SetSequence(2);
+    DemoAlbum(cfg);
+    auto w = Make('S');
+    std::vector<std::pair<int, int>> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int slot) { composed.emplace_back(page, slot); });
+    ShowAndStart(*w);
+    ASSERT_TRUE(w->View().SingleView);
+    ASSERT_TRUE(w->Preparing()) << "the chosen photo is on its way";
+    EXPECT_TRUE(composed.empty());
+    const int first = w->View().Slot;
+    Key(*w, Qt::Key_Right);
+    const std::pair<int, int> newer{w->View().Page, w->View().Slot};
+    ASSERT_NE(newer.second, first);
+    WaitForPhotos(*w);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(composed, (std::vector<std::pair<int, int>>{newer}));
+    EXPECT_EQ(w->grab().toImage().convertToFormat(QImage::Format_RGB888),
+              OrbImgUt::DibToQImage(*w->ShownImage()).convertToFormat(QImage::Format_RGB888));
 }
 
 TEST_F(ShowWindow, FirstPageIsComposedOnce) {

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Times the real show under Xvfb: how long after the start the first page is on screen, and how
+long after a 50-pixel mouse movement, made 20 ms after Right, the show has ended.
+
+  show_response.py TAVROSS [--runs N] [--settle S] [--display :N] [--size WxH]
+  show_response.py TAVROSS --memory SECONDS   (max RSS of one show of that length, by /usr/bin/time -v)
+
+The album and its settings come from $XDG_CONFIG_HOME (tools/makecamalbum FOLDER 3 --use 600).
+--settle: seconds between the first page and the Right key (0: at once; longer lets the next page
+be decoded ahead). The first page counts as shown when the screen's middle row holds photo content
+(many distinct colours)."""
+import argparse, ctypes, os, subprocess, sys, time
+
+X = ctypes.CDLL('libX11.so.6')
+XT = ctypes.CDLL('libXtst.so.6')
+X.XOpenDisplay.restype = ctypes.c_void_p
+X.XOpenDisplay.argtypes = [ctypes.c_char_p]
+X.XDefaultRootWindow.restype = ctypes.c_ulong
+X.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+X.XGetImage.restype = ctypes.c_void_p
+X.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+X.XKeysymToKeycode.restype = ctypes.c_ubyte
+X.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+X.XFlush.argtypes = [ctypes.c_void_p]
+X.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+X.XFree.argtypes = [ctypes.c_void_p]
+XT.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+XT.XTestFakeRelativeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+XK_Right = 0xff53
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [('w', ctypes.c_int), ('h', ctypes.c_int), ('xo', ctypes.c_int), ('fmt', ctypes.c_int),
+                ('data', ctypes.c_void_p), ('bo', ctypes.c_int), ('bu', ctypes.c_int), ('bbo', ctypes.c_int),
+                ('bp', ctypes.c_int), ('depth', ctypes.c_int), ('bpl', ctypes.c_int), ('bpp', ctypes.c_int)]
+
+
+def middle_row_colours(d, root, w, h):
+    img = X.XGetImage(d, root, 0, h // 2, w, 1, 0xffffffff, 2)
+    if not img:
+        return 0
+    xi = XImage.from_address(img)
+    row = ctypes.string_at(xi.data, w * 4)
+    colours = len({row[i:i + 3] for i in range(0, len(row), 4)})
+    X.XFree(ctypes.c_void_p(xi.data))
+    X.XFree(ctypes.c_void_p(img))
+    return colours
+
+
+def start_xvfb(display, size):
+    xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', size + 'x24', '-nolisten', 'tcp'],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        d = X.XOpenDisplay(display.encode())
+        if d:
+            return xvfb, d
+        time.sleep(0.02)
+    xvfb.kill()
+    sys.exit('Xvfb did not start')
+
+
+def show_env(display):
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM='xcb')
+    env.setdefault('TAVROSS_AUDIO_SINK', 'fakesink sync=true')
+    return env
+
+
+def one_run(args, d, root, w, h):
+    t0 = time.monotonic()
+    proc = subprocess.Popen([args.tavross, '/s'], env=show_env(args.display),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    first = None
+    window = None
+    while time.monotonic() - t0 < 30:
+        if proc.poll() is not None:
+            return None, None, 'ended by itself'
+        colours = middle_row_colours(d, root, w, h)
+        if window is None and colours > 1:
+            window = time.monotonic() - t0
+        if colours > 300:
+            first = time.monotonic() - t0
+            break
+        time.sleep(0.005)
+    args.window_ms = -1 if window is None else window * 1000
+    if first is None:
+        proc.kill()
+        return None, None, 'no page within 30 s'
+    time.sleep(args.settle)
+    right = X.XKeysymToKeycode(d, XK_Right)
+    XT.XTestFakeKeyEvent(d, right, 1, 0)
+    XT.XTestFakeKeyEvent(d, right, 0, 0)
+    X.XSync(d, 0)
+    time.sleep(0.020)
+    XT.XTestFakeRelativeMotionEvent(d, 50, 0, 0)
+    X.XSync(d, 0)
+    moved = time.monotonic()
+    gone = None
+    while proc.poll() is None and time.monotonic() - moved < 10:
+        if gone is None and middle_row_colours(d, root, w, h) <= 1:
+            gone = time.monotonic() - moved
+        time.sleep(0.001)
+    ended = time.monotonic() - moved
+    args.gone_ms = -1 if gone is None else gone * 1000
+    if proc.poll() is None:
+        proc.kill()
+        return first, None, 'still running 10 s after the movement'
+    return first, ended, ''
+
+
+def memory_run(args, d):
+    proc = subprocess.Popen(['/usr/bin/time', '-v', args.tavross, '/s'], env=show_env(args.display),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    time.sleep(args.memory)
+    XT.XTestFakeRelativeMotionEvent(d, 50, 0, 0)
+    X.XSync(d, 0)
+    _, err = proc.communicate(timeout=60)
+    for line in err.splitlines():
+        if 'Maximum resident' in line or 'Elapsed' in line or 'Major' in line or 'Minor' in line:
+            print(line.strip())
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument('tavross')
+    p.add_argument('--runs', type=int, default=5)
+    p.add_argument('--settle', type=float, default=0.0)
+    p.add_argument('--display', default=':57')
+    p.add_argument('--size', default='1920x1080')
+    p.add_argument('--memory', type=float, default=0.0)
+    args = p.parse_args()
+    args.window_ms = args.gone_ms = -1
+    w, h = (int(v) for v in args.size.split('x'))
+    xvfb, d = start_xvfb(args.display, args.size)
+    try:
+        root = X.XDefaultRootWindow(d)
+        if args.memory > 0:
+            memory_run(args, d)
+            return
+        for i in range(args.runs):
+            load = os.getloadavg()[0]
+            first, ended, why = one_run(args, d, root, w, h)
+            fmt = lambda v: '-' if v is None else '%.0f ms' % (v * 1000)
+            print('run %d: load %.1f  window %.0f ms  first page %s  after the movement: window gone %.0f ms, '
+                  'process ended %s %s' % (i + 1, load, args.window_ms, fmt(first), args.gone_ms, fmt(ended), why),
+                  flush=True)
+            time.sleep(0.5)
+    finally:
+        xvfb.terminate()
+
+
+if __name__ == '__main__':
+    main()
