@@ -128,6 +128,10 @@ bool TGalOGL::StoreRenderbuffers() {
     m_ext->glBindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
     m_ext->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     m_ext->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    // Attached only now: a renderbuffer name becomes an object when first bound, and one attached
+    // before is refused, which leaves a framebuffer that is complete without its depth buffer.
+    m_ext->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colourRb);
+    m_ext->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
     return m_ext->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -148,9 +152,6 @@ bool TGalOGL::InitShaders() {
         m_ext->glBindFramebuffer(GL_FRAMEBUFFER, m_core->GlFbo);
         m_ext->glGenRenderbuffers(1, &m_colourRb);
         m_ext->glGenRenderbuffers(1, &m_depthRb);
-        m_ext->glBindRenderbuffer(GL_RENDERBUFFER, m_colourRb);
-        m_ext->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colourRb);
-        m_ext->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
         if (!StoreRenderbuffers()) {
             ReleaseFramebuffer();
             m_ext->FixedPipe = true;
@@ -239,13 +240,29 @@ void TGalOGL::HandOverProjection() {
     if (!m_ext) return;
     glViewport(0, 0, m_renderW, m_renderH);
     glDepthRange(0, 1);
+    const gallery::Mat4 projection = DepthFilling(Projection(), FarPlane);
     if (m_ext->FixedPipe) {
         glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(Projection().data());
+        glLoadMatrixf(projection.data());
         glMatrixMode(GL_MODELVIEW);
     } else {
-        m_ext->glUniformMatrix4fv(m_prjLoc, 1, GL_FALSE, Projection().data());
+        m_ext->glUniformMatrix4fv(m_prjLoc, 1, GL_FALSE, projection.data());
     }
+}
+
+gallery::Mat4 TGalOGL::DepthFilling(const gallery::Mat4& projection, float farZ) {
+    // The gallery's projection keeps depth between 0 and about near/far of w, as Direct3D clips
+    // it. OpenGL clips depth to -w..w instead, which would draw what lies up to a unit behind the
+    // eye, and squeezes the band into a sliver of the depth buffer around 0.5, too thin to keep a
+    // picture in front of the wall it hangs on. Stretching the band over -w..w clips at the near
+    // and far planes and gives depth the whole buffer; the order of depths stays.
+    // Row-vector rows first, so column 2 yields depth and column 3 w.
+    auto at = [&projection](int r, int c) { return projection[size_t(r * 4 + c)]; };
+    const float band = (farZ * at(2, 2) + at(3, 2)) / (farZ * at(2, 3) + at(3, 3));
+    if (!(band > 0)) return projection;
+    gallery::Mat4 out = projection;
+    for (int r = 0; r < 4; ++r) out[size_t(r * 4 + 2)] = 2 * at(r, 2) / band - at(r, 3);
+    return out;
 }
 
 std::unique_ptr<TGalTex> TGalOGL::MakeTexture(const OrbImgUt::TDibImg* bitmap, char kind) {

@@ -36,6 +36,9 @@ protected:
     bool StartEngine() override;
     bool RecoverEngine() override;
     void HandOverProjection() override;
+    // The projection as OpenGL takes it: the gallery's depth band from 0 at the near plane to the
+    // far plane stretched over OpenGL's clip range.
+    static gallery::Mat4 DepthFilling(const gallery::Mat4& projection, float farZ);
     bool CanDraw() const override { return m_meshesReady; }
     void DrawAndReadBack() override;
     void FreePictures(bool all) override;

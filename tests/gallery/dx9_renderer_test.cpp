@@ -360,17 +360,12 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 
 // Both engines render the same gallery; wherever the OpenGL frame is flat (a pixel and all its
 // neighbours alike, so away from edges and door planes) the Direct3D frame shows that colour.
-// The Tower is compared without borders, so without its staircase, whose steps the OpenGL
-// renderer does not hide behind one another as the depth test should.
+// The borders are on, so the Tower has its staircase in front of pictures and of its own steps.
 TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
-    albumfile::AlbumDesc desc = ThreePages();
-    const QString bordered = PutAlbum("bordered.tvb", desc);
-    desc.opts[TAlbumOpts::kShowBorders] = 0;
-    const QString plain = PutAlbum("plain.tvb", desc);
+    const QString path = PutAlbum("bordered.tvb", ThreePages());
     constexpr int kW = 160, kH = 90, kReach = 2;
     for (int style = 1; style <= 6; ++style) {
         SCOPED_TRACE(testing::Message() << "style " << style);
-        const QString& path = style == TGallery::kTower ? plain : bordered;
         OrbImgUt::TDibImg frames[2];
         for (int e = 0; e < 2; ++e) {
             GalleryShot shot;

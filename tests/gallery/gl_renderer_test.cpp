@@ -100,6 +100,52 @@ TEST_F(GlRenderer, PathsDrawFramedCaptionedPictures) {
     }
 }
 
+// A camera that can be put anywhere, as the navigation commands put it.
+class SteeredGl : public TGalOGL {
+public:
+    using TGalOGL::TGalOGL;
+    using TGallery::UpdateView;
+};
+
+// The corridor's walls come before its pictures and floor in the drawing order; seen from outside,
+// the near wall still hides the photo on the far wall that lies straight behind it. From inside,
+// the wall just behind the eye is not drawn over the photo ahead.
+TEST_F(GlRenderer, ANearWallHidesThePhotoBehindIt) {
+    PhotoAlbum(2, {}, QColor(0xFF, 0, 0));
+    album->Opts.SetShowBorders(false);
+    Only({2});
+    Photos(12, 12);
+    const Bgr kRed{0, 0, 0xFF};
+    for (const char* missing : {"", "glDrawElementsBaseVertex", "glGenFramebuffers"}) {
+        SCOPED_TRACE(*missing ? missing : "all entry points");
+        SteeredGl g(0, core, album.get(), *missing ? Without(missing) : GlProcLookup{}, TGalOGL::DefaultShaders());
+        ASSERT_TRUE(g.Init(true)) << g.StartFailure().toStdString();
+        g.HangPictures(0);
+        const TGalPict* far = nullptr;
+        for (const auto& p : g.Pictures)
+            if (p->Place.x > 0 && (!far || std::abs(p->Place.z) < std::abs(far->Place.z))) far = p.get();
+        ASSERT_TRUE(far);
+        const OrbImgUt::TDibImg& img = *core->GalleryImg;
+        const int cx = img.Width() / 2, cy = img.Height() / 2;
+        // Level with the photo and looking straight across at it (heading 270 looks along +x, the
+        // eye stands at the negated translation): from inside the corridor with the opposite wall
+        // close behind, then from a step beyond that wall.
+        g.Cam.heading = 270;
+        g.Cam.tz = far->Place.z;
+        const struct {
+            float beyondWall;
+            Bgr seen;
+        } eyes[] = {{-0.2f, kRed}, {-0.9f, kRed}, {1.0f, kWalls}};
+        for (const auto& eye : eyes) {
+            SCOPED_TRACE(eye.beyondWall);
+            g.Cam.tx = -(g.MinX - eye.beyondWall);
+            g.UpdateView();
+            g.RenderFrame(false);
+            EXPECT_EQ(At(img, cx, cy), eye.seen);
+        }
+    }
+}
+
 TEST_F(GlRenderer, AProgramThatDoesNotLinkFailsTheStart) {
     TGalOGL::ShaderTexts noMain = TGalOGL::DefaultShaders();
     noMain.vertex = "#version 330\nvoid helper() {}\n";
