@@ -249,6 +249,7 @@ private:
     void StopPhotoPart();
     void EndStop(bool photoShown);
     bool StopInProgress() const;
+    bool StopGoesOn();
     std::unique_ptr<platform::SoundVoice> m_voice;
     std::unique_ptr<gallery::TourClock> m_clock = gallery::MakeTourClock();
     uint32_t m_holdUntil = 0;  // tour steps wait for the clock to pass this

@@ -86,14 +86,24 @@ void TGallery::EndStop(bool photoShown) {
     DwellCount = photoShown ? view - std::min(view, kPhotoPauseMs) : 0;
 }
 
+bool TGallery::StopGoesOn() {
+    if (!StopInProgress() || size_t(TourTarget) >= Pictures.size()) return false;
+    // G may leave the gallery between the parts of a stop; the rest of it is dropped then.
+    if (!m_core->GalleryMode) {
+        EndStop(false);
+        return false;
+    }
+    return true;
+}
+
 void TGallery::StopAtPicture() {
-    if (!StopInProgress() || size_t(TourTarget) >= Pictures.size()) return;
+    if (!StopGoesOn()) return;
     const QByteArray video = Pictures[size_t(TourTarget)]->VideoPath;
     const QByteArray audio = Pictures[size_t(TourTarget)]->AudioPath;
     if (m_album->AV.PlayVideos() && !video.isEmpty()) {
         const std::weak_ptr<bool> alive = m_alive;
         PlayVideo(video, true, true, m_album->AV.ShowVideoControls());
-        if (alive.expired() || !StopInProgress()) return;
+        if (alive.expired() || !StopGoesOn()) return;
     }
     StartPictureAudio(*m_core, m_album, audio);
     if (!m_core->GalOpts.ViewPhotos()) {
@@ -104,7 +114,7 @@ void TGallery::StopAtPicture() {
 }
 
 void TGallery::StopPhotoPart() {
-    if (!StopInProgress() || size_t(TourTarget) >= Pictures.size()) return;
+    if (!StopGoesOn()) return;
     const TGalPict& pict = *Pictures[size_t(TourTarget)];
     PendingSound = 'c';
     PlayWalkSound();

@@ -185,6 +185,26 @@ TEST_F(TourStops, GalleryChangedOrGoneWhileThePhotoWindowRuns) {
     }
 }
 
+// G during the stop's video leaves the gallery: the photo window does not follow it, and once
+// the gallery is back the tour walks on to the next picture.
+TEST_F(TourStops, LeavingTheGalleryDropsTheRestOfTheStop) {
+    core->GalOpts.SetViewPhotos(true);
+    auto g = WithMedia("v0.mp4", "");
+    bool left = false;
+    during = [&] { core->GalleryMode = false, left = true; };
+    for (int frames = 0; frames < kMaxFrames && !left; ++frames) Frame(*g);
+    during = nullptr;
+    for (int frames = 0; frames < 50; ++frames) clock->Advance(100);
+    std::erase_if(log, IsWalkStep);
+    EXPECT_EQ(log, std::vector<std::string>{"video v0.mp4 controls"});
+
+    core->GalleryMode = true;
+    for (int frames = 0; frames < kMaxFrames && g->TourTarget < 1; ++frames) Frame(*g);
+    EXPECT_EQ(g->TourTarget, 1);
+    std::erase_if(log, IsWalkStep);
+    EXPECT_EQ(log, std::vector<std::string>{"video v0.mp4 controls"});
+}
+
 struct SoundCase {
     const char* name;
     std::vector<std::pair<uint32_t, char>> pending;  // (ms after the start, code)

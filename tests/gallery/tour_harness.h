@@ -93,6 +93,7 @@ protected:
         g->SetClock(std::make_unique<FakeClockHandle>(fakeClock));
         g->SetSoundVoice(std::make_unique<RecordingVoice>(log));
         g->HangPictures(0);
+        core->GalleryMode = true;
         core->AutoWalk = true;
         return g;
     }
