@@ -1,6 +1,5 @@
 #include "config/TAboutTSS.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -134,7 +133,7 @@ void ATImgBox::AnimStep() {
 }
 
 TAboutTSS::TAboutTSS(TAppCore* core, QWidget* parent)
-    : SubDialog(parent), OpenUrl(&QDesktopServices::openUrl), m_core(core) {
+    : SubDialog(parent), m_core(core) {
     const ObLookSettings& look = ObLook();
     setWindowTitle(QStringLiteral("About Tavro Screensaver"));
     setFixedSize(look.ObSizeCh == 'n' ? QSize(kWidth, kHeight) : QSize(ObScaleX(kWidth), ObScaleY(kHeight)));
@@ -159,7 +158,7 @@ TAboutTSS::TAboutTSS(TAppCore* core, QWidget* parent)
     auto* web = new ObText(QStringLiteral("Web Site:"), MainPanel);
     web->SetBaseRect(117, 100, 50, 15);
     web->SetInk(kGreyInk);
-    Link = MakeDialogButton(MainPanel, QStringLiteral("README"), {167, 99, 96, 17}, QColor(102, 136, 221),
+    Link = MakeDialogButton(MainPanel, QStringLiteral("Help pages"), {167, 99, 96, 17}, QColor(102, 136, 221),
                             ObStdFontStyled(false, true));
 
     ButtonPanel = new ObPanel(this);
@@ -199,10 +198,8 @@ void RunAbout(QWidget* owner, TAppCore& core) {
     about.Execute();
 }
 
-QUrl TAboutTSS::ReadmeUrl() { return QUrl::fromLocalFile(QStringLiteral(TAVROSS_README)); }
-
 void TAboutTSS::OpenWebPage() {
-    if (OpenUrl) OpenUrl(ReadmeUrl());
+    m_core->ShowHelp(QString::fromLatin1(kLinkTopic));
 }
 
 void TAboutTSS::keyPressEvent(QKeyEvent* e) {

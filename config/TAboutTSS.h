@@ -1,11 +1,9 @@
 #pragma once
 // "About Tavro Screensaver": the about picture, the program's name and version, a link to the
-// project's README, and Done. A click on the picture cycles its colours, on a 100 ms tick, for one
+// help pages the program carries, and Done. A click on the picture cycles its colours, on a 100 ms tick, for one
 // cycle of 384 ticks at most.
 #include <QTimer>
-#include <QUrl>
 #include <array>
-#include <functional>
 #include <memory>
 
 #include "config/sub_dialog.h"
@@ -70,9 +68,8 @@ public:
 
     void OpenWebPage();
 
-    // Where the link leads, and how it is opened (the desktop's URL handler).
-    static QUrl ReadmeUrl();
-    std::function<bool(const QUrl&)> OpenUrl;
+    // The help topic the link opens: the program's own pages, found wherever it is installed.
+    static constexpr const char* kLinkTopic = "Sld600.htm";
 
     ObPanel* MainPanel = nullptr;
     ATImgBox* Picture = nullptr;

@@ -77,7 +77,8 @@ void TTavSSCfg::ShowGalOpts() {
     }
     m_dialogs.galleryOptions(this, *Core, *Album, *m_files);
     RefocusAfterDialog();
-    if (Album->Modified && !Album->WriteCompanion()) {
+    // Without an album there is no companion file: the changes live with the album in memory.
+    if (Album->Modified && !Album->Path.isEmpty() && !Album->WriteCompanion()) {
         const QString file = Album->CompanionPath().isEmpty() ? Album->Path : Album->CompanionPath();
         Core->Prompts().Exclamation(
             QStringLiteral("The gallery options could not be saved to \"%1\".").arg(file));

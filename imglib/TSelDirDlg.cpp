@@ -16,6 +16,7 @@
 
 #include "imglib/TImgCtx.h"
 #include "imglib/TOpSvDlg.h"
+#include "imglib/elide_text.h"
 
 namespace OrbImgUt {
 
@@ -27,11 +28,34 @@ QString Join(const QString& folder, const QString& name) {
 
 }  // namespace
 
+// Shows a path shortened to its own width, keeping its end (the folder's own name) in view; a
+// long path never widens the label, so it never widens the dialog either.
+class PathLabel : public QLabel {
+public:
+    explicit PathLabel(QWidget* parent = nullptr) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    }
+    void SetPath(const QString& path) {
+        m_path = path;
+        Refit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        Refit();
+    }
+
+private:
+    void Refit() { setText(ElideText(m_path, contentsRect().width() - 4, font())); }
+    QString m_path;
+};
+
 TSelDirDlg::TSelDirDlg(QWidget* owner, TImgCtx* ctx) : QDialog(owner), Ctx(ctx), Owner(owner) {
     auto* outer = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    m_where = new QLabel;
+    m_where = new PathLabel;
     m_where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_up = new QToolButton;
     m_up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
@@ -90,7 +114,7 @@ void TSelDirDlg::BuildPanel(QBoxLayout* into) {
     caption->setGeometry(du.Rect(72, 4, 84, 10));
     caption->setAlignment(Qt::AlignCenter);
     FillBackground(caption, kTextBackColour);
-    m_selection = new QLabel(panel);
+    m_selection = new PathLabel(panel);
     m_selection->setGeometry(du.Rect(4, 15, 220, 10));
     m_selection->setAlignment(Qt::AlignCenter);
     m_selection->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -111,7 +135,7 @@ bool TSelDirDlg::Execute(QString& folder, const QString& title, bool showSubDirs
     setWindowTitle(title.left(kTitleChars));
     SubDirsBox->setVisible(ShowSubDirs);
     SubDirsBox->setChecked(ShowSubDirs && IncludeSubDirs && *IncludeSubDirs);
-    m_selection->setText(Selection);
+    m_selection->SetPath(Selection);
     OpenFolder(TImgCtx::DirFound(folder) ? folder : QDir::homePath());
     if (exec() != QDialog::Accepted) return false;
     folder = Cleared ? QString() : Selection;
@@ -124,13 +148,15 @@ void TSelDirDlg::OpenFolder(const QString& path) {
     Model->setRootPath(abs);
     List->setRootIndex(Model->index(abs));
     List->clearSelection();
-    m_where->setText(abs);
+    m_where->SetPath(abs);
     UpdateSel();
 }
 
 QString TSelDirDlg::CurrentFolder() const { return Model->filePath(List->rootIndex()); }
 
 QString TSelDirDlg::SelectionText() const { return m_selection->text(); }
+
+QString TSelDirDlg::FolderText() const { return m_where->text(); }
 
 void TSelDirDlg::UpdateSel() {
     if (Cleared) return;
@@ -140,19 +166,19 @@ void TSelDirDlg::UpdateSel() {
     if (!picked.isEmpty()) {
         const QString name = Model->fileName(picked.first());
         if (name.isEmpty() || !TImgCtx::DirFound(folder)) {
-            m_selection->setText(Selection);
+            m_selection->SetPath(Selection);
             return;
         }
         candidate = Join(folder, name);
     }
     if (TImgCtx::DirFound(candidate)) Selection = candidate;
-    m_selection->setText(Selection);
+    m_selection->SetPath(Selection);
 }
 
 void TSelDirDlg::Clear() {
     Selection.clear();
     Cleared = true;
-    m_selection->setText(Selection);
+    m_selection->SetPath(Selection);
     NameBox->clear();
     accept();
 }

@@ -18,6 +18,7 @@ class QToolButton;
 namespace OrbImgUt {
 
 class TImgCtx;
+class PathLabel;
 
 class TSelDirDlg : public QDialog {
     Q_OBJECT
@@ -38,8 +39,9 @@ public:
     void OpenFolder(const QString& path);
     // The folder whose sub-folders are listed.
     QString CurrentFolder() const;
-    // The text of the selection display.
+    // The text of the selection display and of the folder label, as shown (long paths shortened).
     QString SelectionText() const;
+    QString FolderText() const;
 
     TImgCtx* Ctx;
     QWidget* Owner;
@@ -64,9 +66,9 @@ private:
     void BuildPanel(QBoxLayout* into);
     void Clear();
 
-    QLabel* m_where = nullptr;
+    PathLabel* m_where = nullptr;
     QToolButton* m_up = nullptr;
-    QLabel* m_selection = nullptr;  // 66
+    PathLabel* m_selection = nullptr;  // 66
 };
 
 }  // namespace OrbImgUt

@@ -2,13 +2,48 @@
 
 #include <QSaveFile>
 
+#include <cerrno>
+#include <system_error>
+#include <unistd.h>
+
 namespace platform {
+
+namespace {
+
+QString SystemReason(int code) { return QString::fromStdString(std::generic_category().message(code)); }
+
+// Writes every byte through the file's handle. QFileDevice takes a short write (a full disk) for
+// success and keeps no reason; the system's own reason is what the user needs to hear.
+bool WriteAll(int fd, const QByteArray& bytes, QString& reason) {
+    const char* at = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            reason = SystemReason(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool SaveAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
+    QString reason;
     // Without a commit the temporary file is removed and the old file stays.
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && error) *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!ok)
+        reason = file.errorString();
+    else if (!(ok = WriteAll(file.handle(), bytes, reason)))
+        file.cancelWriting();
+    else if (!(ok = file.commit()))
+        reason = file.errorString();
+    if (!ok && error) *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
     return ok;
 }
 

@@ -87,6 +87,17 @@ int main(int argc, char** argv) {
         }, [&] { return dlg.Execute(folder, "Audio Play Directory", true, &subDirs); });
     }
     {
+        // A folder some 3,000 characters deep: the dialog keeps its size and shows the folder's name.
+        QString deep = work.path() + "/Music";
+        for (int i = 0; deep.size() < 2950; ++i) deep += '/' + QString(180, QChar('a' + i % 26));
+        deep += "/Live recordings";
+        QDir().mkpath(deep);
+        TSelDirDlg dlg(nullptr, &ctx);
+        bool subDirs = false;
+        Run(dlg, [&] { ok &= Shoot(dlg, out + "/dialog-select-folder-long.png"); },
+            [&] { return dlg.Execute(deep, "Audio Play Directory", true, &subDirs); });
+    }
+    {
         TSvImgDlg dlg(nullptr, &ctx);
         QString file = "harbour.jpg";
         Run(dlg, [&] { ok &= Shoot(dlg, out + "/dialog-save-image.png"); },

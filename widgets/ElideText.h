@@ -1,10 +1,3 @@
 #pragma once
-// Shortens a text (a path) to a width by keeping its first three characters and as much of its
-// end as fits: "C:/...name.jpg" keeps the drive and the file name.
-#include <QFont>
-#include <QString>
-#include <functional>
-
-QString ElideText(const QString& text, int maxWidth, const QFont& font);
-// The same rule with any measure of a text's width.
-QString ElideText(const QString& text, int maxWidth, const std::function<int(const QString&)>& width);
+// The path-shortening rule of the controls lives in the image library, whose dialogs use it too.
+#include "imglib/elide_text.h"

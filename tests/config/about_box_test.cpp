@@ -1,7 +1,7 @@
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -56,24 +56,23 @@ TEST_F(AboutBoxTest, ShowsNameVersionLinkAndPicture) {
     EXPECT_EQ(about->windowTitle(), "About Tavro Screensaver");
     EXPECT_EQ(about->size(), QSize(296, 179));
     const QStringList texts = Texts(*about);
-    for (const char* s : {"Tavro Screensaver", "Version 4.4", "Web Site:", "Done", "README"})
+    for (const char* s : {"Tavro Screensaver", "Version 4.4", "Web Site:", "Done", "Help pages"})
         EXPECT_TRUE(texts.contains(s)) << s;
     ASSERT_TRUE(about->Picture->Shown);
     EXPECT_EQ(about->Picture->Shown->Width(), 256);
     EXPECT_FALSE(about->Picture->Running());
 }
 
-TEST_F(AboutBoxTest, LinkOpensTheProjectReadme) {
-    std::vector<QUrl> opened;
-    about->OpenUrl = [&](const QUrl& u) {
-        opened.push_back(u);
-        return true;
-    };
+// The link opens the help the program carries in its resources, wherever the program was built or
+// installed: nothing outside the executable is needed.
+TEST_F(AboutBoxTest, LinkOpensTheProgramsOwnHelp) {
+    ASSERT_FALSE(t.help.IsOpen());
     about->Link->click();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(opened[0].isLocalFile());
-    EXPECT_TRUE(opened[0].path().endsWith("/README.md"));
-    EXPECT_TRUE(QFile::exists(opened[0].toLocalFile()));
+    ASSERT_TRUE(t.help.IsOpen());
+    QTextBrowser* page = t.help.Window();
+    EXPECT_EQ(page->source(), QUrl("qrc:/help/Sld600.htm"));
+    EXPECT_EQ(page->documentTitle(), "Tavro Screensaver Configuration");
+    EXPECT_FALSE(page->toPlainText().contains("not available"));
 }
 
 TEST_F(AboutBoxTest, AnimationStepsFoldTheChannels) {

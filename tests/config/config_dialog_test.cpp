@@ -1,12 +1,15 @@
 #include "config/TTavSSCfg.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <deque>
 #include <QFile>
 #include <QImage>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
+#include "config/TGalOpts.h"
 #include "core/TAlbum.h"
 #include "core/TSaverSettings.h"
 #include "imglib/TDibImg.h"
@@ -481,6 +484,30 @@ TEST_F(ConfigDialogTest, ACompanionThatCannotBeWrittenIsReported) {
     C().galleryOptions->click();
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "The gallery options could not be saved to \"" + album + "\".");
+}
+
+// A fresh install has no album, so no companion file: Save stores the record and says nothing,
+// whether or not the album's part of the options changed.
+TEST_F(ConfigDialogTest, GalleryOptionsSavedWithoutAnAlbumStoreTheRecordQuietly) {
+    dialogs.galleryOptions = RunGalOpts;
+    Make();
+    ASSERT_TRUE(dialog->Album->Path.isEmpty());
+    for (const bool changeDoors : {false, true}) {
+        SCOPED_TRACE(changeDoors ? "doors changed" : "nothing changed");
+        ASSERT_TRUE(t.config.DeleteValue(kSaverKey, "GalOpts"));
+        bool saved = false;
+        QTimer::singleShot(0, [&saved, changeDoors] {
+            auto* opts = qobject_cast<TGalOpts*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(opts);
+            if (changeDoors) opts->StepDoor(+1);
+            opts->Save();
+            saved = true;
+        });
+        C().galleryOptions->click();
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(t.prompt.calls.empty()) << t.prompt.calls.front().text.toStdString();
+        EXPECT_EQ(Stored("GalOpts", int(TGalOptsRec::kSize)).size(), qsizetype(TGalOptsRec::kSize));
+    }
 }
 
 TEST_F(ConfigDialogTest, DialogsStillToComeSaySo) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -149,6 +150,49 @@ TEST_F(SelectFolder, SubDirectoryBoxAndFlag) {
         EXPECT_EQ(folder, c.folder.isEmpty() ? QString() : File(c.folder));
         EXPECT_EQ(flag, c.flagOut);
     }
+}
+
+// A path of thousands of characters, deeper than any real one, neither widens the dialog nor hides
+// the chosen folder's own name: both paths are shortened, keeping their ends.
+TEST_F(SelectFolder, LongPathsKeepTheDialogsSizeAndShowTheFolderName) {
+    QString deep = Files();
+    for (int i = 0; deep.size() < 2900; ++i) deep += '/' + QString(200, QChar('a' + i % 26));
+    deep += QString::fromUtf8("/Konzert-Mitschnitte Grünewald");
+    ASSERT_GE(deep.size(), 3000);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QDir().mkpath(deep + "/Live"));
+
+    QSize shortSize;
+    {
+        TSelDirDlg dlg(nullptr, ctx.get());
+        QString folder = Music();
+        RunModal(dlg, [&] { shortSize = dlg.size(); },
+                 [&] { return dlg.Execute(folder, "Audio Play Directory", true, nullptr); });
+    }
+    TSelDirDlg dlg(nullptr, ctx.get());
+    QString folder = deep;
+    const bool ok = RunModal(dlg, [&] {
+        EXPECT_EQ(dlg.size(), shortSize) << "the dialog keeps its own size";
+        const QRect screen = dlg.screen()->availableGeometry();
+        EXPECT_LE(dlg.frameGeometry().width(), screen.width());
+        for (QPushButton* b : {dlg.SelectButton, dlg.CancelButton, dlg.ClearButton}) {
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+            EXPECT_TRUE(dlg.rect().contains(QRect(b->mapTo(&dlg, QPoint(0, 0)), b->size())))
+                << b->text().toStdString();
+        }
+        for (const QString& shown : {dlg.SelectionText(), dlg.FolderText()}) {
+            EXPECT_TRUE(shown.startsWith(deep.left(3) + "...")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QString::fromUtf8("/Konzert-Mitschnitte Grünewald"))) << shown.toStdString();
+        }
+        // A click on a sub-folder shows its name in turn.
+        EXPECT_TRUE(WaitFor([&] { return Listed(dlg) == std::set<QString>{"Live"}; }));
+        Click(dlg, deep + "/Live");
+        EXPECT_TRUE(dlg.SelectionText().endsWith(QString::fromUtf8("Grünewald/Live"))) << dlg.SelectionText().toStdString();
+        EXPECT_EQ(dlg.size(), shortSize);
+        dlg.SelectButton->click();
+    }, [&] { return dlg.Execute(folder, "Audio Play Directory", true, nullptr); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(folder, deep + "/Live") << "the whole path comes back, not the shortened one";
 }
 
 TEST_F(SelectFolder, ClearedDialogIgnoresLaterNotifications) {
