@@ -11,20 +11,12 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tests/support/wait_for.h"
+
 // Xlib's macros clash with names in other headers, so it comes last.
 #include <X11/Xlib.h>
 
 namespace {
-
-// Waits for a condition the other process brings about; generous, so a slow machine only waits.
-bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done()) return true;
-        QThread::msleep(20);
-    }
-    return done();
-}
 
 class PreviewInHost : public ::testing::Test {
 protected:
