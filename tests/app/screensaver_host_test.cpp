@@ -95,14 +95,8 @@ protected:
         ASSERT_TRUE(program.waitForStarted());
     }
 
-    Window Child() {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        Window child = 0;
-        if (XQueryTree(dpy, host, &root, &parent, &children, &n) && n > 0) child = children[0];
-        if (children) XFree(children);
-        return child;
-    }
+    // The host's one child window, or 0.
+    Window Child() { return FirstChild(dpy, host); }
 
     // A page with photos shows many colours; the host's own colour or a black window shows one.
     bool PagePainted() {

@@ -2,19 +2,15 @@
 // under the test X server, must put its window inside the host, follow the host's size and end
 // when the host goes away.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
 #include "tests/support/wait_for.h"
 
-// Xlib's macros clash with names in other headers, so it comes last.
-#include <X11/Xlib.h>
+#include "tests/support/test_x_server.h"
 
 namespace {
 
@@ -52,14 +48,7 @@ protected:
     }
 
     // The host's one child window, or 0.
-    Window Child() {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        Window child = 0;
-        if (XQueryTree(dpy, host, &root, &parent, &children, &n) && n > 0) child = children[0];
-        if (children) XFree(children);
-        return child;
-    }
+    Window Child() { return FirstChild(dpy, host); }
     bool ChildIs(int w, int h) {
         const Window c = Child();
         XWindowAttributes a;
