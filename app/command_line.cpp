@@ -4,17 +4,11 @@
 #include <algorithm>
 #include <cctype>
 
-TCommandLine ParseCommandLine(const QString& args) {
-    TCommandLine out;
-    const QByteArray line = args.toLocal8Bit();
-    qsizetype from = line.size();
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '/' || line[i] == '-') {
-            from = i + 1;
-            out.Mode = from < line.size() ? char(QChar::toUpper(uchar(line[from]))) : 0;
-            break;
-        }
-    }
+namespace {
+
+// Reads the first window id at or after `from`: a run of decimal digits, or of hexadecimal ones
+// after "0x". `end` receives where it stopped.
+uint64_t ReadId(const QByteArray& line, qsizetype from, qsizetype* end = nullptr) {
     qsizetype d = from;
     while (d < line.size() && !std::isdigit(uchar(line[d]))) ++d;
     // X11 tools write window ids in hexadecimal: "0x3a00007".
@@ -24,15 +18,73 @@ TCommandLine ParseCommandLine(const QString& args) {
     if (hex) d += 2;
     // Saturate instead of overflowing: an id of more than 32 bits names no X11 window anyway.
     constexpr uint64_t kCap = uint64_t(1) << 40;
+    uint64_t id = 0;
     for (; d < line.size() && (hex ? std::isxdigit(uchar(line[d])) : std::isdigit(uchar(line[d]))); ++d) {
         const uchar c = uchar(line[d]);
         const uint64_t digit = std::isdigit(c) ? uint64_t(c - '0') : uint64_t(std::tolower(c) - 'a' + 10);
-        out.Handle = std::min<uint64_t>(out.Handle * base + digit, kCap);
+        id = std::min<uint64_t>(id * base + digit, kCap);
     }
+    if (end) *end = d;
+    return id;
+}
+
+// The length of the word `name` after one or two dashes at `at`, followed by the end, a blank or
+// (with `equals`) "="; 0 when the line does not read so there.
+qsizetype DashedWord(const QByteArray& line, qsizetype at, const char* name, bool equals) {
+    qsizetype i = at;
+    if (i < line.size() && line[i] == '-') ++i;
+    if (i < line.size() && line[i] == '-') ++i;
+    if (i == at) return 0;
+    const QByteArray word(name);
+    if (line.mid(i, word.size()).toLower() != word) return 0;
+    i += word.size();
+    if (i == line.size() || line[i] == ' ' || (equals && line[i] == '=')) return i - at;
+    return 0;
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const QString& args) {
+    TCommandLine out;
+    const QByteArray line = args.toLocal8Bit();
+    qsizetype from = line.size();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '/' || line[i] == '-') {
+            if (DashedWord(line, i, "root", false)) {
+                out.Mode = 'S';
+                out.HostWindow = TCommandLine::Host::Root;
+                return out;
+            }
+            if (const qsizetype n = DashedWord(line, i, "window-id", true)) {
+                out.Mode = 'S';
+                out.HostWindow = TCommandLine::Host::WindowId;
+                // The id is the next word; a switch that follows is not it.
+                qsizetype at = i + n;
+                while (at < line.size() && (line[at] == ' ' || line[at] == '=')) ++at;
+                if (at < line.size() && std::isdigit(uchar(line[at]))) out.Handle = ReadId(line, at);
+                return out;
+            }
+            from = i + 1;
+            out.Mode = from < line.size() ? char(QChar::toUpper(uchar(line[from]))) : 0;
+            break;
+        }
+    }
+    out.Handle = ReadId(line, from);
     return out;
 }
 
+std::optional<uint64_t> ParseWindowId(const QString& text) {
+    const QByteArray line = text.trimmed().toLatin1();
+    if (line.isEmpty() || !std::isdigit(uchar(line[0]))) return std::nullopt;
+    qsizetype end = 0;
+    const uint64_t id = ReadId(line, 0, &end);
+    if (end != line.size() || id == 0 || id > 0xFFFFFFFFu) return std::nullopt;
+    return id;
+}
+
 TCommandLine::Action TCommandLine::Decide() const {
+    if (HostWindow == Host::Root) return Action::InHost;
+    if (HostWindow == Host::WindowId) return Handle == 0 ? Action::End : Action::InHost;
     switch (Mode) {
     case 'C':
     case ' ':

@@ -1,15 +1,23 @@
 #pragma once
 // The screensaver's command line: the first "/" or "-" followed by a mode letter, and for the
 // preview the host window's id as the first run of digits after the letter (hexadecimal after "0x").
+// X11 screensavers start their hacks with "--root" or "--window-id ID" instead; where that is the
+// first switch, the show runs inside that window.
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 struct TCommandLine {
     char Mode = ' ';      // upper-cased letter after the switch; ' ' without a switch; 0 at the very end
     uint64_t Handle = 0;  // first run of digits from the mode letter on, "0x" for hexadecimal; 0 when none
 
-    enum class Action { Config, Show, Preview, End };
-    // "L" counts as "P"; a preview without a handle ends at once.
+    // "--root" or "-root": the window XSCREENSAVER_WINDOW names, else the root window.
+    // "--window-id ID" or "-window-id ID": the window Handle names.
+    enum class Host { None, Root, WindowId };
+    Host HostWindow = Host::None;
+
+    enum class Action { Config, Show, Preview, InHost, End };
+    // "L" counts as "P"; a preview without a handle ends at once, as does "--window-id" without one.
     Action Decide() const;
 };
 
@@ -20,3 +28,7 @@ TCommandLine ParseCommandLine(const QString& args);
 
 // The program's arguments after its own path, joined with blanks.
 QString JoinArguments(int argc, const char* const* argv);
+
+// A window id as X11 tools write it, in decimal or "0x" hexadecimal, and nothing else (surrounding
+// blanks aside); nothing for any other text, 0, or an id wider than 32 bits.
+std::optional<uint64_t> ParseWindowId(const QString& text);

@@ -2,7 +2,10 @@
 
 #include <QEventLoop>
 #include <cfenv>
+#include <cstdio>
 
+#include "platform/prompt.h"
+#include "platform/quit_signals.h"
 #include "show/TTavSS.h"
 
 namespace {
@@ -14,23 +17,61 @@ void MaskFloatingPointTraps() {
 #endif
 }
 
+// The window a screensaver names for its hack: XSCREENSAVER_WINDOW, else the root window.
+uint64_t ScreensaverWindow(const TRunEnv& env) {
+    const QString named = qEnvironmentVariable("XSCREENSAVER_WINDOW");
+    if (const std::optional<uint64_t> id = ParseWindowId(named)) return *id;
+    if (!named.isEmpty()) std::fprintf(stderr, "tavross: XSCREENSAVER_WINDOW is not a window id; using the root window\n");
+    return env.rootWindow ? env.rootWindow() : 0;
+}
+
+// Inside another program's window the video player and the photo window, which are windows of
+// their own, are left out; the show says so once and goes on.
+void LeaveOutOwnWindows(ShowMediaFactories& media, platform::Prompt& prompt) {
+    media.runVideo = [&prompt](TAppCore&, const ShowVideoRequest&) {
+        prompt.Info(QStringLiteral("Album videos are not played inside another program's window."));
+    };
+    media.runPhoto = [&prompt](TAppCore&, const ShowPhotoRequest&) {
+        prompt.Info(QStringLiteral("The gallery's photo window is not shown inside another program's window."));
+    };
+}
+
 }  // namespace
 
 TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
     const TCommandLine cmd = ParseCommandLine(args);
     const TCommandLine::Action action = cmd.Decide();
+    uint64_t window = cmd.Handle;
     switch (action) {
     case TCommandLine::Action::End:
         return action;
+    case TCommandLine::Action::InHost:
+        if (cmd.HostWindow == TCommandLine::Host::Root) window = ScreensaverWindow(env);
+        [[fallthrough]];
     case TCommandLine::Action::Preview:
-        if (!env.windowExists || !env.windowExists(cmd.Handle)) return TCommandLine::Action::End;
+        if (window == 0 || !env.windowExists || !env.windowExists(window)) {
+            // The preview ends silently; a screensaver's log shows why its hack ended.
+            if (action == TCommandLine::Action::InHost)
+                std::fprintf(stderr, "tavross: there is no window 0x%llx to draw into\n",
+                             static_cast<unsigned long long>(window));
+            return TCommandLine::Action::End;
+        }
         [[fallthrough]];
     case TCommandLine::Action::Show: {
         MaskFloatingPointTraps();
+        const bool inHost = action == TCommandLine::Action::InHost;
+        platform::Prompt& prompt = inHost && env.hostPrompt ? *env.hostPrompt : env.core.prompt;
+        TCoreEnv core{env.core.config, env.core.random, prompt, env.core.help, env.core.folders, env.core.workArea};
+        ShowMediaFactories media = env.media;
+        if (inHost) LeaveOutOwnWindows(media, prompt);
+        // Installed before the window exists: a signal during the start ends the show once it runs.
+        platform::QuitSignals quit;
         const char mode = action == TCommandLine::Action::Preview ? 'P' : 'S';
-        auto window = std::make_unique<TTavSS>(mode, cmd.Handle, env.core, env.media);
-        if (env.runWindow) env.runWindow(*window);
-        window.reset();
+        auto show = std::make_unique<TTavSS>(mode, window, std::move(core), std::move(media));
+        if (inHost) show->SetHostWindow(window);
+        QObject::connect(&quit, &platform::QuitSignals::Received, show.get(), &QWidget::close);
+        if (env.runWindow) env.runWindow(*show);
+        show.reset();
         return action;
     }
     case TCommandLine::Action::Config:

@@ -20,9 +20,15 @@ struct TRunEnv {
     std::function<void(TTavSS&)> runWindow;
     // Runs the configuration dialog until it closes; empty ends the configuration mode at once.
     std::function<void(const TCoreEnv&)> runConfig;
+    // The root window, for "--root" without XSCREENSAVER_WINDOW; 0 when there is none.
+    std::function<uint64_t()> rootWindow;
+    // The prompts of the show inside another program's window, where nobody can answer; the
+    // core's own prompt when null.
+    platform::Prompt* hostPrompt = nullptr;
 };
 
-// Returns what it did; a preview whose host names no window ends before any setting is read.
+// Returns what it did; a preview or a show inside a window whose id names no window ends before
+// any setting is read.
 TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env);
 
 // Opens the show window for its mode and runs its events until it closes; returns at once when

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     platform::ConfigStore config(platform::ConfigPaths::Default());
     platform::SystemRandom random;
     platform::QtPrompt prompt;
+    platform::StderrPrompt hostPrompt;
     platform::QtHelpWindow help;
     // The players' Choose and Select buttons; made with the show's core, which outlives them.
     std::unique_ptr<OrbImgUt::QtFileDialogs> fileDialogs;
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     media.runPhoto = RunPhotoWindow;
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
                 platform::X11WindowExists, std::move(media), RunShowWindow,
-                [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); }};
+                [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); },
+                platform::X11RootWindow, &hostPrompt};
     RunScreenSaver(args, env);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
+#include <cstdio>
 
 namespace platform {
 namespace {
@@ -34,5 +35,11 @@ bool QtPrompt::OkCancel(const QString& text) {
 }
 
 void QtPrompt::Exclamation(const QString& text) { Run(QMessageBox::Warning, text, QMessageBox::Ok); }
+
+void StderrPrompt::Write(const QString& text) {
+    if (!m_said.insert(text).second) return;
+    std::fprintf(stderr, "tavross: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // calls instead of opening boxes.
 #include <QString>
 #include <functional>
+#include <set>
 #include <vector>
 
 class QWidget;
@@ -58,6 +59,22 @@ private:
     int Run(int icon, const QString& text, int buttons);
 
     QWidget* m_parent;
+};
+
+// Where nobody can answer, as inside another program's window: each text goes to standard error
+// once, OkCancel answers Cancel, and nothing waits.
+class StderrPrompt : public Prompt {
+public:
+    void Info(const QString& text) override { Write(text); }
+    bool OkCancel(const QString& text) override {
+        Write(text);
+        return false;
+    }
+    void Exclamation(const QString& text) override { Write(text); }
+
+private:
+    void Write(const QString& text);
+    std::set<QString> m_said;
 };
 
 // Records every call with its owner, inside the owner's hold as a box would be; OkCancel answers

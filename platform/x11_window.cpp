@@ -8,6 +8,14 @@ namespace platform {
 
 bool X11WindowExists(uint64_t id) { return X11Host(id).Query().has_value(); }
 
+uint64_t X11RootWindow() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return 0;
+    const uint64_t root = DefaultRootWindow(dpy);
+    XCloseDisplay(dpy);
+    return root;
+}
+
 bool X11KeepDisplayAwake() {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return false;

@@ -7,6 +7,9 @@ namespace platform {
 // True when an X server is reachable and `id` names one of its windows.
 bool X11WindowExists(uint64_t id);
 
+// The root window of the default screen; 0 when there is no X server.
+uint64_t X11RootWindow();
+
 // Tells the X server that the display is in use, so that neither another screensaver nor the
 // monitor's power saving starts while the show runs. False when there is no X server.
 bool X11KeepDisplayAwake();

@@ -32,6 +32,8 @@ enum CursorKind { kBlankCursor = 0, kArrowCursor = 1 };
 
 // How often the preview asks the X server about its host.
 constexpr int kHostPollMs = 250;
+// The show inside a screensaver's window must end within 150 ms of that window going away.
+constexpr int kScreensaverHostPollMs = 100;
 // How often the full-screen show tells the X server that the display is in use.
 constexpr int kAwakeMs = 30000;
 // The photos held by the page on screen and the page decoded ahead together. Measured, the show
@@ -119,32 +121,41 @@ TTavSS::~TTavSS() {
     m_settings.reset();
 }
 
+void TTavSS::SetHostWindow(uint64_t window) {
+    m_previewWnd = window;
+    m_inHost = m_view.Mode == 'S';
+}
+
 bool TTavSS::Open() {
-    if (m_view.Mode == 'S') {
-        // Without a window manager the full-screen request is not acted on: take the screen's
-        // rectangle ourselves.
-        if (const QScreen* s = screen()) setGeometry(s->geometry());
-        showFullScreen();
-        FocusBack();
-        m_core->Prompts().SetOwner({this, [this](bool open) { HoldForPrompt(open); }});
-        // Neither another screensaver nor the monitor's power saving may start during the show.
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            platform::X11KeepDisplayAwake();
-            m_awake.start(kAwakeMs);
-        }
-        return true;
+    if (m_inHost || m_view.Mode == 'P') return EmbedInHost();
+    // Without a window manager the full-screen request is not acted on: take the screen's
+    // rectangle ourselves.
+    if (const QScreen* s = screen()) setGeometry(s->geometry());
+    showFullScreen();
+    FocusBack();
+    m_core->Prompts().SetOwner({this, [this](bool open) { HoldForPrompt(open); }});
+    // Neither another screensaver nor the monitor's power saving may start during the show.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        platform::X11KeepDisplayAwake();
+        m_awake.start(kAwakeMs);
     }
+    return true;
+}
+
+bool TTavSS::EmbedInHost() {
     m_host = std::make_unique<platform::X11Host>(m_previewWnd);
     const std::optional<platform::X11HostState> host = m_host->Query();
     if (!host) return false;
     m_hostWindow = QWindow::fromWinId(WId(m_previewWnd));
     if (!m_hostWindow) return false;
+    // The host keeps the keyboard and the mouse: pointer events fall through to it.
+    if (m_inHost) setWindowFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     winId();
     if (!windowHandle()) return false;
     windowHandle()->setParent(m_hostWindow);
     setGeometry(0, 0, std::max(1, host->width), std::max(1, host->height));
     show();
-    m_follow.start(kHostPollMs);
+    m_follow.start(m_inHost ? kScreensaverHostPollMs : kHostPollMs);
     return true;
 }
 
@@ -352,9 +363,10 @@ void TTavSS::RedrawAll() { update(); }
 void TTavSS::resizeEvent(QResizeEvent*) {
     m_core->ClientW = width();
     m_core->ClientH = height();
-    if (m_view.Mode == 'P') {
+    if (m_view.Mode == 'P' || m_inHost) {
         m_core->MaxPicW = m_core->WorkRight = m_core->ClientW;
         m_core->MaxPicH = m_core->WorkBottom = m_core->ClientH;
+        if (m_inHost) m_media->PlacePanel();
     } else if (const QScreen* s = screen()) {
         const QRect desk = s->geometry();
         const QRect work = s->availableGeometry();
@@ -370,7 +382,7 @@ void TTavSS::resizeEvent(QResizeEvent*) {
 // ---- input ----
 
 void TTavSS::keyPressEvent(QKeyEvent* e) {
-    if (m_view.Mode != 'S' || !m_core->InputOn) {
+    if (m_view.Mode != 'S' || m_inHost || !m_core->InputOn) {
         QWidget::keyPressEvent(e);
         return;
     }
@@ -382,6 +394,7 @@ void TTavSS::OnShowKey(int key, bool ctrl) {
 }
 
 void TTavSS::mouseMoveEvent(QMouseEvent* e) {
+    if (m_inHost) return;
     ExitInput in;
     in.mode = m_view.Mode;
     in.armed = m_view.ExitArmed;
@@ -396,7 +409,7 @@ void TTavSS::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TTavSS::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+    if (m_inHost || (e->button() != Qt::LeftButton && e->button() != Qt::RightButton)) return;
     ExitInput in;
     in.mode = m_view.Mode;
     in.armed = m_view.ExitArmed;
@@ -467,6 +480,8 @@ void TTavSS::ToggleGalleryMode() { m_media->ToggleGalleryMode(); }
 void TTavSS::ToggleAutoWalk() { m_media->ToggleAutoWalk(); }
 
 void TTavSS::FocusBack() {
+    // Taking the focus from the host would take the keyboard from the program that owns it.
+    if (m_inHost) return;
     activateWindow();
     setFocus();
 }

@@ -39,8 +39,14 @@ public:
     TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories media = {});
     ~TTavSS() override;
 
-    // Mode 'S': full screen and on top. Mode 'P': inside the host window, at its size; false
-    // when the host cannot take the window (the show then ends).
+    // Mode 'S' inside another program's X11 window (the screensavers' --root and --window-id):
+    // the full-screen show at that window's size, taking no input, ending when the window goes
+    // away. Before Open.
+    void SetHostWindow(uint64_t window);
+    bool InHost() const { return m_inHost; }
+
+    // Mode 'S': full screen and on top, or inside its host window. Mode 'P': inside the host
+    // window, at its size. False when the host cannot take the window (the show then ends).
     bool Open();
 
     // The notify codes of the core's SaverNotify.
@@ -126,6 +132,7 @@ private:
     bool TakeAhead(const QSize& size);
     QSize ScreenSize() const;
     void FollowHost();
+    bool EmbedInHost();
     void SetCursorKind(int kind);
     // Around a prompt that the full-screen show owns: no ticks, no show input, the arrow cursor.
     void HoldForPrompt(bool open);
@@ -133,7 +140,8 @@ private:
     std::unique_ptr<TSaverSettings> m_settings;
     TAppCore* m_core = nullptr;
     TAlbum* m_album = nullptr;
-    uint64_t m_previewWnd = 0;
+    uint64_t m_previewWnd = 0;  // the host window in mode 'P', and in mode 'S' inside a host
+    bool m_inHost = false;
     ShowView m_view;
     std::unique_ptr<ShowAlbum> m_showAlbum;
     std::unique_ptr<TSlideComposer> m_composer;

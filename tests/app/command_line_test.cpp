@@ -51,12 +51,34 @@ INSTANTIATE_TEST_SUITE_P(Switches, CommandLine, ::testing::Values(
     LineCase{"-p0xffFF", 'P', 0xffff, Action::Preview},
     LineCase{"/p 0x", 'P', 0, Action::End},
     LineCase{"/p 0xg1", 'P', 0, Action::End},
-    LineCase{"/p 0x10000000000000000000", 'P', uint64_t(1) << 40, Action::Preview}),
+    LineCase{"/p 0x10000000000000000000", 'P', uint64_t(1) << 40, Action::Preview},
+    LineCase{"--root", 'S', 0, Action::InHost},
+    LineCase{"-root", 'S', 0, Action::InHost},
+    LineCase{"-ROOT", 'S', 0, Action::InHost},
+    LineCase{"--root /c", 'S', 0, Action::InHost},
+    LineCase{"/c --root", 'C', 0, Action::Config},
+    LineCase{"-rooted", 'R', 0, Action::End},
+    LineCase{"--window-id 0x3a00007", 'S', 0x3a00007, Action::InHost},
+    LineCase{"-window-id 4198", 'S', 4198, Action::InHost},
+    LineCase{"--window-id=4198", 'S', 4198, Action::InHost},
+    LineCase{"--window-id", 'S', 0, Action::End},
+    LineCase{"--window-id /p 77", 'S', 0, Action::End},
+    LineCase{"-window-idx 5", 'W', 5, Action::End},
+    LineCase{"/s --window-id 5", 'S', 5, Action::Show}),
     [](const ::testing::TestParamInfo<LineCase>& info) {
         std::string name = "line" + std::to_string(info.index) + "_";
         for (const char* p = info.param.args; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// XSCREENSAVER_WINDOW holds the id and nothing else.
+TEST(CommandLine, WindowIdText) {
+    const std::pair<const char*, std::optional<uint64_t>> cases[] = {
+        {"4198", 4198}, {"0x3a00007", 0x3a00007}, {" 0X1f ", 0x1f}, {"", std::nullopt}, {"0", std::nullopt},
+        {"0x", std::nullopt}, {"12ab", std::nullopt}, {"-5", std::nullopt}, {"window", std::nullopt},
+        {"0x100000000", std::nullopt}, {"99999999999999999999", std::nullopt}};
+    for (const auto& [text, id] : cases) EXPECT_EQ(ParseWindowId(text), id) << text;
+}
 
 TEST(CommandLine, ProgramPathNeverPicksTheMode) {
     const char* show[] = {"/opt/my-tool/bin/tavross", "/s"};

@@ -2,29 +2,17 @@
 // under the test X server, must put its window inside the host, follow the host's size and end
 // when the host goes away.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
-// Xlib's macros clash with names in other headers, so it comes last.
-#include <X11/Xlib.h>
+#include "tests/support/wait_for.h"
+
+#include "tests/support/test_x_server.h"
 
 namespace {
-
-// Waits for a condition the other process brings about; generous, so a slow machine only waits.
-bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done()) return true;
-        QThread::msleep(20);
-    }
-    return done();
-}
 
 class PreviewInHost : public ::testing::Test {
 protected:
@@ -60,14 +48,7 @@ protected:
     }
 
     // The host's one child window, or 0.
-    Window Child() {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        Window child = 0;
-        if (XQueryTree(dpy, host, &root, &parent, &children, &n) && n > 0) child = children[0];
-        if (children) XFree(children);
-        return child;
-    }
+    Window Child() { return FirstChild(dpy, host); }
     bool ChildIs(int w, int h) {
         const Window c = Child();
         XWindowAttributes a;

@@ -477,7 +477,7 @@ TEST_F(ShowWindow, FirstPageIsComposedOnce) {
 }
 
 TEST_F(ShowWindow, RunScreenSaverBuildsTheModesWindow) {
-    TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; }, {}, {}, {}};
+    TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; }, {}, {}, {}, {}, nullptr};
     char ran = 0;
     int photos = 0;
     env.media.runPhoto = [&](TAppCore&, const ShowPhotoRequest& r) { photos += r.slot; };

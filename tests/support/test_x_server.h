@@ -19,4 +19,14 @@ inline Window MakeTestWindow(Display* dpy) {
     return w;
 }
 
+// The first child window of `w`, such as the window a program put inside its host; 0 when none.
+inline Window FirstChild(Display* dpy, Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window child = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n) && n > 0) child = children[0];
+    if (children) XFree(children);
+    return child;
+}
+
 constexpr const char* kNoTestDisplay = "no test X server (run through scripts/build-and-test)";

@@ -1,0 +1,170 @@
+// The show inside a screensaver's window: the program itself, started the way X11 screensavers
+// start their hacks under the test X server, must paint a composed page into the window it is
+// given, leave the keyboard and mouse to that window's owner, and end on a signal or when the
+// window goes away with nothing of it left running.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <unistd.h>
+
+#include "platform/config_store.h"
+#include "tools/lib/demo_album.h"
+#include "tests/support/wait_for.h"
+#include "tests/support/test_x_server.h"
+#include <X11/Xutil.h>
+
+namespace {
+
+// Processes, zombies aside, whose process group is `group`.
+int LiveInGroup(pid_t group) {
+    int n = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid pgrp ...: comm may hold blanks, so read after its closing bracket.
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() > 2 && f[0] != "Z" && f[2].toInt() == group) ++n;
+    }
+    return n;
+}
+
+enum class Ending { Signal, HostGone };
+
+struct HostCase {
+    const char* name;
+    QStringList args;      // "%1" stands for the host window's id
+    bool viaEnvironment;   // the id goes in XSCREENSAVER_WINDOW
+    Ending ending;
+    int signo;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreensaverHost : public ::testing::TestWithParam<HostCase> {
+protected:
+    void SetUp() override {
+        const char* display = UseTestDisplay();
+        if (!display) GTEST_SKIP() << kNoTestDisplay;
+        dpy = XOpenDisplay(display);
+        ASSERT_NE(dpy, nullptr);
+        host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 240, 0, 0, 0x336699);
+        XSelectInput(dpy, host, PointerMotionMask | ButtonPressMask);
+        XMapWindow(dpy, host);
+        XSync(dpy, False);
+
+        ASSERT_TRUE(dir.isValid());
+        QString album, why;
+        ASSERT_TRUE(demo::MakeDemoAlbum(dir.path() + "/demo", album, why, QSize(160, 120), demo::DemoMedia::With))
+            << why.toStdString();
+        platform::ConfigStore store(platform::ConfigPaths::Default());
+        ASSERT_TRUE(demo::UseDemoAlbum(store, album, why)) << why.toStdString();
+        ASSERT_TRUE(QDir().mkpath(Tmp()));
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+        if (dpy) XCloseDisplay(dpy);
+    }
+
+    QString Tmp() const { return dir.path() + "/tmp"; }
+
+    void Start(const HostCase& c) {
+        const QString id = "0x" + QString::number(host, 16);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("TAVROSS_AUDIO_SINK", "fakesink sync=true");
+        env.insert("TMPDIR", Tmp());
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        if (c.viaEnvironment) env.insert("XSCREENSAVER_WINDOW", QString::number(host));
+        else env.remove("XSCREENSAVER_WINDOW");
+        QStringList args;
+        for (const QString& a : c.args) args << QString(a).replace("%1", id);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A group of its own: whatever it starts stays in it, and the test can look for it there.
+        program.setChildProcessModifier([] { setpgid(0, 0); });
+        program.start(TAVROSS_EXE, args);
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
+    // The host's one child window, or 0.
+    Window Child() { return FirstChild(dpy, host); }
+
+    // A page with photos shows many colours; the host's own colour or a black window shows one.
+    bool PagePainted() {
+        const Window c = Child();
+        XWindowAttributes a;
+        if (!c || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable || a.width != 320 || a.height != 240)
+            return false;
+        XImage* img = XGetImage(dpy, c, 0, 0, 320, 240, AllPlanes, ZPixmap);
+        if (!img) return false;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < 240; y += 2)
+            for (int x = 0; x < 320; x += 2) colours.insert(XGetPixel(img, x, y));
+        XDestroyImage(img);
+        return colours.size() >= 64;
+    }
+
+    bool HostSawMotion() {
+        XEvent e;
+        return XCheckTypedWindowEvent(dpy, host, MotionNotify, &e);
+    }
+
+    QTemporaryDir dir;
+    Display* dpy = nullptr;
+    Window host = 0;
+    QProcess program;
+};
+
+TEST_P(ScreensaverHost, PaintsTheShowInsideAndEndsWithNothingLeft) {
+    const HostCase& c = GetParam();
+    Start(c);
+    ASSERT_TRUE(WaitFor([&] { return PagePainted(); })) << "no composed page inside the host window";
+    const pid_t pid = pid_t(program.processId());
+
+    // The mouse belongs to the host: motion over the show reaches the host and ends nothing.
+    while (HostSawMotion()) {}
+    for (int i = 0; i < 5; ++i) XWarpPointer(dpy, 0, host, 0, 0, 0, 0, 40 + 50 * i, 40 + 30 * i);
+    XSync(dpy, False);
+    EXPECT_TRUE(WaitFor([&] { return HostSawMotion(); }, 5000)) << "the show took the host's mouse";
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    QElapsedTimer clock;
+    clock.start();
+    if (c.ending == Ending::Signal) {
+        ASSERT_EQ(kill(pid, c.signo), 0);
+        EXPECT_TRUE(program.waitForFinished(1000)) << "still running a second after the signal";
+    } else {
+        XDestroyWindow(dpy, host);
+        XSync(dpy, False);
+        host = 0;
+        EXPECT_TRUE(WaitFor([&] { return program.state() == QProcess::NotRunning || program.waitForFinished(20); }))
+            << "the show outlived its window";
+    }
+    if (program.state() != QProcess::NotRunning) ASSERT_TRUE(program.waitForFinished(30000));
+    std::printf("ended %lld ms after the %s\n", static_cast<long long>(clock.elapsed()),
+                c.ending == Ending::Signal ? "signal" : "window went away");
+    // Its own teardown, not the signal's default action.
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] { return LiveInGroup(pid) == 0; }, 5000)) << "a process it started is still running";
+    EXPECT_EQ(QDir(Tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        << "temporary files left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, ScreensaverHost, ::testing::Values(
+    HostCase{"RootWithEnvironmentSigterm", {"--root"}, true, Ending::Signal, SIGTERM},
+    HostCase{"SingleDashRootSighup", {"-root"}, true, Ending::Signal, SIGHUP},
+    HostCase{"WindowIdSigint", {"--window-id", "%1"}, false, Ending::Signal, SIGINT},
+    HostCase{"WindowIdHostDestroyed", {"-window-id", "%1"}, false, Ending::HostGone, 0}),
+    [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
