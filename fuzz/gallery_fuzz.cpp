@@ -21,6 +21,7 @@
 #include "core/TAlbum.h"
 #include "gallery/TGallery.h"
 #include "gallery/mesh_textures.h"
+#include "platform/removable_media.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 
@@ -72,6 +73,8 @@ struct Setup {
     TestCore t;
     TAppCore* core = nullptr;
     QString albumPath, companionPath;
+    // The machine's drives are no part of the input.
+    platform::RemovableMedia noMedia{t.dir.path() + "/no-system"};
 
     Setup() {
         core = &t.Make();
@@ -143,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto axes : {gallery::Axes::Direct3D, gallery::Axes::OpenGL}) {
         s.t.random = platform::ScriptedRandom(draws);
         TAlbum album(&core);
+        album.Media = &s.noMedia;
         Require(album.Open(s.albumPath));
         album.LoadPage(album.CurPage.get(), 1);
         core.AlbumOpts = album.Opts;
