@@ -6,7 +6,7 @@
 // Input: 80 bytes of "GalOpts"; a byte whose low bit picks the product key's reading (upgrade and
 // checks) or the screensaver key's (checks); two bytes of companion version; the companion's
 // 120-byte option block; three bytes choosing the surface pattern files; the rest scripts the
-// random draws.
+// random draws. Missing bytes count as zero.
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -112,11 +112,15 @@ struct Setup {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static Setup s;
     constexpr size_t kHead = kGalBytes + 1 + 2 + kOptsBytes + 3;
-    if (size < kHead) return 0;
+    // A short input is the start of one, the rest zero.
+    std::vector<uint8_t> bytes(input, input + size);
+    if (bytes.size() < kHead) bytes.resize(kHead);
+    const uint8_t* data = bytes.data();
+    size = bytes.size();
     TAppCore& core = *s.core;
 
     TGalOptsRec stored;
