@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cdio/cdio.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -14,7 +15,19 @@ struct CdioClose {
 };
 using CdioPtr = std::unique_ptr<CdIo_t, CdioClose>;
 
-uint32_t SectorsToMs(int64_t sectors) { return uint32_t(sectors * 1000 / CDIO_CD_FRAMES_PER_SEC); }
+// The last sector a disc can address: 100 minutes less the lead-in. Longer times in a table of
+// contents (a CUE sheet's are only checked to 99:59:74, a drive's not at all) are clamped here.
+constexpr int64_t kDiscSectors = CDIO_CD_MAX_SECTORS;
+
+uint32_t SectorsToMs(int64_t sectors) {
+    return uint32_t(std::clamp<int64_t>(sectors, 0, kDiscSectors) * 1000 / CDIO_CD_FRAMES_PER_SEC);
+}
+
+// Where the track ends: the next track's start, or the lead-out after the last. Taken as signed
+// sector numbers, so that a table whose times run backwards shows as a negative length.
+lsn_t TrackEnd(CdIo_t* cd, int track, int last) {
+    return cdio_get_track_lsn(cd, track_t(track < last ? track + 1 : CDIO_CDROM_LEADOUT_TRACK));
+}
 
 bool ReadToc(CdIo_t* cd, CdToc& toc, std::string& why) {
     toc.tracks.clear();
@@ -24,12 +37,22 @@ bool ReadToc(CdIo_t* cd, CdToc& toc, std::string& why) {
         why = "no disc or no tracks";
         return false;
     }
-    for (int t = first; t < first + count && int(toc.tracks.size()) < kMaxCdTracks; ++t) {
+    const int last = first + count - 1;
+    auto refuse = [&](int t, const char* what) {
+        why = "track " + std::to_string(t) + what;
+        toc.tracks.clear();
+        return false;
+    };
+    for (int t = first; t <= last && int(toc.tracks.size()) < kMaxCdTracks; ++t) {
         const lsn_t start = cdio_get_track_lsn(cd, track_t(t));
-        const unsigned sectors = cdio_get_track_sec_count(cd, track_t(t));
+        const lsn_t end = TrackEnd(cd, t, last);
+        if (start == CDIO_INVALID_LSN || end == CDIO_INVALID_LSN) return refuse(t, " has no start or end");
+        const int64_t from = std::clamp<int64_t>(start, 0, kDiscSectors);
+        const int64_t to = std::min<int64_t>(end, kDiscSectors);
+        if (to < from) return refuse(t, " ends before it starts");
         CdTrack track;
-        if (start != CDIO_INVALID_LSN && start >= 0) track.startMs = SectorsToMs(start);
-        track.lengthMs = SectorsToMs(sectors);
+        track.startMs = SectorsToMs(from);
+        track.lengthMs = SectorsToMs(to - from);
         track.audio = cdio_get_track_format(cd, track_t(t)) == TRACK_FORMAT_AUDIO;
         toc.tracks.push_back(track);
     }

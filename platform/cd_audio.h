@@ -23,8 +23,9 @@ struct CdToc {
 // A disc has at most 99 tracks.
 constexpr int kMaxCdTracks = 99;
 
-// The table of contents of the disc in the drive (or the image); false with a reason when there
-// is no readable disc.
+// The table of contents of the disc in the drive (or the image); false with a reason, and no
+// tracks, when there is no readable disc or a track ends before it starts. Times past the end of
+// the longest disc (100 minutes) are taken as that end.
 bool ReadCdToc(const QString& device, CdToc& toc, std::string& why);
 
 // The drives whose disc holds at least one audio track, in the order libcdio lists them.

@@ -273,6 +273,15 @@ bool ConfigStore::DeleteValue(const QString& key, const QString& name) {
 // Read-modify-write under the lock, so a value another process saved in the meantime stays.
 // An empty name only makes sure the key exists; a None value deletes the name.
 bool ConfigStore::Write(const QString& key, const QString& name, const ConfigValue* value) {
+    // Neither could be read back: a lookup takes an empty name for none.
+    if (NormalKey(key).isEmpty()) {
+        m_lastError = QStringLiteral("a key needs a name");
+        return false;
+    }
+    if (value && value->type != ValueType::None && name.isEmpty()) {
+        m_lastError = QStringLiteral("a value needs a name");
+        return false;
+    }
     const QString path = m_paths.userFile;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {

@@ -41,7 +41,7 @@ public:
     const ConfigPaths& Paths() const { return m_paths; }
 
     // RegCreateKeyEx: makes the key (and its parents) under CurrentUser. False and a reason in
-    // LastError when the file cannot be written.
+    // LastError when the file cannot be written or the key path names no key.
     bool CreateKey(const QString& key);
     bool KeyExists(Hive hive, const QString& key) const;
 
@@ -53,8 +53,8 @@ public:
     std::optional<QByteArray> QueryBinary(Hive hive, const QString& key, const QString& name,
                                           int size) const;
 
-    // RegSetValueEx under CurrentUser (creating the key). False and LastError on failure;
-    // the file on disk is then unchanged.
+    // RegSetValueEx under CurrentUser (creating the key). False and LastError on failure (also
+    // for a key path or value name that is empty); the file on disk is then unchanged.
     bool SetString(const QString& key, const QString& name, const QString& value);
     bool SetDword(const QString& key, const QString& name, uint32_t value);
     bool SetBinary(const QString& key, const QString& name, const QByteArray& value);

@@ -96,14 +96,16 @@ bool FindByTail(QString& path, const QString& base, bool isFolder) {
     for (;;) {
         QString folder, name;
         SplitLastComponent(rest, folder, name);
-        if (name.isEmpty() || folder.isEmpty()) return false;
+        // ".." would lead out of the base, and every longer tail holds it too; "." names nothing.
+        if (name.isEmpty() || folder.isEmpty() || name == "..") return false;
+        rest = folder;
+        if (name == ".") continue;
         tail = tail.isEmpty() ? name : name + '/' + tail;
         const QString found = ResolveExisting(base + tail, isFolder ? EntryKind::Folder : EntryKind::File);
         if (!found.isEmpty()) {
             path = (hadSeparator && isFolder && !found.endsWith('/')) ? found + '/' : found;
             return true;
         }
-        rest = folder;
     }
 }
 

@@ -26,7 +26,8 @@ enum class EntryKind { Any, File, Folder };
 QString ResolveExisting(const QString& path, EntryKind kind);
 
 // Tries base + the last component, base + the last two, ... of path (never the drive or root
-// part, never a path without a folder part). On the first candidate that exists (as a folder
+// part, never a path without a folder part, never a tail with ".."; "." components are passed
+// over). On the first candidate that exists (as a folder
 // when isFolder, else as a file) path becomes that entry, with a trailing "/" when path ended in
 // a separator, and the result is true.
 bool FindByTail(QString& path, const QString& base, bool isFolder);

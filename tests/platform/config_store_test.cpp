@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using platform::ConfigPaths;
@@ -75,6 +76,35 @@ TEST_F(ConfigStoreTest, DeleteValueAndCreateKey) {
     EXPECT_FALSE(store.Query(Hive::CurrentUser, kKey, "SSCfgReset"));
     EXPECT_EQ(store.QueryDword(Hive::CurrentUser, kKey, "Other"), 2u);
     EXPECT_TRUE(store.DeleteValue(kKey, "NeverThere"));
+}
+
+// Such a write could never be read back, so it must not report success.
+TEST_F(ConfigStoreTest, WritesWithoutAKeyOrNameFail) {
+    ASSERT_TRUE(store.SetString(kKey, "TavrFile", "a"));
+    const QByteArray before = [&] {
+        QFile f(paths.userFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    struct Case {
+        const char* name;
+        std::function<bool()> write;
+    };
+    const Case cases[] = {
+        {"empty key", [&] { return store.SetString("", "TavrFile", "b"); }},
+        {"key of separators", [&] { return store.SetDword("\\\\", "Count", 1); }},
+        {"create empty key", [&] { return store.CreateKey(""); }},
+        {"empty string name", [&] { return store.SetString(kKey, "", "b"); }},
+        {"empty binary name", [&] { return store.SetBinary(kKey, "", QByteArray(4, 'x')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.write());
+        EXPECT_FALSE(store.LastError().isEmpty());
+        QFile f(paths.userFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, kKey, "TavrFile"), "a");
 }
 
 TEST_F(ConfigStoreTest, MachineHiveIsReadSeparatelyFromUserHive) {

@@ -104,4 +104,38 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"folder_is_no_file", {}, {"img.jpg"}, "D:\\Trips\\img.jpg", false, nullptr}),
     [](const ::testing::TestParamInfo<TailCase>& i) { return std::string(i.param.name); });
 
+// ".." in a stored path names no folder to look in: a tail with it would reach out of the base.
+TEST_F(WinPath, TailsNeverLeaveTheBase) {
+    File("outside/secret.jpg");
+    File("album/Trips/img.jpg");
+    Folder("album/sub");
+    for (const QString& stored : {QStringLiteral("D:\\Old\\..\\outside\\secret.jpg"),
+                                  QStringLiteral("D:\\a\\b\\..\\..\\outside\\secret.jpg"),
+                                  QStringLiteral("D:\\Old\\sub\\..\\..\\outside\\")}) {
+        SCOPED_TRACE(stored.toStdString());
+        QString path = stored;
+        EXPECT_FALSE(platform::FindByTail(path, base + "album/", stored.endsWith('\\')));
+        EXPECT_EQ(path.toStdString(), stored.toStdString());
+    }
+    // A tail that is only "." would be the base itself.
+    QString dot = "D:\\Old\\.";
+    EXPECT_FALSE(platform::FindByTail(dot, base + "album/", true));
+
+    const struct {
+        const char* stored;
+        bool isFolder;
+        const char* found;
+    } found[] = {
+        {"D:\\Old\\..\\Trips\\img.jpg", false, "album/Trips/img.jpg"},
+        {"D:\\Old\\Trips\\.\\img.jpg", false, "album/Trips/img.jpg"},
+        {"D:\\Old\\Trips\\.", true, "album/Trips"},
+    };
+    for (const auto& c : found) {
+        SCOPED_TRACE(c.stored);
+        QString path = c.stored;
+        ASSERT_TRUE(platform::FindByTail(path, base + "album/", c.isFolder));
+        EXPECT_EQ(path.toStdString(), (base + c.found).toStdString());
+    }
+}
+
 }  // namespace
