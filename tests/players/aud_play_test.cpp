@@ -512,6 +512,19 @@ TEST_F(AudPlayTest, ChooseAndSelectGoThroughTheDialogs) {
     EXPECT_TRUE(core->InputOn);
 }
 
+TEST_F(AudPlayTest, LengthThatIsKnownOnlyWhilePlayingIsTaken) {
+    const QString mp3 = Put("cbr.mp3", 65);
+    media.lengthLate.insert(mp3);
+    auto p = Make();
+    p->PlayFile(nullptr, QFile::encodeName(mp3), false);
+    EXPECT_EQ(p->LengthText(), "0:00");
+    p->Play();
+    Poll(*p);
+    EXPECT_EQ(p->LengthText(), "1:05");
+    EXPECT_EQ(p->LengthMs(), 65'000u);
+    EXPECT_EQ(p->SliderValue(), 1);  // 0.5 s of 65 s
+}
+
 }  // namespace
 
 namespace {
@@ -537,5 +550,4 @@ TEST_F(PlayerLooks, LargestSizeScalesBothWindows) {
     EXPECT_EQ(video.size(), QSize(1236, 1038));
     EXPECT_EQ(video.pos(), QPoint((3840 - 1236) / 2, (2160 - 1038) / 2));
 }
-
 }  // namespace
