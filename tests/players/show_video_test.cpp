@@ -13,28 +13,13 @@
 #include "players/TVidPlay.h"
 #include "show/TTavSS.h"
 #include "tests/players/fake_playback.h"
+#include "tests/players/player_test_util.h"
 #include "tests/players/show_start.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/demo_album.h"
 
 namespace {
 
-// Runs each step from whatever loop is running then, one at a time.
-class Stepper : public QObject {
-public:
-    Stepper(QObject* context, std::vector<std::function<void()>> steps) : QObject(context), m_steps(std::move(steps)) {
-        QTimer::singleShot(0, this, &Stepper::Next);
-    }
-
-private:
-    void Next() {
-        if (m_next >= m_steps.size()) return;
-        m_steps[m_next++]();
-        QTimer::singleShot(0, this, &Stepper::Next);
-    }
-    std::vector<std::function<void()>> m_steps;
-    size_t m_next = 0;
-};
 
 void Key(QWidget* w, int key) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
@@ -80,7 +65,7 @@ TEST(ShowVideo, VWAndSelectKeepTheWindowAndTheShowAnswersAfterEscape) {
             if (player->isVisible() && QApplication::activeModalWidget() == player) answered.push_back(name);
         };
     };
-    new Stepper(&w, {press(Qt::Key_V, "V"), press(Qt::Key_W, "W"), press(Qt::Key_S, "Select"),
+    new playertest::Stepper(&w, {press(Qt::Key_V, "V"), press(Qt::Key_W, "W"), press(Qt::Key_S, "Select"),
                      press(Qt::Key_Escape, "Escape")});
     Key(&w, Qt::Key_V);  // returns when the video window has closed
 

@@ -305,24 +305,6 @@ TEST_F(VidPlayTest, PlayingByItselfWithNothingToPlayClosesAtOnce) {
     EXPECT_FALSE(run.watchdog);
 }
 
-// Runs each step from the window's own modal loop, one at a time; a step that ends the loop
-// leaves the rest undone.
-class Stepper : public QObject {
-public:
-    Stepper(QObject* context, std::vector<std::function<void()>> steps)
-        : QObject(context), m_steps(std::move(steps)) {
-        QTimer::singleShot(0, this, &Stepper::Next);
-    }
-
-private:
-    void Next() {
-        if (m_next >= m_steps.size()) return;
-        m_steps[m_next++]();
-        QTimer::singleShot(0, this, &Stepper::Next);
-    }
-    std::vector<std::function<void()>> m_steps;
-    size_t m_next = 0;
-};
 
 TEST_F(VidPlayTest, ModalWindowAnswersVWAndSelectUntilEscape) {
     const QString first = Put("first.avi", 5), chosen = Put("chosen.avi", 5);
@@ -336,7 +318,7 @@ TEST_F(VidPlayTest, ModalWindowAnswersVWAndSelectUntilEscape) {
             if (v->isVisible() && QApplication::activeModalWidget() == v.get()) answered.push_back(name);
         };
     };
-    new Stepper(v.get(), {press(Qt::Key_V, "V"), press(Qt::Key_W, "W"), press(Qt::Key_V, "V again"),
+    new playertest::Stepper(v.get(), {press(Qt::Key_V, "V"), press(Qt::Key_W, "W"), press(Qt::Key_V, "V again"),
                        press(Qt::Key_S, "Select"), press(Qt::Key_Escape, "Escape")});
     const ModalRun run = RunModal(*v);
     EXPECT_EQ(answered, (std::vector<std::string>{"V", "W", "V again", "Select"}));
