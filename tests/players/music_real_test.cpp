@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/cd_audio.h"
 #include "platform/media_playback.h"
 #include "platform/test_media.h"
 #include "players/TAudPlay.h"
@@ -198,6 +199,28 @@ TEST_F(MusicReal, AFinishedFileIsNotRunning) {
     EXPECT_EQ(media->State(std::chrono::milliseconds(100)), platform::MediaState::Running);
     ASSERT_TRUE(WaitFor([&] { return media->AtEnd(); }));
     EXPECT_EQ(media->State(std::chrono::milliseconds(0)), platform::MediaState::Stopped);
+}
+
+// libcdio's open of a FIFO never returns: a sheet that is one, or that names one, is refused
+// before it is opened, and the player says that no CD could be opened.
+TEST_F(MusicReal, DiscImagesThatAreNotRegularFilesAreRefused) {
+    const QString fifoSheet = t.dir.path() + "/fifo.cue", fifoImage = t.dir.path() + "/fifo.bin";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifoSheet).constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifoImage).constData(), 0600), 0);
+    const QString namesFifo = Write("names-fifo.cue", "FILE \"fifo.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    for (const QString& sheet : {fifoSheet, namesFifo}) {
+        platform::CdToc toc;
+        std::string why;
+        EXPECT_FALSE(platform::ReadCdToc(sheet, toc, why)) << sheet.toStdString();
+        EXPECT_EQ(why, "not a drive or a disc image");
+        t.prompt.calls.clear();
+        MusicBackend backend = MusicBackend::System();
+        backend.cdDrives = [sheet] { return QStringList{sheet}; };
+        TAudPlay p(core, nullptr, backend);
+        p.PlayCD();
+        EXPECT_TRUE(WaitFor([&] { return !Messages().empty(); })) << sheet.toStdString();
+        EXPECT_EQ(Messages(), std::vector<QString>{"Audio CD could not be opened!"});
+    }
 }
 
 }  // namespace
