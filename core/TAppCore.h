@@ -93,6 +93,9 @@ public:
     bool TimerOn = false;
     bool ComOk = false;
     bool PanelWanted = false;
+    // The show runs as the preview in a host's window: it makes no music player, and its gallery
+    // never stops at pictures and plays no sounds.
+    bool Preview = false;
     QString CommonDir, UserDir, TempDir;  // each ends in "/"
     QString AutoAlbum;
     QString HlpFile;

@@ -98,6 +98,10 @@ bool TGallery::StopGoesOn() {
 
 void TGallery::StopAtPicture() {
     if (!StopGoesOn()) return;
+    if (m_core->Preview) {
+        EndStop(false);
+        return;
+    }
     const QByteArray video = Pictures[size_t(TourTarget)]->VideoPath;
     const QByteArray audio = Pictures[size_t(TourTarget)]->AudioPath;
     if (m_album->AV.PlayVideos() && !video.isEmpty()) {
@@ -178,7 +182,7 @@ void TGallery::PlayVideo(const QByteArray& file, bool play, bool closeAtEnd, boo
 
 void TGallery::PlayWalkSound() {
     const char code = std::exchange(PendingSound, ' ');
-    if (code == ' ' || !m_core->GalOpts.SoundEffects()) return;
+    if (code == ' ' || m_core->Preview || !m_core->GalOpts.SoundEffects()) return;
     if (ShowMusicPlayer* player = m_core->AudPlay.get()) {
         player->QueryState();
         if (player->PlayState() == 'r') return;  // no walk sounds over music

@@ -1,7 +1,11 @@
 #include "platform/cd_audio.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <cdio/cdio.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +32,8 @@ uint32_t SectorsToMs(int64_t sectors) {
 lsn_t TrackEnd(CdIo_t* cd, int track, int last) {
     return cdio_get_track_lsn(cd, track_t(track < last ? track + 1 : CDIO_CDROM_LEADOUT_TRACK));
 }
+
+constexpr qint64 kMaxCueBytes = 64 * 1024;
 
 bool ReadToc(CdIo_t* cd, CdToc& toc, std::string& why) {
     toc.tracks.clear();
@@ -59,10 +65,38 @@ bool ReadToc(CdIo_t* cd, CdToc& toc, std::string& why) {
     return true;
 }
 
+// libcdio's open of a FIFO (a sheet, or the image a sheet names) never returns: only drives and
+// regular files are opened.
+bool OpenableDisc(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    if (S_ISBLK(st.st_mode)) return true;
+    if (!S_ISREG(st.st_mode)) return false;
+    if (!path.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive)) return true;
+    QFile sheet(path);
+    if (!sheet.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> lines = sheet.read(kMaxCueBytes).split('\n');
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (!line.toUpper().startsWith("FILE ")) continue;
+        QByteArray name = line.mid(5).trimmed();
+        if (name.startsWith('"')) name = name.mid(1, name.indexOf('"', 1) - 1);
+        else name = name.left(name.indexOf(' '));
+        const QString image = QFileInfo(path).dir().filePath(QFile::decodeName(name));
+        struct stat ist {};
+        if (::stat(QFile::encodeName(image).constData(), &ist) == 0 && !S_ISREG(ist.st_mode)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadCdToc(const QString& device, CdToc& toc, std::string& why) {
     toc.tracks.clear();
+    if (!OpenableDisc(device)) {
+        why = "not a drive or a disc image";
+        return false;
+    }
     CdioPtr cd(cdio_open(QFile::encodeName(device).constData(), DRIVER_UNKNOWN));
     if (!cd) {
         why = "the disc cannot be opened";

@@ -13,6 +13,7 @@
 #include "platform/audio_output.h"
 #include "platform/gst_handles.h"
 #include "platform/media_init.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -41,14 +42,94 @@ void PreferCdio() {
     (void)done;
 }
 
+// The newest frame, shared with the frame sink's callbacks, which may outlive the playback.
+class FrameStore {
+public:
+    void Keep(GstSample* sample) {
+        if (!sample) return;
+        GstVideoInfo info;
+        GstCaps* caps = gst_sample_get_caps(sample);
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
+        const int w = GST_VIDEO_INFO_WIDTH(&info), h = GST_VIDEO_INFO_HEIGHT(&info);
+        const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+        const size_t offset = GST_VIDEO_INFO_PLANE_OFFSET(&info, 0);
+        if (w <= 0 || h <= 0 || w > kMaxVideoSide || h > kMaxVideoSide || stride < w * 4) return;
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+        QImage frame;
+        if (map.size >= offset + size_t(stride) * size_t(h - 1) + size_t(w) * 4) {
+            frame = QImage(w, h, QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y)
+                memcpy(frame.scanLine(y), map.data + offset + size_t(stride) * size_t(y), size_t(w) * 4);
+        }
+        gst_buffer_unmap(buffer, &map);
+        if (frame.isNull()) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frame = std::move(frame);
+        ++m_serial;
+    }
+    QImage Frame(uint64_t& serial) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        serial = m_serial;
+        return m_frame;
+    }
+
+private:
+    std::mutex m_mutex;
+    QImage m_frame;
+    uint64_t m_serial = 0;
+};
+
+constexpr const char* kOpenFailed = "tavross-open-failed";
+
+// The change to PAUSED opens the source, and a source can hang in its open for good (a file on a
+// dead network share): that change, and the pipeline's end, run on the media library's threads.
+// Whichever of the two comes second takes the pipeline down, so they never overlap.
+struct Lifeline {
+    std::mutex mutex;
+    bool opening = true;
+    bool disposeWanted = false;
+};
+
+void TakeDown(GstElement* pipe, gpointer) { gst_element_set_state(pipe, GST_STATE_NULL); }
+
+void OpenAside(GstElement* pipe, gpointer data) {
+    auto& life = *static_cast<std::shared_ptr<Lifeline>*>(data);
+    if (gst_element_set_state(pipe, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        gst_element_post_message(
+            pipe, gst_message_new_application(GST_OBJECT(pipe), gst_structure_new_empty(kOpenFailed)));
+    bool dispose = false;
+    {
+        std::lock_guard<std::mutex> lock(life->mutex);
+        life->opening = false;
+        dispose = life->disposeWanted;
+    }
+    if (dispose) TakeDown(pipe, nullptr);
+}
+
+void Dispose(ElementPtr pipe, const std::shared_ptr<Lifeline>& life) {
+    if (!pipe) return;
+    {
+        std::lock_guard<std::mutex> lock(life->mutex);
+        if (life->opening) {
+            life->disposeWanted = true;
+            return;  // the open's task holds its own reference and ends the pipeline
+        }
+    }
+    gst_element_call_async(pipe.get(), TakeDown, nullptr, nullptr);
+}
+
 class GstPlayback : public MediaPlayback {
 public:
     explicit GstPlayback(const PlaybackOptions& options) : m_options(options) {}
-    ~GstPlayback() override {
-        if (m_pipe) gst_element_set_state(m_pipe.get(), GST_STATE_NULL);
-    }
+    ~GstPlayback() override { Dispose(std::move(m_pipe), m_life); }
 
     MediaOpen OpenFile(const QString& path) override {
+        if (!IsRegularFile(path, m_error)) {
+            m_failed = true;
+            return MediaOpen::RenderFailed;
+        }
         GError* raw = nullptr;
         CharsPtr uri(gst_filename_to_uri(QFile::encodeName(path).constData(), &raw));
         ErrorPtr err(raw);
@@ -72,6 +153,8 @@ public:
         if (!m_pipe) return MediaState::None;
         Pump();
         if (m_failed) return MediaState::None;
+        // A pipeline at its end stays in PLAYING, but nothing plays any more.
+        if (m_eos) return MediaState::Stopped;
         GstState cur = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
         const GstStateChangeReturn ret =
             gst_element_get_state(m_pipe.get(), &cur, &pending, GstClockTime(wait.count()) * GST_MSECOND);
@@ -137,11 +220,7 @@ public:
         m_rate = rate;
     }
 
-    QImage Frame(uint64_t& serial) override {
-        std::lock_guard<std::mutex> lock(m_frameMutex);
-        serial = m_frameSerial;
-        return m_frame;
-    }
+    QImage Frame(uint64_t& serial) override { return m_frames->Frame(serial); }
 
 private:
     MediaOpen Open(const QByteArray& uri) {
@@ -161,27 +240,31 @@ private:
         m_pipe.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
         m_bus.reset(gst_element_get_bus(playbin));
 
+        // Without a video sink of its own, playbin tries every video output installed, even for
+        // sound, and some of them crash or block where there is no display.
+        GstElement* frames = m_options.video ? MakeFrameSink() : gst_element_factory_make("fakesink", nullptr);
+        if (!frames) {
+            if (m_error.isEmpty()) m_error = QStringLiteral("media library lacks the fake sink");
+            return MediaOpen::OutputFailed;
+        }
+        g_object_set(playbin, "video-sink", frames, nullptr);
         GstElement* sink = MakeAudioOutput(m_error);
         if (!sink) return MediaOpen::RenderFailed;
-        guint flags = kPlayAudio | kPlaySoftVolume;
-        if (m_options.video) {
-            GstElement* frames = MakeFrameSink();
-            if (!frames) {
-                gst_object_unref(gst_object_ref_sink(sink));
-                return MediaOpen::RenderFailed;
-            }
-            g_object_set(playbin, "video-sink", frames, nullptr);
-            flags |= kPlayVideo;
-        }
+        const guint flags = kPlayAudio | kPlaySoftVolume | (m_options.video ? kPlayVideo : 0u);
         g_object_set(playbin, "audio-sink", sink, "flags", flags, "uri", uri.constData(), nullptr);
 
         const auto deadline = Clock::now() + m_options.openLimit;
-        if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-            WaitReady(Clock::now() + std::chrono::milliseconds(200));
-            if (m_error.isEmpty()) m_error = QStringLiteral("the media cannot be played");
+        gst_element_call_async(playbin, OpenAside, new std::shared_ptr<Lifeline>(m_life),
+                               [](gpointer p) { delete static_cast<std::shared_ptr<Lifeline>*>(p); });
+        if (!WaitReady(deadline)) return Fail();
+        gint audio = 0, video = 0;
+        g_object_get(playbin, "n-audio", &audio, "n-video", &video, nullptr);
+        // A picture, or a clip without sound, is nothing the music player can play.
+        if (audio <= 0 && (!m_options.video || video <= 0)) {
+            m_error = m_options.video ? QStringLiteral("the file holds neither pictures nor sound")
+                                      : QStringLiteral("the file holds no sound");
             return Fail();
         }
-        if (!WaitReady(deadline)) return Fail();
         m_stopped = true;
         return MediaOpen::Ok;
     }
@@ -196,49 +279,26 @@ private:
         CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr));
         g_object_set(sink, "caps", caps.get(), "max-buffers", 1u, "drop", TRUE, nullptr);
         GstAppSinkCallbacks callbacks{};
-        callbacks.new_preroll = [](GstAppSink* s, gpointer self) {
+        callbacks.new_preroll = [](GstAppSink* s, gpointer store) {
             SamplePtr sample(gst_app_sink_pull_preroll(s));
-            static_cast<GstPlayback*>(self)->KeepFrame(sample.get());
+            (*static_cast<std::shared_ptr<FrameStore>*>(store))->Keep(sample.get());
             return GST_FLOW_OK;
         };
-        callbacks.new_sample = [](GstAppSink* s, gpointer self) {
+        callbacks.new_sample = [](GstAppSink* s, gpointer store) {
             SamplePtr sample(gst_app_sink_pull_sample(s));
-            static_cast<GstPlayback*>(self)->KeepFrame(sample.get());
+            (*static_cast<std::shared_ptr<FrameStore>*>(store))->Keep(sample.get());
             return GST_FLOW_OK;
         };
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<FrameStore>(m_frames),
+                                   [](gpointer p) { delete static_cast<std::shared_ptr<FrameStore>*>(p); });
         return sink;
-    }
-
-    void KeepFrame(GstSample* sample) {
-        if (!sample) return;
-        GstVideoInfo info;
-        GstCaps* caps = gst_sample_get_caps(sample);
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
-        const int w = GST_VIDEO_INFO_WIDTH(&info), h = GST_VIDEO_INFO_HEIGHT(&info);
-        const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
-        const size_t offset = GST_VIDEO_INFO_PLANE_OFFSET(&info, 0);
-        if (w <= 0 || h <= 0 || w > kMaxVideoSide || h > kMaxVideoSide || stride < w * 4) return;
-        GstMapInfo map;
-        if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
-        QImage frame;
-        if (map.size >= offset + size_t(stride) * size_t(h - 1) + size_t(w) * 4) {
-            frame = QImage(w, h, QImage::Format_RGB32);
-            for (int y = 0; y < h; ++y)
-                memcpy(frame.scanLine(y), map.data + offset + size_t(stride) * size_t(y), size_t(w) * 4);
-        }
-        gst_buffer_unmap(buffer, &map);
-        if (frame.isNull()) return;
-        std::lock_guard<std::mutex> lock(m_frameMutex);
-        m_frame = std::move(frame);
-        ++m_frameSerial;
     }
 
     // Waits for the preroll; false with the reason on an error or when the time is up. A source
     // that ends while prerolling (nothing to play) is ready and at its end.
     bool WaitReady(Clock::time_point deadline) {
-        const auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_EOS);
+        const auto types =
+            GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_EOS | GST_MESSAGE_APPLICATION);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
@@ -251,13 +311,18 @@ private:
                 case GST_MESSAGE_ASYNC_DONE: return true;
                 case GST_MESSAGE_EOS: m_eos = true; return true;
                 case GST_MESSAGE_ERROR: m_error = ErrorText(msg.get()); return false;
+                case GST_MESSAGE_APPLICATION:
+                    if (!gst_message_has_name(msg.get(), kOpenFailed)) break;
+                    if (m_error.isEmpty()) m_error = QStringLiteral("the media cannot be played");
+                    return false;
                 default: break;
             }
         }
     }
 
     MediaOpen Fail() {
-        gst_element_set_state(m_pipe.get(), GST_STATE_NULL);
+        Dispose(std::move(m_pipe), m_life);
+        m_bus.reset();
         m_failed = true;
         return MediaOpen::RenderFailed;
     }
@@ -283,6 +348,8 @@ private:
     }
 
     PlaybackOptions m_options;
+    std::shared_ptr<Lifeline> m_life = std::make_shared<Lifeline>();
+    std::shared_ptr<FrameStore> m_frames = std::make_shared<FrameStore>();
     ElementPtr m_pipe;
     BusPtr m_bus;
     QString m_error;
@@ -290,9 +357,6 @@ private:
     bool m_failed = false;
     bool m_stopped = true;
     double m_rate = 1.0;
-    std::mutex m_frameMutex;
-    QImage m_frame;
-    uint64_t m_frameSerial = 0;
 };
 
 }  // namespace
@@ -303,6 +367,7 @@ std::unique_ptr<MediaPlayback> MakeMediaPlayback(const PlaybackOptions& options)
 
 bool DiscoverMedia(const QString& path, MediaFacts& facts, QString& why, std::chrono::milliseconds limit) {
     facts = MediaFacts{};
+    if (!IsRegularFile(path, why)) return false;
     if (!InitMedia()) {
         why = QStringLiteral("media library did not start");
         return false;

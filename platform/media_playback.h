@@ -14,13 +14,16 @@
 
 namespace platform {
 
-enum class MediaOpen { Ok, InitFailed, RenderFailed };
+// RenderFailed: this file cannot be played; OutputFailed: no video output can be made at all.
+enum class MediaOpen { Ok, InitFailed, RenderFailed, OutputFailed };
 enum class MediaState { None, Stopped, Paused, Running };
 
 class MediaPlayback {
 public:
     virtual ~MediaPlayback() = default;
-    // Each opens once; the source is then prerolled and stopped at its start.
+    // Each opens once; the source is then prerolled and stopped at its start. Anything but a
+    // regular file is refused before it is opened. The open waits at most the open limit: a
+    // source that hangs in its open is left to the media library's threads.
     virtual MediaOpen OpenFile(const QString& path) = 0;
     virtual MediaOpen OpenCdTrack(const QString& device, int track) = 0;
     // Why the open or the playback failed, in the media library's words.

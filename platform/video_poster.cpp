@@ -5,14 +5,13 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "platform/gst_handles.h"
 #include "platform/media_init.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -151,14 +150,9 @@ bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, s
     frame = VideoFrame{};
     // From the start: the media library's own opening of the file counts against the limit too.
     const auto deadline = Clock::now() + limit;
-    // Opening a FIFO or a device blocks until someone writes to it, and no limit can end that wait.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        why = "cannot open file";
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        why = "not a regular file";
+    QString refused;
+    if (!IsRegularFile(path, refused)) {
+        why = refused.toStdString();
         return false;
     }
     if (!InitMedia()) {

@@ -189,8 +189,8 @@ void TAudPlay::OpenMedia() {
     }
     m_media = std::move(media);
     m_media->SetVolume(1.0);
-    m_duration = m_media->Duration();
-    m_lengthMs = ClampMs(m_duration / kUnitsPerMs);
+    m_lengthMs = 0;
+    TakeLength();
     ShowLength(m_lengthMs);
     ShowElapsed(0);
 
@@ -202,6 +202,16 @@ void TAudPlay::OpenMedia() {
         Play();
         m_playOnOpen = false;
     }
+}
+
+// Some files (constant-bitrate MP3 among them) tell their length only once they play: it is
+// asked for again at each poll until it is known.
+void TAudPlay::TakeLength() {
+    if (m_duration > 0 || !m_media) return;
+    m_duration = m_media->Duration();
+    if (m_duration <= 0) return;
+    m_lengthMs = ClampMs(m_duration / kUnitsPerMs);
+    ShowLength(m_lengthMs);
 }
 
 void TAudPlay::ReleaseMedia() {
@@ -222,6 +232,7 @@ void TAudPlay::UpdateProgress() {
         if (m_playMode == 'C') {
             if (!CdProgress(elapsed)) return;
         } else if (m_media) {
+            TakeLength();
             const int64_t position = m_media->Position();
             elapsed = ClampMs(position / kUnitsPerMs);
             // An unknown length ends nothing until the stream itself ends.

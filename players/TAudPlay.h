@@ -125,6 +125,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
+    void TakeLength();
     // The play directory or the play list, seen alike.
     struct Source {
         std::vector<QString>* files = nullptr;

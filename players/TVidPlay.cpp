@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 
@@ -65,6 +66,13 @@ TVidPlay::TVidPlay(TAppCore* core, TAlbum* album, const QByteArray& file, bool a
         if (!file.isEmpty()) m_core->CurVideo = AlbumMediaPath(album, album ? album->VideoDir : QByteArray(), file);
         if (OrbImgUt::TImgCtx::FileFound(m_core->CurVideo) && !OpenVideo()) ReleaseMedia();
     }
+    // An unattended show must not stand behind an empty window that waits for an end.
+    m_nothingToPlay = autoPlay && closeAtEnd && !m_media;
+}
+
+int TVidPlay::exec() {
+    if (m_nothingToPlay) return QDialog::Rejected;
+    return QDialog::exec();
 }
 
 TVidPlay::~TVidPlay() {
@@ -91,10 +99,12 @@ bool TVidPlay::OpenVideo() {
     std::unique_ptr<platform::MediaPlayback> media = m_backend.newPlayback ? m_backend.newPlayback() : nullptr;
     const platform::MediaOpen opened = media ? media->OpenFile(path) : platform::MediaOpen::InitFailed;
     if (opened != platform::MediaOpen::Ok) {
-        const QString why = media ? media->Error() : QStringLiteral("no media library");
-        m_core->Prompts().Info((opened == platform::MediaOpen::InitFailed ? QStringLiteral("Video Init failed! - ")
-                                                                           : QStringLiteral("VMR9 failure - ")) +
-                               why);
+        m_lastError = media ? media->Error() : QStringLiteral("no media library");
+        // A file that cannot be played leaves the window empty without a word.
+        if (opened == platform::MediaOpen::InitFailed)
+            m_core->Prompts().Info(QStringLiteral("Video Init failed! - ") + m_lastError);
+        else if (opened == platform::MediaOpen::OutputFailed)
+            m_core->Prompts().Info(QStringLiteral("Video output could not be created! - ") + m_lastError);
         return false;
     }
     m_media = std::move(media);
@@ -110,9 +120,9 @@ bool TVidPlay::OpenVideo() {
     }
     PlaceVideo();
     m_media->SetVolume(1.0);
-    m_duration = m_media->Duration();
+    m_duration = 0;
+    TakeLength();
     if (m_rate != 1.0) m_media->SetRate(m_rate);
-    m_lengthMs = ClampMs(m_duration / kUnitsPerMs);
     m_length->SetText(TimeText(m_lengthMs));
     ShowPosition(0);
     m_rateField->SetText(RateText());
@@ -137,9 +147,8 @@ void TVidPlay::ReleaseMedia() {
     update();
 }
 
+// In place: hiding a window that runs exec() would end its modal loop.
 void TVidPlay::PlaceVideo() {
-    const bool wasVisible = isVisible();
-    hide();
     const QSize bar(ObScaleX(398), ObScaleY(40)), side(ObScaleX(14), ObScaleY(56));
     const QSize screen = ScreenSize();
     m_placement = PlaceVideoRects({m_videoW, m_videoH}, screen, m_showControls, bar, side);
@@ -152,7 +161,6 @@ void TVidPlay::PlaceVideo() {
     m_videoShown = m_videoSizeKnown;
     m_picture = QImage();
     m_frameSerial = 0;
-    if (wasVisible) show();
     TakeFrame();
     update();
 }
@@ -214,7 +222,8 @@ void TVidPlay::SeekToSlider() {
 
 void TVidPlay::UpdateProgress() {
     if (!m_media) return;
-    if (m_media->State(kStateWait) == platform::MediaState::Stopped) {
+    TakeLength();
+    if (!m_media->AtEnd() && m_media->State(kStateWait) == platform::MediaState::Stopped) {
         Stop();
         if (m_closeAtEnd) CloseVideo();
         return;
@@ -226,6 +235,14 @@ void TVidPlay::UpdateProgress() {
         Stop();
         if (m_closeAtEnd) CloseVideo();
     }
+}
+
+// Some files (constant-bitrate MP3 among them) tell their length only once they play.
+void TVidPlay::TakeLength() {
+    if (m_duration > 0 || !m_media) return;
+    m_duration = m_media->Duration();
+    m_lengthMs = ClampMs(m_duration / kUnitsPerMs);
+    if (m_duration > 0) m_length->SetText(TimeText(m_lengthMs));
 }
 
 void TVidPlay::ShowPosition(int64_t position) {
@@ -264,15 +281,17 @@ void TVidPlay::ToggleControls() {
         m_media->Pause();
 }
 
-// The pipeline does not depend on the window, so only the window's style and placement change.
+// The pipeline does not depend on the window, so only the window's style and placement change,
+// both in place: setWindowFlags would hide the window and so end its modal loop.
 void TVidPlay::ToggleFullScreen() {
     const bool running = Running();
     if (running) Stop();
     m_fullScreenOn = !m_fullScreenOn;
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::FramelessWindowHint, m_fullScreenOn);
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::FramelessWindowHint, m_fullScreenOn);
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle()) window->setFlags(flags);
     PlaceVideo();
-    if (wasVisible) show();
     if (!m_media) return;
     if (running) {
         Play();

@@ -39,6 +39,10 @@ public:
              bool showControls, VideoBackend backend = VideoBackend::System());
     ~TVidPlay() override;
 
+    // Runs the window modally; returns at once, without showing it, when it was made to play by
+    // itself and close at the end but has nothing it can play.
+    int exec() override;
+
     bool OpenVideo();
     void ReleaseMedia();
     void PlaceVideo();
@@ -75,6 +79,8 @@ public:
     QString LengthText() const;
     QString PositionText() const;
     QString RateText() const;
+    // Why the last open failed, in the media library's words.
+    QString LastError() const { return m_lastError; }
     int SliderValue() const;
     void SetSliderValue(int value);
     // The newest frame has been taken into the picture (the frame timer does this by itself).
@@ -91,6 +97,7 @@ private:
     ObText* AddField(const QRect& r, const QColor& ink, bool paper);
     void ShowPlayImage(bool playing);
     void ShowPosition(int64_t position);
+    void TakeLength();
     QSize ScreenSize() const;
 
     TAppCore* m_core;
@@ -101,6 +108,8 @@ private:
 
     bool m_autoPlay, m_closeAtEnd, m_showControls;
     bool m_fullScreenOn = true;
+    bool m_nothingToPlay = false;
+    QString m_lastError;
     bool m_videoSizeKnown = false, m_videoShown = false, m_progressOn = false;
     int m_videoW = 400, m_videoH = 300;
     uint32_t m_lengthMs = 0;

@@ -61,6 +61,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
         // The preview never stops at pictures and plays no walk sounds.
         m_core->GalOpts.SetViewPhotos(false);
         m_core->GalOpts.SetSoundEffects(false);
+        m_core->Preview = true;
     }
 
     m_showAlbum = MakeShowAlbum(*m_album);

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "platform/prompt.h"
-#include "platform/prompt.h"
 #include "players/TVidPlay.h"
 #include "tools/lib/tool_core.h"
 
@@ -43,7 +42,10 @@ int main(int argc, char** argv) {
     TVidPlay player(&core, nullptr, QFile::encodeName(clip), at > 0, false, true);
     for (const auto& call : prompt.calls) std::printf("%s\n", qPrintable(call.text));
     if (!player.HasMedia()) {
-        if (prompt.calls.empty()) std::printf("%s: no such file\n", qPrintable(clip));
+        // The player says nothing of a file it cannot play; the tool gives the media library's reason.
+        if (prompt.calls.empty())
+            std::printf("%s: %s\n", qPrintable(clip),
+                        player.LastError().isEmpty() ? "no such file" : qPrintable(player.LastError()));
         return 1;
     }
     std::printf("width %d height %d audio %s\n", player.VideoSize().width(), player.VideoSize().height(),

@@ -113,6 +113,7 @@ TEST_F(TourStops, ConditionsOfTheStop) {
         bool frames = true;
         std::vector<std::string> expected;
         int roleShift = 0;  // the walls wear the album's ceiling, walls or floor
+        bool preview = false;
     };
     const Case cases[] = {
         {"nothing_without_show_or_photos", false, false, 'P', 0, 'F', false, true, {}},
@@ -132,12 +133,16 @@ TEST_F(TourStops, ConditionsOfTheStop) {
          {"video v0.mp4 controls", "sound CLIK01", "photo 1,0 surface 1 frame 202 limit 1000"}, 2},
         {"walls_wear_the_floor", false, true, 'C', 0, 'F', false, true,
          {"video v0.mp4 controls", "sound CLIK01", "photo 1,0 surface 3 frame 202 limit 1000"}, 1},
+        // The preview's show runs, but it never stops at a picture: no video, no player, no sound.
+        {"preview_never_stops", true, true, 'P', 0, 'F', false, true, {}, 0, true},
+        {"preview_with_a_player_never_stops", true, false, 'P', 'p', 'F', false, true, {}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
         times.clear();
         core->ShowRunning = c.showRunning;
+        core->Preview = c.preview;
         core->GalOpts.SetViewPhotos(c.viewPhotos);
         album->AV.SetAudioTiming(c.timing);
         album->Opts.SetShowFrames(c.frames);
@@ -263,6 +268,9 @@ TEST_F(TourFixture, WalkSoundsMuted) {
     for (char code : {'s', 'd', 'c'}) play(code);
     EXPECT_TRUE(log.empty());
     p.state = 'p';
+    play('d');
+    EXPECT_EQ(log.size(), 1u);
+    core->Preview = true;  // never a walk sound in the preview, whatever the options say
     play('d');
     EXPECT_EQ(log.size(), 1u);
 }

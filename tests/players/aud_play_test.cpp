@@ -313,18 +313,36 @@ TEST_F(AudPlayTest, SequentialStepsWrap) {
 }
 
 TEST_F(AudPlayTest, EmptyPlayListEntriesAreDropped) {
+    // The show's lists never hold an empty name, but an album without an audio folder turns an
+    // empty name into an empty entry: a step that reaches it removes it and lands on its neighbour.
     auto p = Make();
     TAlbum album(core);
-    p->AddToPlayList(&album, QFile::encodeName(Put("1.wav")));
-    p->AddToPlayList(&album, QFile::encodeName(Put("2.wav")));
+    const QString one = Put("1.wav"), two = Put("2.wav"), three = Put("3.wav");
+    p->AddToPlayList(&album, QFile::encodeName(one));
+    p->AddToPlayList(&album, QByteArray());
+    p->AddToPlayList(&album, QFile::encodeName(two));
+    p->AddToPlayList(&album, QByteArray());
+    p->AddToPlayList(&album, QFile::encodeName(three));
     p->PlayList();
-    // The show's lists never hold an empty name; one that does is skipped, not played.
-    p->ClearPlayList();
-    p->AddToPlayList(&album, QFile::encodeName(root + "1.wav"));
-    p->PlayList();
-    EXPECT_EQ(p->ListIndex(), 0);
+    EXPECT_EQ(p->CurFile(), one);
     p->NextTrack();
+    EXPECT_EQ(p->CurFile(), two);
+    EXPECT_EQ(p->ListIndex(), 1);
+    p->PrevTrack();
+    EXPECT_EQ(p->CurFile(), one);
+    p->PrevTrack();  // back over the start to the last entry
+    EXPECT_EQ(p->CurFile(), three);
+    EXPECT_EQ(p->ListIndex(), 3);
+    p->PrevTrack();  // back over the second empty entry
+    EXPECT_EQ(p->CurFile(), two);
+    EXPECT_EQ(p->ListIndex(), 1);
+    p->NextTrack();
+    EXPECT_EQ(p->CurFile(), three);
+    EXPECT_EQ(p->ListIndex(), 2);
+    p->NextTrack();  // three entries are left: the step wraps to the first
+    EXPECT_EQ(p->CurFile(), one);
     EXPECT_EQ(p->ListIndex(), 0);
+    EXPECT_TRUE(Messages().empty());
     p->ClearPlayList();
     p->PlayList();  // empty: nothing changes
     EXPECT_EQ(p->PlayMode(), 'L');
@@ -494,6 +512,19 @@ TEST_F(AudPlayTest, ChooseAndSelectGoThroughTheDialogs) {
     EXPECT_TRUE(core->InputOn);
 }
 
+TEST_F(AudPlayTest, LengthThatIsKnownOnlyWhilePlayingIsTaken) {
+    const QString mp3 = Put("cbr.mp3", 65);
+    media.lengthLate.insert(mp3);
+    auto p = Make();
+    p->PlayFile(nullptr, QFile::encodeName(mp3), false);
+    EXPECT_EQ(p->LengthText(), "0:00");
+    p->Play();
+    Poll(*p);
+    EXPECT_EQ(p->LengthText(), "1:05");
+    EXPECT_EQ(p->LengthMs(), 65'000u);
+    EXPECT_EQ(p->SliderValue(), 1);  // 0.5 s of 65 s
+}
+
 }  // namespace
 
 namespace {
@@ -519,5 +550,4 @@ TEST_F(PlayerLooks, LargestSizeScalesBothWindows) {
     EXPECT_EQ(video.size(), QSize(1236, 1038));
     EXPECT_EQ(video.pos(), QPoint((3840 - 1236) / 2, (2160 - 1038) / 2));
 }
-
 }  // namespace

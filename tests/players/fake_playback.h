@@ -14,6 +14,8 @@
 struct FakeMedia {
     std::map<QString, int64_t> lengths;  // 100 ns units; 0: not known. Missing: cannot render.
     bool initFails = false;
+    bool outputFails = false;
+    std::set<QString> lengthLate;  // the length is known only once the file has played a while
     std::vector<QString> opened;
     std::set<class FakePlayback*> live;
 
@@ -32,7 +34,10 @@ public:
         return Open(FakeMedia::TrackKey(device, track));
     }
     QString Error() const override { return m_error; }
-    platform::MediaState State(std::chrono::milliseconds) override { return m_state; }
+    // A stream at its end plays no more, as with the real library.
+    platform::MediaState State(std::chrono::milliseconds) override {
+        return m_eos ? platform::MediaState::Stopped : m_state;
+    }
     void Run() override {
         if (m_eos) m_position = 0;
         m_eos = false;
@@ -40,7 +45,7 @@ public:
     }
     void Pause() override { m_state = platform::MediaState::Paused; }
     void Stop() override { m_state = platform::MediaState::Stopped; }
-    int64_t Duration() override { return m_length; }
+    int64_t Duration() override { return m_late && m_position == 0 ? 0 : m_length; }
     int64_t Position() override { return m_position; }
     bool AtEnd() override { return m_eos; }
     void Seek(int64_t position) override {
@@ -70,6 +75,10 @@ private:
     platform::MediaOpen Open(const QString& name) {
         m_media.opened.push_back(name);
         if (m_media.initFails) return platform::MediaOpen::InitFailed;
+        if (m_media.outputFails) {
+            m_error = QStringLiteral("no frame sink");
+            return platform::MediaOpen::OutputFailed;
+        }
         const auto it = m_media.lengths.find(name);
         if (it == m_media.lengths.end()) {
             m_error = QStringLiteral("not media");
@@ -77,6 +86,7 @@ private:
         }
         m_name = name;
         m_length = it->second;
+        m_late = m_media.lengthLate.count(name) > 0;
         m_state = platform::MediaState::Stopped;
         return platform::MediaOpen::Ok;
     }
@@ -85,6 +95,7 @@ private:
     QString m_name, m_error;
     int64_t m_length = 0, m_position = 0;
     bool m_eos = false;
+    bool m_late = false;
     double m_rate = 1.0;
     platform::MediaState m_state = platform::MediaState::None;
 };

@@ -1,9 +1,10 @@
 #pragma once
 // What the players' tests share: sound made here, waiting on the event loop for something to
-// happen, and the texts of the prompts shown.
+// happen, steps run from a modal window's own loop, and the texts of the prompts shown.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cmath>
@@ -61,5 +62,23 @@ inline std::vector<QString> Texts(const platform::RecordingPrompt& prompt) {
     for (const auto& c : prompt.calls) texts.push_back(c.text);
     return texts;
 }
+
+// Runs each step from whatever event loop runs then (a modal window's own), one at a time, each
+// after the loop has had its turn: a step that ends the loop leaves the rest undone.
+class Stepper : public QObject {
+public:
+    Stepper(QObject* context, std::vector<std::function<void()>> steps) : QObject(context), m_steps(std::move(steps)) {
+        QTimer::singleShot(0, this, &Stepper::Next);
+    }
+
+private:
+    void Next() {
+        if (m_next >= m_steps.size()) return;
+        m_steps[m_next++]();
+        QTimer::singleShot(0, this, &Stepper::Next);
+    }
+    std::vector<std::function<void()>> m_steps;
+    size_t m_next = 0;
+};
 
 }  // namespace playertest

@@ -1,6 +1,8 @@
 // The video player: placement, steps, rate, the end, keys against a media library in memory;
 // then a generated clip through the real media library.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include "core/TAlbum.h"
 #include "platform/test_media.h"
@@ -223,16 +228,122 @@ TEST_F(VidPlayTest, SelectFileUsesTheVideoDialog) {
     EXPECT_EQ(core->CurVideo, clip);
 }
 
-TEST_F(VidPlayTest, OpenFailuresGiveTheMessage) {
+TEST_F(VidPlayTest, OnlyAMissingLibraryOrVideoOutputGivesAMessage) {
+    struct Case {
+        const char* name;
+        bool initFails, outputFails;
+        const char* message;  // none for a file that cannot be played
+    };
+    const Case cases[] = {
+        {"unplayable", false, false, nullptr},
+        {"no_library", true, false, "Video Init failed! - "},
+        {"no_output", false, true, "Video output could not be created! - no frame sink"},
+    };
     const QString bad = Put("bad.avi", 1);
     media.lengths.erase(bad);
-    auto v = Make(bad);
-    EXPECT_FALSE(v->HasMedia());
-    media.initFails = true;
-    auto w = Make(Put("clip.avi", 1));
-    ASSERT_EQ(t.prompt.calls.size(), 2u);
-    EXPECT_EQ(t.prompt.calls[0].text, "VMR9 failure - not media");
-    EXPECT_EQ(t.prompt.calls[1].text, "Video Init failed! - ");
+    const QString good = Put("clip.avi", 1);
+    for (const Case& c : cases) {
+        t.prompt.calls.clear();
+        media.initFails = c.initFails;
+        media.outputFails = c.outputFails;
+        auto v = Make(c.initFails || c.outputFails ? good : bad);
+        EXPECT_FALSE(v->HasMedia()) << c.name;
+        if (!c.message) {
+            EXPECT_TRUE(t.prompt.calls.empty()) << c.name << ": " << t.prompt.calls[0].text.toStdString();
+            EXPECT_EQ(v->LastError(), "not media");
+        } else {
+            ASSERT_EQ(t.prompt.calls.size(), 1u) << c.name;
+            EXPECT_EQ(t.prompt.calls[0].text, c.message) << c.name;
+        }
+    }
+}
+
+// exec() with a watchdog: how it ended, and whether the window was ever shown.
+struct ModalRun {
+    int result = -1;
+    bool shown = false;
+    bool watchdog = false;
+};
+
+ModalRun RunModal(TVidPlay& v, const std::function<void()>& script = {}) {
+    ModalRun run;
+    QTimer::singleShot(0, &v, [&] {
+        run.shown = v.isVisible();
+        if (script) script();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &v, [&] {
+        run.watchdog = true;
+        v.close();
+    });
+    watchdog.start(10000);
+    run.result = v.exec();
+    return run;
+}
+
+TEST_F(VidPlayTest, PlayingByItselfWithNothingToPlayClosesAtOnce) {
+    const QString missing = t.dir.path() + "/not-there.avi";
+    const QString bad = Put("bad.avi", 1);
+    media.lengths.erase(bad);
+    for (const QString& file : {missing, bad}) {
+        auto v = Make(file, true, true);
+        const ModalRun run = RunModal(*v);
+        EXPECT_EQ(run.result, QDialog::Rejected) << file.toStdString();
+        EXPECT_FALSE(run.shown) << file.toStdString();
+        EXPECT_FALSE(run.watchdog) << file.toStdString();
+    }
+    // Opened by hand, the empty window stays with its controls until it is closed.
+    auto v = Make(missing, false, false);
+    bool answered = false;
+    const ModalRun run = RunModal(*v, [&] {
+        answered = v->isVisible() && v->Key(Qt::Key_Space) && v->Key(Qt::Key_V) && !v->ShowControls();
+        v->CloseVideo();
+    });
+    EXPECT_TRUE(run.shown);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(run.watchdog);
+}
+
+
+TEST_F(VidPlayTest, ModalWindowAnswersVWAndSelectUntilEscape) {
+    const QString first = Put("first.avi", 5), chosen = Put("chosen.avi", 5);
+    dialogs.AnswerFile(chosen);
+    auto v = Make(first, true, false);
+    std::vector<std::string> answered;
+    const auto press = [&](int key, const char* name) {
+        return [&v, &answered, key, name] {
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(v.get(), &e);
+            if (v->isVisible() && QApplication::activeModalWidget() == v.get()) answered.push_back(name);
+        };
+    };
+    new playertest::Stepper(v.get(), {press(Qt::Key_V, "V"), press(Qt::Key_W, "W"), press(Qt::Key_V, "V again"),
+                       press(Qt::Key_S, "Select"), press(Qt::Key_Escape, "Escape")});
+    const ModalRun run = RunModal(*v);
+    EXPECT_EQ(answered, (std::vector<std::string>{"V", "W", "V again", "Select"}));
+    EXPECT_EQ(run.result, QDialog::Rejected);
+    EXPECT_FALSE(run.watchdog);
+    EXPECT_FALSE(v->isVisible());
+    // Each step did its work in place.
+    EXPECT_TRUE(v->ShowControls());
+    EXPECT_FALSE(v->FullScreenOn());
+    EXPECT_FALSE(v->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(core->CurVideo, chosen);
+    EXPECT_TRUE(v->Running());
+}
+
+TEST_F(VidPlayTest, LengthThatIsKnownOnlyWhilePlayingIsTaken) {
+    const QString mp3 = Put("cbr.mp3", 65);
+    media.lengthLate.insert(mp3);
+    auto v = Make(mp3);
+    EXPECT_EQ(v->LengthText(), "0:00");
+    v->Play();
+    Run(*v, 500);
+    EXPECT_EQ(v->LengthText(), "1:05");
+    v->SetSliderValue(100);
+    v->SeekToSlider();
+    EXPECT_EQ(v->PositionText(), "0:32");
 }
 
 // ---- the real media library ----
@@ -295,17 +406,24 @@ TEST_F(VidPlayReal, SilentClipHasNoAudio) {
     EXPECT_EQ(v.VideoSize(), QSize(96, 64));
 }
 
-TEST_F(VidPlayReal, FileThatIsNotVideoGivesTheMessage) {
-    const QString bad = t.dir.path() + "/notes.avi";
-    QFile f(bad);
+TEST_F(VidPlayReal, FileThatIsNotVideoOrNotAFileGivesNoMessageAndNoWindow) {
+    const QString text = t.dir.path() + "/notes.avi";
+    QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("plain text, no video\n").repeated(100));
     f.close();
-    TVidPlay v(core, nullptr, QFile::encodeName(bad), true, true, true);
-    EXPECT_FALSE(v.HasMedia());
-    ASSERT_EQ(t.prompt.calls.size(), 1u);
-    EXPECT_TRUE(t.prompt.calls[0].text.startsWith("VMR9 failure - ")) << t.prompt.calls[0].text.toStdString();
-    EXPECT_TRUE(v.Key(Qt::Key_Space));
+    // A FIFO never ends: opening it would hold the window (and the show) for good.
+    const QString fifo = t.dir.path() + "/fifo.avi";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& file : {text, fifo}) {
+        TVidPlay v(core, nullptr, QFile::encodeName(file), true, true, true);
+        EXPECT_FALSE(v.HasMedia());
+        EXPECT_TRUE(t.prompt.calls.empty()) << t.prompt.calls[0].text.toStdString();
+        EXPECT_TRUE(v.Key(Qt::Key_Space));
+        const ModalRun run = RunModal(v);
+        EXPECT_FALSE(run.shown) << file.toStdString();
+        EXPECT_FALSE(run.watchdog) << file.toStdString();
+    }
 }
 
 }  // namespace

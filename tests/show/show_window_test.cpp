@@ -143,6 +143,7 @@ TEST_F(ShowWindow, PreviewIgnoresInput) {
     // The preview never stops at pictures nor plays walk sounds.
     EXPECT_FALSE(w->Core().GalOpts.ViewPhotos());
     EXPECT_FALSE(w->Core().GalOpts.SoundEffects());
+    EXPECT_TRUE(w->Core().Preview);
 }
 
 TEST_F(ShowWindow, PaintCopiesTheComposedPicture) {
