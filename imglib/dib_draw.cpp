@@ -6,9 +6,12 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
+
+#include "imglib/pixel_rows.h"
 
 namespace OrbImgUt {
 namespace {
@@ -407,15 +410,20 @@ QImage DibToQImage(const TDibImg& img) {
     return CopyOut(img, 0, 0, img.Width(), img.Height());
 }
 
-void PaintDib(QPainter& painter, const TDibImg& img) {
+void PaintDib(QPainter& painter, const TDibImg& img, QImage& screenRows) {
     if (!img.HasPixels()) return;
-    // Qt takes no negative row step: the bottom-up rows are wrapped as they lie and drawn mirrored.
-    const QImage rows(img.Pixels(), img.Width(), img.Height(), img.Stride(), QImage::Format_BGR888);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setTransform(QTransform(1, 0, 0, -1, 0, img.Height()), true);
-    painter.drawImage(0, 0, rows);
-    painter.restore();
+    static_assert(std::endian::native == std::endian::little, "Format_RGB32 lies in memory as B, G, R, X");
+    const int w = img.Width(), h = img.Height();
+    if (screenRows.width() != w || screenRows.height() != h || screenRows.format() != QImage::Format_RGB32)
+        screenRows = QImage(w, h, QImage::Format_RGB32);
+    if (screenRows.isNull()) return;
+    for (int y = 0; y < h; ++y) BgrToBgrxRow(img.TopRow(y), screenRows.scanLine(y), w);
+    painter.drawImage(0, 0, screenRows);
+}
+
+void PaintDib(QPainter& painter, const TDibImg& img) {
+    QImage rows;
+    PaintDib(painter, img, rows);
 }
 
 DeviceContext::DeviceContext(TDibImg& img) : m_dib(&img), m_state(&img.Dc) {}

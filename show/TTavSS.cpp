@@ -197,7 +197,7 @@ void TTavSS::paintEvent(QPaintEvent*) {
     const OrbImgUt::TDibImg* shown = ShownImage();
     QSize covered;
     if (shown && shown->HasPixels()) {
-        OrbImgUt::PaintDib(p, *shown);
+        OrbImgUt::PaintDib(p, *shown, m_screenRows);
         covered = QSize(shown->Width(), shown->Height());
     }
     if (covered.width() < width()) p.fillRect(covered.width(), 0, width() - covered.width(), height(), Qt::black);

@@ -4,6 +4,7 @@
 // show's tick timer, the composer, the sequencing and the media hand-overs, and routes the
 // window's events to them: paint copies the composed picture, keys go through the command key
 // table, mouse input through the exit rules.
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -143,6 +144,7 @@ private:
     uint64_t m_previewWnd = 0;  // the host window in mode 'P', and in mode 'S' inside a host
     bool m_inHost = false;
     ShowView m_view;
+    QImage m_screenRows;  // the shown picture in the screen's format, reused from paint to paint
     std::unique_ptr<ShowAlbum> m_showAlbum;
     std::unique_ptr<TSlideComposer> m_composer;
     std::unique_ptr<PhotoPreparation> m_prep;

@@ -231,6 +231,7 @@ void TTavShow::Close() {
     if (m_closed) return;
     m_closed = true;
     m_prep.Cancel();
+    m_fullPhoto.reset();
     StopTimer();
     close();
     emit Closed();
@@ -250,6 +251,7 @@ QByteArray TTavShow::SlotAttr(int attr) const {
 
 const TDibImg* TTavShow::SlotBitmap() const {
     if (!m_pageObj || m_slot < 0 || m_slot >= kPageSlots) return nullptr;
+    if (m_fullPhoto && m_fullFor == DecodeTarget{m_pageObj, m_page, m_slot}) return m_fullPhoto.get();
     const TDibImg* img = m_pageObj->Imgs[size_t(m_slot)].get();
     return img && img->HasPixels() ? img : nullptr;
 }
@@ -325,8 +327,9 @@ bool TTavShow::DecodeSlotPhoto() {
     // A decode that has come back, whole or unreadable, is not run again until the window shows
     // another photo: an unreadable one would otherwise be tried at every composition.
     if (!(target == m_decoded)) m_decoded = {};
+    if (!(target == m_fullFor)) m_fullPhoto.reset();
     const bool named = m_pageObj && m_slot >= 0 && m_slot < kPageSlots && !SlotAttr(kAttrPhoto).isEmpty();
-    const TDibImg* loaded = named ? m_pageObj->Imgs[size_t(m_slot)].get() : nullptr;
+    const TDibImg* loaded = named ? SlotBitmap() : nullptr;
     const bool wanted = !m_closed && named && !(loaded && KeepLoadedPhoto(*loaded, 0, 0)) && !(target == m_decoded);
     if (wanted && m_prep.Busy() && target == m_decoding) return true;
     // Whatever is on its way is for another photo: a step that moved on drops it.
@@ -339,7 +342,8 @@ bool TTavShow::DecodeSlotPhoto() {
         m_decoded = target;
         // A later Start or Cancel would have dropped this call; the check keeps the page safe anyway.
         if (!(target == DecodeTarget{m_pageObj, m_page, m_slot}) || results.size() != 1) return;
-        m_pageObj->Imgs[size_t(target.slot)] = std::move(results.front().img);
+        m_fullPhoto = std::move(results.front().img);
+        m_fullFor = target;
         if (!m_closed) Recompose();
     });
     return true;

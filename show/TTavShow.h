@@ -84,6 +84,8 @@ public:
     // The picture the box shows: the composed one or its colour-animated copy.
     const OrbImgUt::TDibImg* ShownImage() const { return m_box.Shown(); }
     const OrbImgUt::TDibImg* Img() const { return m_img.get(); }
+    // The shown slot's photo: the window's own full-size one once it has come, else the page's.
+    const OrbImgUt::TDibImg* Photo() const { return SlotBitmap(); }
     // The shown slot's photo is still being decoded at full size.
     bool Decoding() const { return m_prep.Busy(); }
     QScrollBar& HBar() { return m_hBar; }
@@ -175,6 +177,10 @@ private:
         bool operator==(const DecodeTarget&) const = default;
     };
     DecodeTarget m_decoding, m_decoded;
+    // The full-size photo belongs to the window, never to the page: the page keeps the reduced
+    // one the show made, and this one is given back when the window closes or moves on.
+    std::unique_ptr<OrbImgUt::TDibImg> m_fullPhoto;
+    DecodeTarget m_fullFor;
     PhotoPreparation m_prep{1};
 };
 

@@ -54,6 +54,16 @@ TEST(DibDraw, PaintDibDrawsEveryPixelUpright) {
                 p.translate(2, 3);
                 PaintDib(p, img);
             }
+            // The caller's rows, left at another size by the paint before, are made anew.
+            QImage rows(7, 9, QImage::Format_RGB32);
+            QImage again(target.size(), format);
+            again.fill(Qt::black);
+            {
+                QPainter p(&again);
+                p.translate(2, 3);
+                PaintDib(p, img, rows);
+            }
+            EXPECT_EQ(again, target) << "with the caller's rows";
             int wrong = 0;
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x) wrong += dibtest::Px(target, x + 2, y + 3) != Pattern(x, y);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
@@ -328,8 +329,8 @@ TEST_F(PhotoWindowTest, ThePhotoDecodesOffTheEventLoopAndAStepDropsTheDecodeItLe
     EXPECT_EQ(w->Slot(), 1);
     Settle(*w);
     EXPECT_EQ(album->CurPage->Imgs[0], nullptr) << "the superseded decode never lands";
-    ASSERT_NE(album->CurPage->Imgs[1], nullptr);
-    EXPECT_EQ(album->CurPage->Imgs[1]->Width(), 1200) << "full size";
+    ASSERT_NE(w->Photo(), nullptr);
+    EXPECT_EQ(w->Photo()->Width(), 1200) << "full size";
     const Bgr centre = Px(*w->Img(), kW / 2, kH / 2);
     EXPECT_TRUE(centre[0] < 10 && centre[1] > 240 && centre[2] < 10) << "the new slot's (green) photo is shown";
 
@@ -339,6 +340,51 @@ TEST_F(PhotoWindowTest, ThePhotoDecodesOffTheEventLoopAndAStepDropsTheDecodeItLe
     EXPECT_EQ(zoomed->Zoom(), 3);
     EXPECT_EQ(zoomed->Img()->Width(), 1600);
     EXPECT_TRUE(zoomed->HBar().isVisibleTo(zoomed.get()));
+}
+
+TEST_F(PhotoWindowTest, TheFullSizePhotoIsTheWindowsAndLeavesThePagesReducedOneAlone) {
+    desc.pages = {Page({Slot(0, "big.jpg"), Slot(1, "wide.jpg")}), Page({Slot(2, "small.jpg")})};
+    Open();
+    // The show's reduced photos of its current page, as its composition left them.
+    TAlbumPage& showsPage = *album->CurPage;
+    for (const auto& [slot, fileW, fileH] : {std::tuple{0, 1600, 1200}, std::tuple{1, 1200, 300}}) {
+        auto& img = showsPage.Imgs[size_t(slot)];
+        img = std::make_unique<TDibImg>();
+        ASSERT_TRUE(img->CreateDib(400, 300, 0, 0));
+        img->FileWidth = fileW;
+        img->FileHeight = fileH;
+    }
+    const TDibImg* reduced[] = {showsPage.Imgs[0].get(), showsPage.Imgs[1].get()};
+    const auto pageUntouched = [&] {
+        for (int slot : {0, 1}) {
+            EXPECT_EQ(showsPage.Imgs[size_t(slot)].get(), reduced[slot]) << slot;
+            EXPECT_EQ(reduced[slot]->Width(), 400) << slot;
+        }
+    };
+
+    auto w = Make(1, 0);
+    ASSERT_EQ(w->PageObj(), &showsPage);
+    ASSERT_NE(w->Photo(), nullptr);
+    EXPECT_EQ(w->Photo()->Width(), 1600) << "the window shows the photo at full size";
+    pageUntouched();
+
+    // Stepping gives the photo left behind back; the next one is the window's again.
+    w->OnKey(Qt::Key_Right, false);
+    Settle(*w);
+    ASSERT_EQ(w->Slot(), 1);
+    EXPECT_EQ(w->Photo()->Width(), 1200);
+    pageUntouched();
+    w->OnKey(Qt::Key_Left, false);
+    EXPECT_EQ(w->Photo(), reduced[0]) << "the page's copy stands in until the photo comes again";
+    Settle(*w);
+    EXPECT_EQ(w->Photo()->Width(), 1600);
+
+    // Closing gives the full-size photo back at once, though the window object lives on.
+    w->OnKey(Qt::Key_Return, false);
+    ASSERT_TRUE(w->IsClosed());
+    EXPECT_EQ(w->Photo(), reduced[0]);
+    w.reset();
+    pageUntouched();
 }
 
 TEST_F(PhotoWindowTest, EveryWayOutClosesAtOnceWhileThePhotoDecodes) {
