@@ -12,6 +12,7 @@
 namespace {
 
 constexpr uint8_t kVaryByPhoto = 14;
+constexpr int kDecodesAhead = 6;
 constexpr float kTwoPi = 2 * gallery::kPi;
 
 float Reduced(float a) {
@@ -82,6 +83,8 @@ void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
 
 void TGallery::PlanDecodes(int wanted) {
     if (!m_aheadPage) RestartDecodes();
+    // A tick's worth ahead: more would only take processors from the frames being drawn.
+    wanted = std::min(wanted, kDecodesAhead);
     while (!m_aheadEnded && int(m_decodes->Size()) < wanted) {
         if (!StepToNextPhoto(m_album, *m_aheadPage, m_aheadPageNo, m_aheadSlot)) {
             m_aheadEnded = true;
@@ -126,7 +129,10 @@ void TGallery::HangPictures(int count, bool waitForDecodes) {
             if (--skipsLeft <= 0) break;
             continue;
         }
-        if (count != 0 && ++hung == count) return;
+        if (count != 0 && ++hung == count) {
+            PlanDecodes(full - HungCount);  // the next tick's, decoded meanwhile
+            return;
+        }
     }
     AllHung = true;
     m_decodes->Clear();

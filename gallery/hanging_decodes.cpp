@@ -38,6 +38,12 @@ struct HangingDecodes::Entry {
     }
 };
 
+namespace {
+
+constexpr int kPriority = -1;
+
+}  // namespace
+
 HangingDecodes::HangingDecodes(QThreadPool& pool) : m_pool(pool) {}
 
 HangingDecodes::~HangingDecodes() { Clear(); }
@@ -57,8 +63,9 @@ void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbIm
         e->state = Entry::kDone;
         return;
     }
-    // The worker holds the entry, so a decode dropped half way has somewhere to finish.
-    m_pool.start([e] { e->Run(); });
+    // The worker holds the entry, so a decode dropped half way has somewhere to finish. The show's
+    // own pages go first.
+    m_pool.start([e] { e->Run(); }, kPriority);
 }
 
 void HangingDecodes::Clear() {

@@ -201,6 +201,7 @@ TEST_F(Hanging, SixPerTickThenAllHungThenTheTimerStops) {
     g->RenderFrame(false);
     ASSERT_TRUE(g->HangingTimerActive());
     for (int tick = 1; tick <= 4; ++tick) {
+        SharedDecodePool().waitForDone();
         g->HangingTick();
         EXPECT_EQ(g->HungCount, 6 * tick);
         EXPECT_FALSE(g->AllHung);
@@ -243,6 +244,7 @@ TEST_F(Hanging, ATickNeverWaitsForADecode) {
     EXPECT_EQ(g->HungCount, 6);
     EXPECT_EQ(repaints, 1);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(g->Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
+    SharedDecodePool().waitForDone();
     g->HangingTick();
     EXPECT_EQ(g->HungCount, 12);
     EXPECT_EQ(g->Pictures[11]->PhotoPath, "p11.png");
