@@ -361,9 +361,28 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 
 // Both engines render the same gallery; wherever the OpenGL frame is flat (a pixel and all its
 // neighbours alike, so away from edges and door planes) the Direct3D frame shows that colour.
-// The borders are on, so the Tower has its staircase in front of pictures and of its own steps.
+// The borders are on, so the Tower has its staircase in front of pictures and of its own steps;
+// the photographs exist, the ceiling wears a pattern of large squares and the doors and frames
+// their images, so pictures, frames, captions, doors and texture repeats are compared too.
 TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
-    const QString path = PutAlbum("bordered.tvb", ThreePages());
+    albumfile::AlbumDesc d = ThreePages();
+    const QColor colours[] = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkCyan, Qt::darkMagenta, Qt::gray};
+    int n = 0;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"}) {
+        QImage photo(120, 80, QImage::Format_RGB888);
+        photo.fill(colours[n++]);
+        ASSERT_TRUE(photo.save(albumDir + name, "JPG"));
+    }
+    QImage weave(64, 64, QImage::Format_RGB888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) weave.setPixelColor(x, y, (x < 32) == (y < 32) ? QColor(0xC0, 0x90, 0x60) : QColor(0x50, 0x70, 0x90));
+    ASSERT_TRUE(weave.save(albumDir + "weave.png"));
+    d.surfPatterns[TAlbumOpts::kCeiling] = (albumDir + "weave.png").toUtf8();
+    d.opts[TAlbumOpts::kSurfPattern + TAlbumOpts::kCeiling] = 1;
+    d.opts[TAlbumOpts::kDoorChoice] = 1;
+    d.opts[TAlbumOpts::kFrameChoice] = 1;
+    d.opts[TAlbumOpts::kShowFrames] = 1;
+    const QString path = PutAlbum("bordered.tvb", d);
     constexpr int kW = 160, kH = 90, kReach = 2;
     for (int style = 1; style <= 6; ++style) {
         SCOPED_TRACE(testing::Message() << "style " << style);
