@@ -3,6 +3,8 @@
 long after a 50-pixel mouse movement, made 20 ms after Right, the show has ended.
 
   show_response.py TAVROSS [--runs N] [--settle S] [--display :N] [--size WxH]
+  show_response.py TAVROSS --gallery S [--runs N] ...   (G after the first page, the movement S seconds
+                                                        later, while the gallery hangs its pictures)
   show_response.py TAVROSS --memory SECONDS   (max RSS of one show of that length, by /usr/bin/time -v)
 
 The album and its settings come from $XDG_CONFIG_HOME (tools/makecamalbum FOLDER 3 --use 600).
@@ -28,6 +30,7 @@ X.XFree.argtypes = [ctypes.c_void_p]
 XT.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 XT.XTestFakeRelativeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 XK_Right = 0xff53
+XK_g = 0x67
 
 
 class XImage(ctypes.Structure):
@@ -87,11 +90,11 @@ def one_run(args, d, root, w, h):
         proc.kill()
         return None, None, 'no page within 30 s'
     time.sleep(args.settle)
-    right = X.XKeysymToKeycode(d, XK_Right)
-    XT.XTestFakeKeyEvent(d, right, 1, 0)
-    XT.XTestFakeKeyEvent(d, right, 0, 0)
+    key = X.XKeysymToKeycode(d, XK_g if args.gallery is not None else XK_Right)
+    XT.XTestFakeKeyEvent(d, key, 1, 0)
+    XT.XTestFakeKeyEvent(d, key, 0, 0)
     X.XSync(d, 0)
-    time.sleep(0.020)
+    time.sleep(0.020 if args.gallery is None else args.gallery)
     XT.XTestFakeRelativeMotionEvent(d, 50, 0, 0)
     X.XSync(d, 0)
     moved = time.monotonic()
@@ -128,6 +131,8 @@ def main():
     p.add_argument('--display', default=':57')
     p.add_argument('--size', default='1920x1080')
     p.add_argument('--memory', type=float, default=0.0)
+    p.add_argument('--gallery', type=float, default=None,
+                   help='press G instead of Right and move the mouse this many seconds later')
     args = p.parse_args()
     args.window_ms = args.gone_ms = -1
     w, h = (int(v) for v in args.size.split('x'))

@@ -30,11 +30,15 @@ struct DepthLayout {
 };
 
 // Stencil is never drawn with here, so formats with stencil bits get the depth precision alone.
+// Depth of 24 bits and fewer is kept as a float: a Direct3D projection keeps depth between 0 and
+// near/far, where a fixed-point buffer has too few steps to keep a picture in front of the frame
+// or wall a hundredth of a unit behind it; a float is as fine as 24 fixed bits everywhere in
+// 0..1 and far finer near 0, and keeps Direct3D's 0..w depth for the callers.
 constexpr DepthLayout kDepthLayouts[] = {
-    {D3DFMT_D16_LOCKABLE, GL_DEPTH_COMPONENT16}, {D3DFMT_D16, GL_DEPTH_COMPONENT16},
-    {D3DFMT_D15S1, GL_DEPTH_COMPONENT16},         {D3DFMT_D24S8, GL_DEPTH_COMPONENT24},
-    {D3DFMT_D24X8, GL_DEPTH_COMPONENT24},         {D3DFMT_D24X4S4, GL_DEPTH_COMPONENT24},
-    {D3DFMT_D24FS8, GL_DEPTH_COMPONENT24},        {D3DFMT_D32, GL_DEPTH_COMPONENT32},
+    {D3DFMT_D16_LOCKABLE, GL_DEPTH_COMPONENT32F}, {D3DFMT_D16, GL_DEPTH_COMPONENT32F},
+    {D3DFMT_D15S1, GL_DEPTH_COMPONENT32F},         {D3DFMT_D24S8, GL_DEPTH_COMPONENT32F},
+    {D3DFMT_D24X8, GL_DEPTH_COMPONENT32F},         {D3DFMT_D24X4S4, GL_DEPTH_COMPONENT32F},
+    {D3DFMT_D24FS8, GL_DEPTH_COMPONENT32F},        {D3DFMT_D32, GL_DEPTH_COMPONENT32},
     {D3DFMT_D32F_LOCKABLE, GL_DEPTH_COMPONENT32F},
 };
 

@@ -354,7 +354,8 @@ bool TGalDX9::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
     if (!m_device) return false;
     DxPict& p = static_cast<DxPict&>(pict);
     const TGalOptsRec& opts = m_core->GalOpts;
-    if (p.photoTex && (p.photoTex->Fit().side != opts.TexSize() || p.photoTex->Quality() != opts.Quality()))
+    const int side = PhotoTextureSide();
+    if (p.photoTex && (p.photoTex->Fit().side != side || p.photoTex->Quality() != opts.Quality()))
         p.photoTex.reset();
     const uint8_t n = p.FrameImage;
     const bool frameImage = n >= 1 && n <= m_core->FrameCorners.size();
@@ -366,7 +367,7 @@ bool TGalDX9::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
     if (!p.photoTex || p.Changed) {
         if (!p.photoTex) p.photoTex = NewTexture();
         // A photo that cannot be uploaded hangs untextured rather than not at all.
-        p.photoTex->SetImage(&photo, 'p');
+        p.photoTex->SetPhoto(&photo, side);
         if (frameImage) UploadFramePieces(*m_core, n, *p.cornerTex, *p.sideTex);
     }
     p.PhotoU = p.photoTex->UExtent();
@@ -413,8 +414,8 @@ void TGalDX9::DrawFans(UINT first, int count) {
     for (int i = 0; i < count; ++i) m_device->DrawPrimitive(D3DPT_TRIANGLEFAN, first + 4 * UINT(i), 2);
 }
 
-void TGalDX9::DrawAndReadBack() {
-    if (!m_device) return;
+bool TGalDX9::DrawAndReadBack() {
+    if (!m_device) return false;
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET | (m_depthInUse ? D3DCLEAR_ZBUFFER : 0), 0xFF000000, 1.0f, 0);
     m_device->BeginScene();
     const D3DMATRIX view = ToD3d(View());
@@ -430,7 +431,7 @@ void TGalDX9::DrawAndReadBack() {
         Bind(m_surfaceTex[i].get());
         if (!UseBuffer(m_surfaces[i])) {
             m_device->EndScene();
-            return;
+            return false;
         }
         DrawRuns(m_surfaces[i].parts);
     }
@@ -450,6 +451,7 @@ void TGalDX9::DrawAndReadBack() {
     DrawPictures();
     m_device->EndScene();
     ReadBack();
+    return true;
 }
 
 TGalDX9::DxPict& TGalDX9::Hung(int i) {

@@ -42,7 +42,7 @@ public:
 protected:
     bool StartEngine() override;
     void HandOverProjection() override;
-    void DrawAndReadBack() override;
+    bool DrawAndReadBack() override;
     void FreePictures(bool all) override;
     bool BuildMeshes() override;
     bool HasMeshes() const override { return m_surfaces[0].buffer != nullptr; }

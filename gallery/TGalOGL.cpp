@@ -372,8 +372,8 @@ void TGalOGL::DrawBatch(const GpuBatch& gpu, bool& texturing, bool switchOff) {
     m_ext->glBindVertexArray(0);
 }
 
-void TGalOGL::DrawAndReadBack() {
-    if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return;
+bool TGalOGL::DrawAndReadBack() {
+    if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return false;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const bool borders = m_album->Opts.ShowBorders();
     bool texturing = true;
@@ -405,6 +405,7 @@ void TGalOGL::DrawAndReadBack() {
     glBindTexture(GL_TEXTURE_2D, 0);
     glFlush();
     ReadBack();
+    return true;
 }
 
 void TGalOGL::ReadBack() {
@@ -450,7 +451,8 @@ bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
     FreePicture(p, false);
     const TGalOptsRec& opts = m_core->GalOpts;
     const int quality = opts.Quality();
-    if (p.photoTex && (p.photoTex->Fit().side != opts.TexSize() || p.photoTex->Quality() != quality)) p.photoTex.reset();
+    const int side = PhotoTextureSide();
+    if (p.photoTex && (p.photoTex->Fit().side != side || p.photoTex->Quality() != quality)) p.photoTex.reset();
     const uint8_t n = p.FrameImage;
     const bool frameImage = n >= 1 && n <= m_core->FrameCorners.size();
     if (frameImage && (!p.cornerTex || !p.sideTex)) {
@@ -460,7 +462,7 @@ bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
     }
     if (!p.photoTex || p.Changed) {
         if (!p.photoTex) p.photoTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
-        if (!p.photoTex->SetImage(&photo, 'p')) {
+        if (!p.photoTex->SetPhoto(&photo, side)) {
             p.photoTex.reset();
             return false;
         }

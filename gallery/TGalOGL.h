@@ -40,7 +40,7 @@ protected:
     // far plane stretched over OpenGL's clip range.
     static gallery::Mat4 DepthFilling(const gallery::Mat4& projection, float farZ);
     bool CanDraw() const override { return m_meshesReady; }
-    void DrawAndReadBack() override;
+    bool DrawAndReadBack() override;
     void FreePictures(bool all) override;
     bool BuildMeshes() override;
     bool HasMeshes() const override;

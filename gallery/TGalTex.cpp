@@ -68,7 +68,7 @@ TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize) {
 
 bool TextureOutdated(const TexFit& made, int quality, char kind, const TexFit* fit, int halfTexSize, int texSize,
                      int optsQuality) {
-    return (kind == 's' && made.side != halfTexSize) || (kind == 'p' && made.side != texSize) ||
+    return (kind == 's' && made.side != halfTexSize) || (!fit && kind == 'p' && made.side != texSize) ||
            (fit && made.side != fit->side) || quality != optsQuality;
 }
 
@@ -83,6 +83,12 @@ void TGalTex::Release() {
 }
 
 bool TGalTex::SetImage(const TDibImg* source, char kind) { return Upload(source, kind, nullptr); }
+
+bool TGalTex::SetPhoto(const TDibImg* source, int side) {
+    if (!source) return Upload(source, 'p', nullptr);
+    const TexFit fit = FitTexture('p', source->Width(), source->Height(), 0, side);
+    return Upload(source, 'p', &fit);
+}
 
 bool TGalTex::SetCaption(const TDibImg* source, const TexFit& fit) { return Upload(source, 't', &fit); }
 

@@ -38,6 +38,8 @@ public:
     // Fits source into the texture as kind says and uploads it with its mip levels. False, with no
     // texture, for a null source or when the work bitmap cannot be made.
     bool SetImage(const OrbImgUt::TDibImg* source, char kind);
+    // A photo (kind "p") in a texture of the side given rather than the options' texture size.
+    bool SetPhoto(const OrbImgUt::TDibImg* source, int side);
     // A caption: the source fitted as fit says (CaptionFit), uploaded as kind "t".
     bool SetCaption(const OrbImgUt::TDibImg* source, const TexFit& fit);
 

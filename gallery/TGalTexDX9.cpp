@@ -50,6 +50,12 @@ TGalTexDX9::TGalTexDX9(TAppCore* core, IDirect3DDevice9* device, D3DFORMAT forma
 
 bool TGalTexDX9::SetImage(const TDibImg* source, char kind) { return Upload(source, kind, nullptr); }
 
+bool TGalTexDX9::SetPhoto(const TDibImg* source, int side) {
+    if (!source) return Upload(source, 'p', nullptr);
+    const TexFit fit = FitTexture('p', source->Width(), source->Height(), 0, side);
+    return Upload(source, 'p', &fit);
+}
+
 bool TGalTexDX9::SetCaption(const TDibImg* source, const TexFit& fit) { return Upload(source, 't', &fit); }
 
 bool TGalTexDX9::Upload(const TDibImg* source, char kind, const TexFit* fit) {

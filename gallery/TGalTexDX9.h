@@ -33,6 +33,8 @@ public:
     // for a null source or when the texture or its full-size level's device context cannot be
     // had; a smaller level that cannot be had is left as it is.
     bool SetImage(const OrbImgUt::TDibImg* source, char kind);
+    // A photo (kind "p") in a texture of the side given rather than the options' texture size.
+    bool SetPhoto(const OrbImgUt::TDibImg* source, int side);
     // A caption: the source fitted as fit says (CaptionFit), filled as kind "t".
     bool SetCaption(const OrbImgUt::TDibImg* source, const TexFit& fit);
 

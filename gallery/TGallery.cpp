@@ -3,6 +3,8 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "core/decode_pool.h"
+#include "gallery/hanging_decodes.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "platform/sound_voice.h"
@@ -18,7 +20,8 @@ constexpr int kMaxFaceChars = 32;
 }  // namespace
 
 TGallery::TGallery(WId window, TAppCore* core, TAlbum* album, gallery::Axes axes)
-    : m_window(window), m_core(core), m_album(album), m_axes(axes) {
+    : m_window(window), m_core(core), m_album(album), m_decodes(std::make_unique<HangingDecodes>(SharedDecodePool())),
+      m_axes(axes) {
     m_page = std::make_unique<TAlbumPage>(core, ' ');
     CopyCurrentPage();
     CursorPage = album ? album->CurPageNo : 1;
@@ -95,7 +98,7 @@ void TGallery::RenderFrame(bool advance) {
     if (!CanDraw()) return;
     if (m_core->AutoWalk && advance && AllHung && TourStep() && m_axes == gallery::Axes::OpenGL) UpdateView();
     if (PendingSound != ' ') PlayWalkSound();
-    DrawAndReadBack();
+    if (!DrawAndReadBack()) return;
     if (!AllHung && !m_hangTimer.isActive()) m_hangTimer.start();
     else if (AllHung && TourTarget < 0) ChooseViewPoint(0);
 }
@@ -105,12 +108,17 @@ void TGallery::HangingTick() {
         m_hangTimer.stop();
         return;
     }
-    HangPictures(kPicturesPerTick);
-    if (m_core->SaverNotify) m_core->SaverNotify(kRepaintNotify);
+    const int before = HungCount;
+    HangPictures(kPicturesPerTick, false);
+    // A tick that found nothing decoded yet has nothing new to show.
+    if ((HungCount != before || AllHung) && m_core->SaverNotify) m_core->SaverNotify(kRepaintNotify);
 }
 
 void TGallery::CopyCurrentPage() {
-    if (m_album && m_album->CurPage) TAlbumPage::CopyPage(*m_page, *m_album->CurPage);
+    if (!m_album || !m_album->CurPage) return;
+    TAlbumPage::CopyPage(*m_page, *m_album->CurPage);
+    // The gallery decodes its photographs at its own size; the show's copies would only take room.
+    for (auto& img : m_page->Imgs) img.reset();
 }
 
 bool TGallery::ReadWorkingPage(int n) { return m_album && m_album->LoadPage(m_page.get(), n); }

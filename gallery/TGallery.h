@@ -14,6 +14,7 @@
 #include "gallery/labyrinth_plan.h"
 #include "gallery/tour_clock.h"
 
+class HangingDecodes;
 class TAlbum;
 class TAlbumPage;
 class TAppCore;
@@ -80,8 +81,10 @@ public:
     bool Init(bool generate) override;
     bool Reset() override;
     virtual bool Generate(bool newStyle, bool previous, bool resync);
-    // Hangs up to count further pictures of the current gallery (0: all).
-    void HangPictures(int count);
+    // Hangs up to count further pictures of the current gallery (0: all). Their photographs are
+    // decoded ahead on the shared decode pool; without waitForDecodes it returns at the first one
+    // not decoded yet, to hang it at a later call.
+    void HangPictures(int count, bool waitForDecodes = true);
     // Moves the photo cursor to the next slot holding a photograph; false when a page cannot be
     // read or one round of the album finds none.
     bool NextPhoto();
@@ -115,9 +118,16 @@ public:
     int RenderWidth() const { return m_renderW; }
     int RenderHeight() const { return m_renderH; }
     bool HangingTimerActive() const { return m_hangTimer.isActive(); }
-    // One tick of the hanging timer: six more pictures and a repaint, or the timer's end.
+    // One tick of the hanging timer: up to six more pictures whose photographs are decoded, and a
+    // repaint when any hung; or the timer's end.
     void HangingTick();
     gallery::Axes GetAxes() const { return m_axes; }
+    // The side of a photo texture: the options' texture size, but no larger than the smallest
+    // power of two that reaches the render size's longer side, since no picture ever covers
+    // more of the frame than the frame.
+    int PhotoTextureSide() const;
+    // Pictures the current gallery hangs when the album has enough photographs.
+    int PictureTotal() const;
 
     // Fixed values.
     int SegCount = 48;
@@ -189,14 +199,19 @@ protected:
     virtual bool RecoverEngine() { return true; }
     virtual void HandOverProjection() {}
     virtual bool CanDraw() const { return true; }
-    // Clears, draws the gallery and reads it back into the core's GalleryImg.
-    virtual void DrawAndReadBack() {}
+    // Clears, draws the gallery and reads it back into the core's GalleryImg; false when the
+    // frame ended early, which then does not move hanging or the tour on.
+    virtual bool DrawAndReadBack() { return true; }
     // Releases the gallery's surface, door and border resources (and with all, the pictures').
     virtual void FreePictures(bool all) {}
     virtual bool BuildMeshes() { return true; }
     // Fills the picture for the placement from page: photo, size, textures and geometry. False
     // when its photo cannot be loaded or uploaded.
-    bool MakePicture(TGalPict& pict, TAlbumPage& page, GalPlacement place, bool framesTextured);
+    // photo: the slot's photograph decoded at the photo texture's side, or null when it could not
+    // be loaded.
+    bool MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement place, bool framesTextured,
+                     const OrbImgUt::TDibImg* photo);
+
     // The engine's pictures: made, given their textures from the photo (setting PhotoU and
     // PhotoV; false when the upload fails), and freed of their photo texture.
     virtual std::unique_ptr<TGalPict> NewPicture() { return std::make_unique<TGalPict>(); }
@@ -234,6 +249,13 @@ private:
     void SetStartView();
     bool ResyncToFirstPicture();
     void PlacePicture(int t);
+    // The decodes ahead of hanging: started anew from the photo cursor, kept to `wanted` photos
+    // ahead, and the cursor's photograph taken from the front (decoded here when the album
+    // changed under the look-ahead).
+    void RestartDecodes();
+    void PlanDecodes(int wanted);
+    void QueueDecode(int page, int slot, const TAlbumPage& from);
+    std::unique_ptr<OrbImgUt::TDibImg> TakeDecoded();
 
     // The tour's own (gallery_tour.cpp, gallery_stops.cpp).
     uint32_t TourViewTime() const;
@@ -262,6 +284,11 @@ private:
     } m_stop;
     // Expires with the gallery: a modal run checks it before touching the gallery again.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    std::unique_ptr<HangingDecodes> m_decodes;
+    std::unique_ptr<TAlbumPage> m_aheadPage;  // the page the look-ahead cursor stands on
+    int m_aheadPageNo = 1, m_aheadSlot = -1;
+    bool m_aheadEnded = false;
 
     gallery::Axes m_axes;
     gallery::Mat4 m_projection = gallery::Identity();

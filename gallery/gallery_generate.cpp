@@ -36,7 +36,10 @@ char NextInTurn(int lastPick, int count) {
 }  // namespace
 
 bool TGallery::Generate(bool newStyle, bool previous, bool resync) {
-    if (Style < kRectangular || Style > kTower || HungCount == 0 || !HasMeshes()) newStyle = true;
+    // Only the OpenGL renderer builds anew on empty meshes: the Direct3D reset releases them
+    // and must still rebuild the same gallery.
+    const bool noMeshes = m_axes == gallery::Axes::OpenGL && !HasMeshes();
+    if (Style < kRectangular || Style > kTower || HungCount == 0 || noMeshes) newStyle = true;
     FreePictures(false);
     if (resync) {
         if (HungCount > 0 && !Pictures.empty() && !ResyncToFirstPicture()) return false;
@@ -65,6 +68,12 @@ bool TGallery::Generate(bool newStyle, bool previous, bool resync) {
         FramePick = char(m_album->Opts.FrameChoice());
     }
     AllHung = false;
+    // A new gallery gives back the textures of the old one's pictures; a reset keeps them for
+    // the same photographs.
+    if (newStyle)
+        for (auto& pict : Pictures) FreePictureTextures(*pict);
+    RestartDecodes();
+    PlanDecodes(PictureTotal() - HungCount);
     PickTextures();
     PlaceDoors();
     if (!m_album->Opts.Alternate()) RoleShift = 0;
@@ -236,8 +245,9 @@ void TGallery::PickTextures() {
 
 void TGallery::SetRepeats() {
     const float d = float(m_core->GalOpts.TileDensity());
-    const int di = m_core->GalOpts.TileDensity();
-    RepY = d * CeilY * 2 / 3;
+    // The walls' repeat follows their height: the ceiling's height in the Direct3D frame, whose
+    // floor stands at -1.5, so that the Tower the OpenGL axes grow downwards gets the same.
+    RepY = d * (CeilY - FloorY - 1.5f) * 2 / 3;
     switch (Style) {
     case kRectangular:
     case kCorridor:
@@ -255,7 +265,7 @@ void TGallery::SetRepeats() {
         BorderRepX = BorderRepZ = 3;
         break;
     case kBillboards:
-        RepX = RepZ = float(2 * di / 3);  // whole repeats: the count is worked in integers
+        RepX = RepZ = 2 * d / 3;
         BorderRepX = BorderRepZ = 1;
         break;
     default:

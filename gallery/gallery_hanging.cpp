@@ -6,11 +6,13 @@
 #include "core/TAppCore.h"
 #include "gallery/TGallery.h"
 #include "gallery/gallery_pictures.h"
+#include "gallery/hanging_decodes.h"
 #include "imglib/TDibImg.h"
 
 namespace {
 
 constexpr uint8_t kVaryByPhoto = 14;
+constexpr int kDecodesAhead = 6;
 constexpr float kTwoPi = 2 * gallery::kPi;
 
 float Reduced(float a) {
@@ -20,50 +22,120 @@ float Reduced(float a) {
 
 }  // namespace
 
-bool TGallery::NextPhoto() {
-    const int pages = m_album ? m_album->PageCount : 0;
+namespace {
+
+// Moves page and slot on to the next slot of the album that holds a photograph, reading pages
+// into `into` as it goes; false when a page cannot be read or one round of the album finds none.
+bool StepToNextPhoto(TAlbum* album, TAlbumPage& into, int& page, int& slot) {
+    const int pages = album ? album->PageCount : 0;
     // An album without photographs would never stop: one round of it is the bound.
     const int bound = (std::max(pages, 1) + 1) * kPageSlots;
     for (int step = 0; step < bound; ++step) {
-        if (++CursorSlot >= kPageSlots) {
-            int page = CursorPage + 1;
-            if (page > pages) page = 1;
-            if (!ReadWorkingPage(page)) return false;
-            CursorPage = page;
-            CursorSlot = 0;
+        if (++slot >= kPageSlots) {
+            const int next = page + 1 > pages ? 1 : page + 1;
+            if (!album || !album->LoadPage(&into, next)) return false;
+            page = next;
+            slot = 0;
         }
-        if (m_page->HasSlot(CursorSlot) && m_page->Slots[size_t(CursorSlot)].HasPhoto()) {
-            if (HungCount == 0) {
-                m_core->ResumePage = CursorPage;
-                m_core->ResumeSlot = CursorSlot;
-            }
-            return true;
-        }
+        if (into.HasSlot(slot) && into.Slots[size_t(slot)].HasPhoto()) return true;
     }
     return false;
 }
 
-void TGallery::HangPictures(int count) {
+}  // namespace
+
+bool TGallery::NextPhoto() {
+    if (!StepToNextPhoto(m_album, *m_page, CursorPage, CursorSlot)) return false;
+    if (HungCount == 0) {
+        m_core->ResumePage = CursorPage;
+        m_core->ResumeSlot = CursorSlot;
+    }
+    return true;
+}
+
+int TGallery::PictureTotal() const { return Style == kRectangular ? PictCount + PictCount2 - 2 : PictCount; }
+
+int TGallery::PhotoTextureSide() const {
+    return gallery::CappedPhotoSide(m_core->GalOpts.TexSize(), m_renderW, m_renderH);
+}
+
+void TGallery::RestartDecodes() {
+    m_decodes->Clear();
+    if (!m_aheadPage) m_aheadPage = std::make_unique<TAlbumPage>(m_core, ' ');
+    TAlbumPage::CopyPage(*m_aheadPage, *m_page);
+    m_aheadPageNo = CursorPage;
+    m_aheadSlot = CursorSlot;
+    m_aheadEnded = false;
+}
+
+void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
+    const QByteArray& name = from.Attr[size_t(slot)][kAttrPhoto];
+    const QString file = m_album->FindPhotoFile(name);
+    const char rotation = from.Slots[size_t(slot)].Rotation();
+    if (file.isEmpty()) {
+        m_decodes->Add(page, slot, name, nullptr, rotation);
+        return;
+    }
+    const int side = PhotoTextureSide();
+    const OrbImgUt::PreparedLoad load = m_album->PreparePhoto(file, side, side, rotation);
+    m_decodes->Add(page, slot, name, &load, rotation);
+}
+
+void TGallery::PlanDecodes(int wanted) {
+    if (!m_aheadPage) RestartDecodes();
+    // A tick's worth ahead: more would only take processors from the frames being drawn.
+    wanted = std::min(wanted, kDecodesAhead);
+    while (!m_aheadEnded && int(m_decodes->Size()) < wanted) {
+        if (!StepToNextPhoto(m_album, *m_aheadPage, m_aheadPageNo, m_aheadSlot)) {
+            m_aheadEnded = true;
+            break;
+        }
+        QueueDecode(m_aheadPageNo, m_aheadSlot, *m_aheadPage);
+    }
+}
+
+std::unique_ptr<OrbImgUt::TDibImg> TGallery::TakeDecoded() {
+    const QByteArray& name = m_page->Attr[size_t(CursorSlot)][kAttrPhoto];
+    if (m_decodes->Empty() || m_decodes->FrontPage() != CursorPage || m_decodes->FrontSlot() != CursorSlot) {
+        // The album changed under the look-ahead: this photograph here, the rest ahead anew.
+        m_decodes->Clear();
+        QueueDecode(CursorPage, CursorSlot, *m_page);
+    }
+    m_decodes->FrontReady(true);
+    HangingDecodes::Photo photo = m_decodes->TakeFront();
+    if (photo.path != name) photo.img.reset();
+    return std::move(photo.img);
+}
+
+void TGallery::HangPictures(int count, bool waitForDecodes) {
     Placement.framePick = uint8_t(FramePick);
-    const int full = Style == kRectangular ? PictCount + PictCount2 - 2 : PictCount;
+    const int full = PictureTotal();
     // A photograph that cannot be loaded is passed over, for at most one round of the album.
     int skipsLeft = (std::max(m_album ? m_album->PageCount : 0, 1)) * kPageSlots;
     int hung = 0;
     while (HungCount < full) {
+        PlanDecodes(full - HungCount);
+        // The timer's next tick looks again.
+        if (!waitForDecodes && !m_decodes->Empty() && !m_decodes->FrontReady(false)) return;
         if (!NextPhoto()) break;
+        const std::unique_ptr<OrbImgUt::TDibImg> photo = TakeDecoded();
         const int t = ++HungCount;
         Placement.page = CursorPage;
         Placement.slot = CursorSlot;
         if (int(Pictures.size()) < t) Pictures.push_back(NewPicture());
         PlacePicture(t);
-        if (!MakePicture(*Pictures[size_t(t - 1)], *m_page, Placement, FrameImagesInUse)) {
+        if (!MakePicture(*Pictures[size_t(t - 1)], *m_page, Placement, FrameImagesInUse, photo.get())) {
             --HungCount;
             if (--skipsLeft <= 0) break;
             continue;
         }
-        if (count != 0 && ++hung == count) return;
+        if (count != 0 && ++hung == count) {
+            PlanDecodes(full - HungCount);  // the next tick's, decoded meanwhile
+            return;
+        }
     }
     AllHung = true;
+    m_decodes->Clear();
 }
 
 void TGallery::PlacePicture(int t) {
@@ -143,7 +215,8 @@ void TGallery::PlacePicture(int t) {
     }
 }
 
-bool TGallery::MakePicture(TGalPict& pict, TAlbumPage& page, GalPlacement place, bool framesTextured) {
+bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement place, bool framesTextured,
+                           const OrbImgUt::TDibImg* photo) {
     const size_t slot = size_t(place.slot);
     const QByteArray& path = page.Attr[slot][kAttrPhoto];
     pict.CaptionReady = false;
@@ -156,11 +229,6 @@ bool TGallery::MakePicture(TGalPict& pict, TAlbumPage& page, GalPlacement place,
         changed = true;
     }
     pict.FramesTextured = framesTextured;
-    if (!page.Imgs[slot] || !page.Imgs[slot]->HasPixels()) {
-        const int side = m_core->GalOpts.TexSize();
-        m_album->LoadSlotPhoto(&page, place.slot, side, side);
-    }
-    const OrbImgUt::TDibImg* photo = page.Imgs[slot].get();
     if (!photo || !photo->HasPixels()) {
         FreePictureTextures(pict);
         pict.Changed = true;

@@ -220,9 +220,10 @@ private:
         const float r = g.MaxZ;
         Disc(Ceiling(), segs, 4, r, ceil, colour[0], g.RepX, 0.0625f * g.RepZ);
         const float bandH = (wallTop - wallBottom) / float(bands), vStep = g.RepY * 0.5f / float(bands);
+        // v grows downwards from 0 at the top band, running on from band to band.
         for (int j = 0; j < bands; ++j)
-            Ring(Walls(), segs, {r, wallBottom + bandH * float(j + 1), vStep * float(j)},
-                 {r, wallBottom + bandH * float(j), vStep * float(j + 1)}, colour[1], g.RepX, false);
+            Ring(Walls(), segs, {r, wallBottom + bandH * float(j + 1), vStep * float(bands - 1 - j)},
+                 {r, wallBottom + bandH * float(j), vStep * float(bands - j)}, colour[1], g.RepX, false);
         Disc(Floor(), segs, 4, r, floor, colour[2], g.RepX, 0.0625f * g.RepZ);
         Ring(m.bordersA, segs, {r, wallBottom, 0}, {r, floor, e}, borderColour, g.BorderRepX, true);
         Ring(m.bordersA, segs, {r, ceil, 0}, {r, wallTop, e}, borderColour, g.BorderRepX, true);

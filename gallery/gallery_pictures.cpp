@@ -110,6 +110,13 @@ bool SizeFromAspect(GalPlacement& p, int w, int h) {
     return true;
 }
 
+int CappedPhotoSide(int texSize, int w, int h) {
+    const int longer = std::max({w, h, 1});
+    int cap = 1;
+    while (cap < longer && cap < texSize) cap *= 2;
+    return std::min(texSize, cap);
+}
+
 uint8_t VaryByPhotoFrame(int page, int slot, int frameBase) {
     return uint8_t((slot * 3 + frameBase + page) % 13 + 1);
 }
@@ -136,7 +143,7 @@ PictureGeometry BuildPicture(const GalPlacement& p, const PictureLook& look) {
     // The corner piece's (0, 0) at the frame's outer corner, (1, 1) at the photo's, turned a
     // quarter further clockwise at each corner going round.
     Quad(g.corners, e.fa, e.a, yt, top, colour, {Uv{0, 1}, Uv{1, 1}, Uv{1, 0}, Uv{0, 0}});
-    Quad(g.corners, e.b, e.fb, yt, top, colour, {Uv{0, 1}, Uv{1, 0}, Uv{0, 0}, Uv{1, 1}});
+    Quad(g.corners, e.b, e.fb, yt, top, colour, {Uv{1, 1}, Uv{1, 0}, Uv{0, 0}, Uv{0, 1}});
     Quad(g.corners, e.b, e.fb, bottom, yb, colour, {Uv{1, 0}, Uv{0, 0}, Uv{0, 1}, Uv{1, 1}});
     Quad(g.corners, e.fa, e.a, bottom, yb, colour, {Uv{0, 0}, Uv{0, 1}, Uv{1, 1}, Uv{1, 0}});
 

@@ -15,6 +15,10 @@ namespace gallery {
 // raises a landscape photo to the middle of the 2-unit band above y. False for an empty side.
 bool SizeFromAspect(GalPlacement& p, int w, int h);
 
+// The side of a photo texture for the options' texture size on a frame of w x h: no larger than
+// the smallest power of two that reaches the frame's longer side.
+int CappedPhotoSide(int texSize, int w, int h);
+
 // The frame image a Vary By Photo frame uses for the slot.
 uint8_t VaryByPhotoFrame(int page, int slot, int frameBase);
 

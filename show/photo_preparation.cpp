@@ -7,6 +7,7 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/album_page_photo.h"
+#include "core/decode_pool.h"
 #include "imglib/TDibImg.h"
 #include "imglib/jpeg_reader.h"
 #include "imglib/load_img.h"
@@ -22,26 +23,13 @@ struct PhotoPreparation::Batch {
     std::atomic<bool> dropped{false};
 };
 
-namespace {
-
-// One pool for the show's pages, the page decoded ahead and the photo window: the same few
-// workers, and so the same few heaps, which keep the bitmaps one page frees for the next.
-struct SharedPool : QThreadPool {
-    // At least a page's nine photos at once: on eight processors a ninth decode waiting for a free
-    // thread would double the page's time, where the scheduler shares nine among eight.
-    SharedPool() { setMaxThreadCount(std::max(kPageSlots, QThread::idealThreadCount())); }
-};
-
-}  // namespace
-
 PhotoPreparation::PhotoPreparation(int threads) {
     if (threads > 0) {
         m_ownPool = std::make_unique<QThreadPool>();
         m_ownPool->setMaxThreadCount(threads);
         m_pool = m_ownPool.get();
     } else {
-        static SharedPool shared;
-        m_pool = &shared;
+        m_pool = &SharedDecodePool();
     }
 }
 

@@ -224,6 +224,45 @@ TEST_F(D3d9Device, NearerGeometryWinsWithTheDepthTestAndLaterWithout) {
         }
 }
 
+// The gallery's projection keeps depth between 0 and near/far (0.1 and 55). A photo a hundredth
+// of a unit in front of its frame, 15 units away, still hides the frame with every depth format
+// a device may be given, whichever is drawn first.
+TEST_F(D3d9Device, DepthKeepsAHundredthOfAUnitApartFifteenUnitsAway) {
+    constexpr float kNear = 0.1f, kFar = 55.0f;
+    D3DMATRIX projection{};
+    projection._11 = projection._22 = 1;
+    projection._33 = kNear / (kFar - kNear);
+    projection._34 = 1;
+    projection._43 = -kNear * projection._33;
+    const std::vector<Vertex> photo = Quad(-7.5f, -7.5f, 7.5f, 7.5f, 15.0f, kRed),
+                              frame = Quad(-7.5f, -7.5f, 7.5f, 7.5f, 15.01f, kGreen);
+    for (D3DFORMAT depth : {D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D16}) {
+        SCOPED_TRACE(testing::Message() << "depth format " << int(depth));
+        D3D9Adapter adapter = D3D9DefaultAdapter();
+        Open(adapter);
+        if (HasFatalFailure() || IsSkipped()) return;
+        params.AutoDepthStencilFormat = depth;
+        ASSERT_EQ(device->Reset(&params), D3D_OK) << D3D9LastError();
+        ASSERT_EQ(device->SetRenderTarget(0, target_.get()), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS), D3D_OK);
+        ASSERT_EQ(device->SetTransform(D3DTS_PROJECTION, &projection), D3D_OK);
+        for (bool photoFirst : {true, false}) {
+            SCOPED_TRACE(photoFirst ? "photo first" : "frame first");
+            ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+            DrawFan(photoFirst ? photo : frame);
+            DrawFan(photoFirst ? frame : photo);
+            const auto img = ReadBack();
+            int frameSeen = 0;
+            for (int y = kSide / 4 + 1; y < 3 * kSide / 4 - 1; ++y)
+                for (int x = kSide / 4 + 1; x < 3 * kSide / 4 - 1; ++x) frameSeen += At(*img, x, y) != FromArgb(kRed);
+            EXPECT_EQ(frameSeen, 0);
+        }
+    }
+}
+
 // A texture of a red and a blue column, twice across an 8-pixel quad.
 TEST_F(D3d9Device, MirrorAddressingReflectsWhereWrapRepeats) {
     Open();

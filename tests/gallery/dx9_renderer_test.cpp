@@ -4,6 +4,7 @@
 
 #include "d3d9/d3d9_adapter.h"
 #include "gallery/TGalDX9.h"
+#include "gallery/TGalOGL.h"
 #include "imglib/dib_draw.h"
 #include "tests/gallery/gallery_fixture.h"
 #include "tools/lib/gallery_shot.h"
@@ -360,9 +361,28 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 
 // Both engines render the same gallery; wherever the OpenGL frame is flat (a pixel and all its
 // neighbours alike, so away from edges and door planes) the Direct3D frame shows that colour.
-// The borders are on, so the Tower has its staircase in front of pictures and of its own steps.
+// The borders are on, so the Tower has its staircase in front of pictures and of its own steps;
+// the photographs exist, the ceiling wears a pattern of large squares and the doors and frames
+// their images, so pictures, frames, captions, doors and texture repeats are compared too.
 TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
-    const QString path = PutAlbum("bordered.tvb", ThreePages());
+    albumfile::AlbumDesc d = ThreePages();
+    const QColor colours[] = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkCyan, Qt::darkMagenta, Qt::gray};
+    int n = 0;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"}) {
+        QImage photo(120, 80, QImage::Format_RGB888);
+        photo.fill(colours[n++]);
+        ASSERT_TRUE(photo.save(albumDir + name, "JPG"));
+    }
+    QImage weave(64, 64, QImage::Format_RGB888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) weave.setPixelColor(x, y, (x < 32) == (y < 32) ? QColor(0xC0, 0x90, 0x60) : QColor(0x50, 0x70, 0x90));
+    ASSERT_TRUE(weave.save(albumDir + "weave.png"));
+    d.surfPatterns[TAlbumOpts::kCeiling] = (albumDir + "weave.png").toUtf8();
+    d.opts[TAlbumOpts::kSurfPattern + TAlbumOpts::kCeiling] = 1;
+    d.opts[TAlbumOpts::kDoorChoice] = 1;
+    d.opts[TAlbumOpts::kFrameChoice] = 1;
+    d.opts[TAlbumOpts::kShowFrames] = 1;
+    const QString path = PutAlbum("bordered.tvb", d);
     constexpr int kW = 160, kH = 90, kReach = 2;
     for (int style = 1; style <= 6; ++style) {
         SCOPED_TRACE(testing::Message() << "style " << style);
@@ -396,5 +416,59 @@ TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
             }
         EXPECT_GT(compared, 100);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// A change of the window's size resets the renderer: the same gallery is built at the new size,
+// with its style, direction and counts, and the same photographs hang in the same places.
+TEST_F(Dx9Renderer, AResetRebuildsTheSameGalleryInBothEngines) {
+    PhotoAlbum(4);
+    Only({1, 2, 3, 4, 5, 6});
+    Photos(12, 28);
+    for (char engine : {'9', 'O'}) {
+        SCOPED_TRACE(engine == '9' ? "Direct3D" : "OpenGL");
+        core->ScreenW = 320;
+        core->ScreenH = 200;
+        core->GalleryImg.reset();
+        if (engine == 'O' && !core->MakeGLContext()) GTEST_SKIP() << "no OpenGL context";
+        // A Rotunda of 15 photographs, mirrored; a new draw would make another gallery.
+        Script({2, 1, 3, 0, 5, 4, 1, 0});
+        std::unique_ptr<TGallery> g;
+        if (engine == '9') g = std::make_unique<TGalDX9>(0, core, album.get());
+        else g = std::make_unique<TGalOGL>(0, core, album.get());
+        ASSERT_TRUE(g->Init(true));
+        g->HangPictures(4);
+        g->RenderFrame(false);
+        struct Gallery {
+            int style, dirSign, count, count2, hung;
+            std::vector<std::pair<int, int>> photos;
+            std::vector<float> places;
+        };
+        auto now = [&g] {
+            Gallery out{g->Style, g->DirSign, g->PictCount, g->PictCount2, g->HungCount, {}, {}};
+            for (int i = 0; i < g->HungCount; ++i) {
+                const GalPlacement& p = g->Pictures[size_t(i)]->Place;
+                out.photos.emplace_back(p.page, p.slot);
+                out.places.insert(out.places.end(), {p.x, p.y, p.z, p.angle});
+            }
+            return out;
+        };
+        const Gallery before = now();
+        core->ScreenW = 240;
+        core->ScreenH = 180;
+        core->GalleryImg.reset();
+        ASSERT_TRUE(g->Reset());
+        g->HangPictures(4);
+        const Gallery after = now();
+        EXPECT_EQ(after.style, before.style);
+        EXPECT_EQ(after.dirSign, before.dirSign);
+        EXPECT_EQ(after.count, before.count);
+        EXPECT_EQ(after.count2, before.count2);
+        EXPECT_EQ(after.hung, before.hung);
+        EXPECT_EQ(after.photos, before.photos);
+        EXPECT_EQ(after.places, before.places);
+        g->RenderFrame(false);
+        ASSERT_TRUE(core->GalleryImg);
+        EXPECT_EQ(core->GalleryImg->Width(), 240);
     }
 }

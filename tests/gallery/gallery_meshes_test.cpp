@@ -1,4 +1,6 @@
 // The meshes of every style: batch sizes, colours and the staircase, built without OpenGL.
+#include <map>
+
 #include "gallery/gallery_meshes.h"
 #include "tests/gallery/gallery_fixture.h"
 
@@ -82,4 +84,35 @@ TEST_F(GalleryMeshes, ColoursWallHeightsAndTheStaircase) {
     const GalMeshes mg = BuildGalleryMeshes(*gl, true, looks, rng);
     EXPECT_NEAR(mg.surfaces[0].vertices[0].y, gl->FloorY, 1e-4f);
     EXPECT_NEAR(mg.surfaces[2].vertices[0].y, gl->CeilY, 1e-4f);
+}
+
+// The Tower's wall bands continue one another's texture: v grows downwards, the same where two
+// bands meet, from 0 at the top to half the repeat at the bottom, in both engines.
+TEST_F(GalleryMeshes, TowerWallTextureRunsOnAcrossBands) {
+    GalMeshLooks looks;
+    platform::ScriptedRandom rng({0});
+    for (gallery::Axes axes : {gallery::Axes::Direct3D, gallery::Axes::OpenGL}) {
+        SCOPED_TRACE(axes == gallery::Axes::Direct3D ? "Direct3D" : "OpenGL");
+        auto g = Started(6, 12, axes);
+        const GalMeshes m = BuildGalleryMeshes(*g, false, looks, rng);
+        // v at each height of the walls; the OpenGL batch lies upside down, so height is |y|
+        // measured from the top of the walls.
+        const float sign = axes == gallery::Axes::Direct3D ? 1.0f : -1.0f;
+        std::map<int, float> vAt;
+        float topY = -1e9f;
+        for (const GalVertex& v : m.surfaces[1].vertices) topY = std::max(topY, sign * v.y);
+        for (const GalVertex& v : m.surfaces[1].vertices) {
+            const int depth = int(std::lround((topY - sign * v.y) * 1000));
+            const auto [at, fresh] = vAt.emplace(depth, v.v);
+            if (!fresh) ASSERT_NEAR(at->second, v.v, 1e-4f) << "two v at depth " << depth / 1000.0f;
+        }
+        ASSERT_EQ(vAt.size(), size_t(g->WallBands + 1));
+        float last = -1;
+        for (const auto& [depth, v] : vAt) {
+            EXPECT_GT(v, last) << "at depth " << depth / 1000.0f;
+            last = v;
+        }
+        EXPECT_NEAR(vAt.begin()->second, 0, 1e-5f);
+        EXPECT_NEAR(last, g->RepY * 0.5f, 1e-3f);
+    }
 }

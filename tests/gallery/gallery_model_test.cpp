@@ -237,7 +237,32 @@ TEST_F(GalleryModel, RepeatCountsAndRoleShift) {
     EXPECT_EQ(g->RoleShift, 0);
     Only({5});
     ASSERT_TRUE(g->Generate(true, false, false));
-    EXPECT_FLOAT_EQ(g->RepX, 2);  // whole repeats: 2 x 3 / 3
+    EXPECT_FLOAT_EQ(g->RepX, 2);  // 2 x 3 / 3
+}
+
+// Repeats worked in floats, and the Tower's wall repeat from the walls' height in either engine.
+TEST_F(GalleryModel, RepeatCountsByStyleDensityAndEngine) {
+    struct Case {
+        const char* name;
+        int style, photos, density;
+        Axes axes;
+        float repX, repY;
+    };
+    const Case cases[] = {
+        {"billboards, density 1", 5, 12, 1, Axes::Direct3D, 2.0f / 3, 1},
+        {"billboards, density 3", 5, 12, 3, Axes::OpenGL, 2, 3},
+        {"tower, Direct3D", 6, 12, 4, Axes::Direct3D, 32, 30.4f},
+        {"tower, OpenGL", 6, 12, 4, Axes::OpenGL, 32, 30.4f},
+        {"corridor, OpenGL", 2, 12, 2, Axes::OpenGL, 2.0f * 3 * 2 / 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core->GalOpts.SetTileDensity(c.density);
+        core->GalOpts.SetViewDistance(3);
+        auto g = Started(c.style, c.photos, c.axes);
+        EXPECT_NEAR(g->RepX, c.repX, 1e-4f);
+        EXPECT_NEAR(g->RepY, c.repY, 1e-4f);
+    }
 }
 
 TEST_F(GalleryModel, DoorsOfTheRectangularRoom) {

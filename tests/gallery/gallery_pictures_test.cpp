@@ -1,5 +1,8 @@
 // Picture objects and hanging: sizes, frame and caption geometry, the hanging ticks and albums
 // whose photographs are missing.
+#include <future>
+
+#include "core/decode_pool.h"
 #include "gallery/gallery_pictures.h"
 #include "tests/gallery/gallery_fixture.h"
 
@@ -25,6 +28,27 @@ float MaxU(const GalBatch& b, size_t quad) {
 }
 
 using Hanging = GalleryFixture;
+
+// Holds every worker of the shared decode pool until opened (or the end of the scope).
+class PoolGate {
+public:
+    PoolGate() {
+        QThreadPool& pool = SharedDecodePool();
+        for (int i = 0; i < pool.maxThreadCount(); ++i) pool.start([f = m_future] { f.wait(); });
+    }
+    ~PoolGate() { Open(); }
+    void Open() {
+        if (m_open) return;
+        m_open = true;
+        m_gate.set_value();
+        SharedDecodePool().waitForDone();
+    }
+
+private:
+    std::promise<void> m_gate;
+    std::shared_future<void> m_future = m_gate.get_future().share();
+    bool m_open = false;
+};
 
 }  // namespace
 
@@ -77,6 +101,54 @@ TEST(PictureGeometry, CornersPerWallSide) {
     }
 }
 
+// Every corner square and bar of a textured frame, as the viewer sees the picture: A on the left.
+// A corner piece's (0, 0) lies at the frame's outer corner and (1, 1) at the photo's, turned a
+// quarter clockwise further at each corner going round; a bar counts side pieces clockwise
+// round the frame, v from the outer edge (0) to the photo (0.5).
+TEST(PictureGeometry, FrameTextureCoordinatesTurnClockwise) {
+    struct Point {
+        float x, y, u, v;
+    };
+    struct Piece {
+        const char* name;
+        bool bar;
+        int quad;
+        Point points[4];
+    };
+    // A photo 2 x 2 from x -1 to 1 and y 0 to 2, a frame 0.25 wide: 4 side pieces along a bar.
+    const Piece pieces[] = {
+        {"corner top A", false, 0, {{-1.25f, 2.25f, 0, 0}, {-1, 2, 1, 1}, {-1, 2.25f, 1, 0}, {-1.25f, 2, 0, 1}}},
+        {"corner top B", false, 1, {{1.25f, 2.25f, 0, 0}, {1, 2, 1, 1}, {1.25f, 2, 1, 0}, {1, 2.25f, 0, 1}}},
+        {"corner bottom B", false, 2, {{1.25f, -0.25f, 0, 0}, {1, 0, 1, 1}, {1, -0.25f, 1, 0}, {1.25f, 0, 0, 1}}},
+        {"corner bottom A", false, 3, {{-1.25f, -0.25f, 0, 0}, {-1, 0, 1, 1}, {-1.25f, 0, 1, 0}, {-1, -0.25f, 0, 1}}},
+        {"bar top", true, 0, {{-1, 2.25f, 0, 0}, {1, 2.25f, 4, 0}, {-1, 2, 0, 0.5f}, {1, 2, 4, 0.5f}}},
+        {"bar right", true, 1, {{1.25f, 2, 0, 0}, {1.25f, 0, 4, 0}, {1, 2, 0, 0.5f}, {1, 0, 4, 0.5f}}},
+        {"bar bottom", true, 2, {{1, -0.25f, 0, 0}, {-1, -0.25f, 4, 0}, {1, 0, 0, 0.5f}, {-1, 0, 4, 0.5f}}},
+        {"bar left", true, 3, {{-1.25f, 0, 0, 0}, {-1.25f, 2, 4, 0}, {-1, 0, 0, 0.5f}, {-1, 2, 4, 0.5f}}},
+    };
+    gallery::PictureLook look;
+    look.frameScale = 0.25f;
+    look.showFrames = true;
+    look.framesTextured = true;
+    GalPlacement p = At('n', 0, 0, 2, 2);
+    p.y = 0;
+    const gallery::PictureGeometry g = gallery::BuildPicture(p, look);
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.name);
+        const GalBatch& b = piece.bar ? g.bars : g.corners;
+        ASSERT_GE(b.vertices.size(), size_t(4 * piece.quad + 4));
+        for (const Point& want : piece.points) {
+            const GalVertex* found = nullptr;
+            for (size_t i = 4 * size_t(piece.quad); i < 4 * size_t(piece.quad) + 4; ++i)
+                if (std::abs(b.vertices[i].x - want.x) < 1e-4f && std::abs(b.vertices[i].y - want.y) < 1e-4f)
+                    found = &b.vertices[i];
+            ASSERT_TRUE(found) << "no vertex at " << want.x << ", " << want.y;
+            EXPECT_FLOAT_EQ(found->u, want.u) << "at " << want.x << ", " << want.y;
+            EXPECT_FLOAT_EQ(found->v, want.v) << "at " << want.x << ", " << want.y;
+        }
+    }
+}
+
 TEST(PictureGeometry, FramesBarsAndStand) {
     gallery::PictureLook look;
     look.frameScale = 0.11f;
@@ -125,9 +197,11 @@ TEST_F(Hanging, SixPerTickThenAllHungThenTheTimerStops) {
     core->SaverNotify = [&](int code) { repaints += code == 101; };
     Script({1});  // DirSign +1
     auto g = Started(TGallery::kCorridor, 24);
+    SharedDecodePool().waitForDone();
     g->RenderFrame(false);
     ASSERT_TRUE(g->HangingTimerActive());
     for (int tick = 1; tick <= 4; ++tick) {
+        SharedDecodePool().waitForDone();
         g->HangingTick();
         EXPECT_EQ(g->HungCount, 6 * tick);
         EXPECT_FALSE(g->AllHung);
@@ -149,6 +223,44 @@ TEST_F(Hanging, SixPerTickThenAllHungThenTheTimerStops) {
     EXPECT_EQ(g->Pictures[23]->PhotoPath, "p23.png");
     EXPECT_EQ(core->ResumePage, 1);
     EXPECT_EQ(core->ResumeSlot, 0);
+}
+
+// The photographs are decoded on the decode pool ahead of the ticks: a tick whose next photograph
+// is not decoded yet returns at once without a repaint, and the next ones hang in album order.
+TEST_F(Hanging, ATickNeverWaitsForADecode) {
+    PhotoAlbum(3);
+    int repaints = 0;
+    core->SaverNotify = [&](int code) { repaints += code == 101; };
+    Script({1});
+    PoolGate gate;
+    auto g = Started(TGallery::kCorridor, 12);
+    g->RenderFrame(false);
+    g->HangingTick();
+    g->HangingTick();
+    EXPECT_EQ(g->HungCount, 0);
+    EXPECT_EQ(repaints, 0);
+    gate.Open();
+    g->HangingTick();
+    EXPECT_EQ(g->HungCount, 6);
+    EXPECT_EQ(repaints, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(g->Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
+    SharedDecodePool().waitForDone();
+    g->HangingTick();
+    EXPECT_EQ(g->HungCount, 12);
+    EXPECT_EQ(g->Pictures[11]->PhotoPath, "p11.png");
+}
+
+// A photo texture is no larger than the frame can show: the options' size, capped by the
+// smallest power of two that reaches the frame's longer side.
+TEST(PictureGeometry, PhotoTextureSideCappedByTheFrame) {
+    struct Case {
+        int texSize, w, h, side;
+    };
+    const Case cases[] = {{1024, 1920, 1080, 1024}, {1024, 1280, 800, 1024}, {1024, 320, 200, 512},
+                          {1024, 200, 150, 256},    {512, 1920, 1080, 512},  {256, 100, 300, 256},
+                          {1024, 512, 384, 512},    {1024, 0, 0, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(gallery::CappedPhotoSide(c.texSize, c.w, c.h), c.side) << c.texSize << " on " << c.w << "x" << c.h;
 }
 
 TEST_F(Hanging, MissingPhotosArePassedOver) {

@@ -1,0 +1,101 @@
+#include "gallery/hanging_decodes.h"
+
+#include <QThreadPool>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/TAlbum.h"
+#include "imglib/TDibImg.h"
+
+struct HangingDecodes::Entry {
+    enum State { kQueued, kRunning, kDone };
+    int page = 0, slot = -1;
+    QByteArray path;
+    OrbImgUt::PreparedLoad load;
+    char rotation = ' ';
+    bool found = false;
+    std::unique_ptr<OrbImgUt::TDibImg> img;  // written by whoever runs the decode, read once done
+    std::atomic<int> state{kQueued};
+    std::atomic<bool> dropped{false};
+    std::mutex mutex;
+    std::condition_variable done;
+
+    // Runs the decode unless someone else has begun it; true when this call ran it.
+    bool Run() {
+        int expected = kQueued;
+        if (!state.compare_exchange_strong(expected, kRunning)) return false;
+        if (found && !dropped) {
+            std::unique_ptr<OrbImgUt::TDibImg> out;
+            if (TAlbum::DecodePhoto(load, rotation, out)) img = std::move(out);
+        }
+        {
+            std::lock_guard lock(mutex);
+            state = kDone;
+        }
+        done.notify_all();
+        return true;
+    }
+};
+
+namespace {
+
+constexpr int kPriority = -1;
+
+}  // namespace
+
+HangingDecodes::HangingDecodes(QThreadPool& pool) : m_pool(pool) {}
+
+HangingDecodes::~HangingDecodes() { Clear(); }
+
+void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load,
+                         char rotation) {
+    auto e = std::make_shared<Entry>();
+    e->page = page;
+    e->slot = slot;
+    e->path = path;
+    e->rotation = rotation;
+    e->found = load != nullptr;
+    if (load) e->load = *load;
+    e->load.job.stop = &e->dropped;
+    m_queue.push_back(e);
+    if (!e->found) {
+        e->state = Entry::kDone;
+        return;
+    }
+    // The worker holds the entry, so a decode dropped half way has somewhere to finish. The show's
+    // own pages go first.
+    m_pool.start([e] { e->Run(); }, kPriority);
+}
+
+void HangingDecodes::Clear() {
+    for (auto& e : m_queue) e->dropped = true;
+    m_queue.clear();
+}
+
+bool HangingDecodes::FrontReady(bool wait) {
+    if (m_queue.empty()) return false;
+    Entry& e = *m_queue.front();
+    if (e.state == Entry::kDone) return true;
+    if (!wait) return false;
+    if (e.Run()) return true;
+    std::unique_lock lock(e.mutex);
+    e.done.wait(lock, [&e] { return e.state == Entry::kDone; });
+    return true;
+}
+
+int HangingDecodes::FrontPage() const { return m_queue.empty() ? 0 : m_queue.front()->page; }
+
+int HangingDecodes::FrontSlot() const { return m_queue.empty() ? -1 : m_queue.front()->slot; }
+
+HangingDecodes::Photo HangingDecodes::TakeFront() {
+    Photo p;
+    if (m_queue.empty()) return p;
+    const std::shared_ptr<Entry> e = m_queue.front();
+    m_queue.pop_front();
+    p.page = e->page;
+    p.slot = e->slot;
+    p.path = e->path;
+    if (e->state == Entry::kDone) p.img = std::move(e->img);
+    return p;
+}
