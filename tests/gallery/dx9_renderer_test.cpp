@@ -364,7 +364,10 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 // The borders are on, so the Tower has its staircase in front of pictures and of its own steps;
 // the photographs exist, the ceiling wears a pattern of large squares and the doors and frames
 // their images, so pictures, frames, captions, doors and texture repeats are compared too.
-TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
+// One style per case, so that each runs apart from the others.
+class Dx9EngineAgreement : public Dx9Renderer, public testing::WithParamInterface<int> {};
+
+TEST_P(Dx9EngineAgreement, BothEnginesShowTheSameSurfaces) {
     albumfile::AlbumDesc d = ThreePages();
     const QColor colours[] = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkCyan, Qt::darkMagenta, Qt::gray};
     int n = 0;
@@ -384,40 +387,41 @@ TEST_F(Dx9Renderer, BothEnginesShowTheSameSurfaces) {
     d.opts[TAlbumOpts::kShowFrames] = 1;
     const QString path = PutAlbum("bordered.tvb", d);
     constexpr int kW = 160, kH = 90, kReach = 2;
-    for (int style = 1; style <= 6; ++style) {
-        SCOPED_TRACE(testing::Message() << "style " << style);
-        OrbImgUt::TDibImg frames[2];
-        for (int e = 0; e < 2; ++e) {
-            GalleryShot shot;
-            GalleryShotOptions options;
-            options.engine = e == 0 ? 'O' : '9';
-            options.style = style;
-            options.width = kW;
-            options.height = kH;
-            QString why;
-            ASSERT_TRUE(shot.Start(path, options, why)) << why.toStdString();
-            // The start view: the tour would walk on in each engine's own world, and the Tower's
-            // spiral turns the other way round in the OpenGL one.
-            shot.Render(0);
-            ASSERT_TRUE(shot.Frame() && frames[e].CopyFrom(shot.Frame()));
-        }
-        int compared = 0, differing = 0;
-        for (int y = kReach; y < kH - kReach; y += 3)
-            for (int x = kReach; x < kW - kReach; x += 3) {
-                const Bgr gl = At(frames[0], x, y);
-                bool flat = true;
-                for (int dy = -kReach; dy <= kReach && flat; ++dy)
-                    for (int dx = -kReach; dx <= kReach && flat; ++dx) flat = At(frames[0], x + dx, y + dy) == gl;
-                if (!flat) continue;
-                ++compared;
-                const Bgr dx = At(frames[1], x, y);
-                const bool same = std::abs(gl.b - dx.b) <= 2 && std::abs(gl.g - dx.g) <= 2 && std::abs(gl.r - dx.r) <= 2;
-                if (!same && differing++ < 5) ADD_FAILURE() << "at " << x << "," << y << ": OpenGL " << gl << ", Direct3D " << dx;
-            }
-        EXPECT_GT(compared, 100);
-        EXPECT_EQ(differing, 0);
+    const int style = GetParam();
+    OrbImgUt::TDibImg frames[2];
+    for (int e = 0; e < 2; ++e) {
+        GalleryShot shot;
+        GalleryShotOptions options;
+        options.engine = e == 0 ? 'O' : '9';
+        options.style = style;
+        options.width = kW;
+        options.height = kH;
+        QString why;
+        ASSERT_TRUE(shot.Start(path, options, why)) << why.toStdString();
+        // The start view: the tour would walk on in each engine's own world, and the Tower's
+        // spiral turns the other way round in the OpenGL one.
+        shot.Render(0);
+        ASSERT_TRUE(shot.Frame() && frames[e].CopyFrom(shot.Frame()));
     }
+    int compared = 0, differing = 0;
+    for (int y = kReach; y < kH - kReach; y += 3)
+        for (int x = kReach; x < kW - kReach; x += 3) {
+            const Bgr gl = At(frames[0], x, y);
+            bool flat = true;
+            for (int dy = -kReach; dy <= kReach && flat; ++dy)
+                for (int dx = -kReach; dx <= kReach && flat; ++dx) flat = At(frames[0], x + dx, y + dy) == gl;
+            if (!flat) continue;
+            ++compared;
+            const Bgr dx = At(frames[1], x, y);
+            const bool same = std::abs(gl.b - dx.b) <= 2 && std::abs(gl.g - dx.g) <= 2 && std::abs(gl.r - dx.r) <= 2;
+            if (!same && differing++ < 5) ADD_FAILURE() << "at " << x << "," << y << ": OpenGL " << gl << ", Direct3D " << dx;
+        }
+    EXPECT_GT(compared, 100);
+    EXPECT_EQ(differing, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, Dx9EngineAgreement, testing::Range(1, 7),
+                         [](const testing::TestParamInfo<int>& i) { return "style" + std::to_string(i.param); });
 
 // A change of the window's size resets the renderer: the same gallery is built at the new size,
 // with its style, direction and counts, and the same photographs hang in the same places.
