@@ -29,7 +29,7 @@ void TAlbumPage::SwapContents(TAlbumPage& other) {
     std::swap(Imgs, other.Imgs);
 }
 
-void TAlbumPage::CopyPage(TAlbumPage& dest, const TAlbumPage& src) {
+void TAlbumPage::CopyPage(TAlbumPage& dest, const TAlbumPage& src, Bitmaps bitmaps) {
     if (&dest == &src) return;
     dest.Hdr = src.Hdr;
     dest.SlotFlags = src.SlotFlags;
@@ -38,7 +38,7 @@ void TAlbumPage::CopyPage(TAlbumPage& dest, const TAlbumPage& src) {
         dest.Slots[i].SetLineCount(int32_t(src.Lines[i].size()));
         dest.Attr[i] = src.Attr[i];
         dest.Lines[i] = src.Lines[i];
-        const OrbImgUt::TDibImg* photo = src.Imgs[i].get();
+        const OrbImgUt::TDibImg* photo = bitmaps == Bitmaps::Copy ? src.Imgs[i].get() : nullptr;
         if (!photo) {
             dest.Imgs[i].reset();
             continue;

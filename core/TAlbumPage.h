@@ -47,10 +47,12 @@ public:
     // Exchanges everything read from the file (header, slots, texts, lines) and the bitmaps
     // with other; Core, DefLayout and Rects stay.
     void SwapContents(TAlbumPage& other);
+    enum class Bitmaps { Copy, Leave };
     // Makes dest a deep copy of src: header, slot flags, slot records (each line count set to the
-    // lines src holds), texts, lines and bitmaps (dest's own copies; a copy that cannot be made
-    // leaves that slot without one). Core, DefLayout and Rects of dest stay.
-    static void CopyPage(TAlbumPage& dest, const TAlbumPage& src);
+    // lines src holds), texts, lines and, with Bitmaps::Copy, bitmaps (dest's own copies; a copy
+    // that cannot be made leaves that slot without one). With Bitmaps::Leave dest ends with none.
+    // Core, DefLayout and Rects of dest stay.
+    static void CopyPage(TAlbumPage& dest, const TAlbumPage& src, Bitmaps bitmaps = Bitmaps::Copy);
 
     // The slot is present in the file.
     bool HasSlot(int slot) const { return slot >= 0 && slot < kPageSlots && SlotFlags[slot] == '1'; }

@@ -116,9 +116,9 @@ void TGallery::HangingTick() {
 
 void TGallery::CopyCurrentPage() {
     if (!m_album || !m_album->CurPage) return;
-    TAlbumPage::CopyPage(*m_page, *m_album->CurPage);
-    // The gallery decodes its photographs at its own size; the show's copies would only take room.
-    for (auto& img : m_page->Imgs) img.reset();
+    // The gallery decodes its photographs at its own size; copying the show's would only take
+    // room and, for camera photos, hold the key that started the gallery.
+    TAlbumPage::CopyPage(*m_page, *m_album->CurPage, TAlbumPage::Bitmaps::Leave);
 }
 
 bool TGallery::ReadWorkingPage(int n) { return m_album && m_album->LoadPage(m_page.get(), n); }

@@ -62,7 +62,7 @@ int TGallery::PhotoTextureSide() const {
 void TGallery::RestartDecodes() {
     m_decodes->Clear();
     if (!m_aheadPage) m_aheadPage = std::make_unique<TAlbumPage>(m_core, ' ');
-    TAlbumPage::CopyPage(*m_aheadPage, *m_page);
+    TAlbumPage::CopyPage(*m_aheadPage, *m_page, TAlbumPage::Bitmaps::Leave);
     m_aheadPageNo = CursorPage;
     m_aheadSlot = CursorSlot;
     m_aheadEnded = false;

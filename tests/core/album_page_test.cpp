@@ -449,6 +449,14 @@ TEST(CopyPage, DeepCopyOfEverythingButTheRects) {
     src.Imgs[0]->Pixels()[0] = 1;
     EXPECT_EQ(dest.Imgs[0]->Pixels()[0], 200);
     EXPECT_EQ(dest.Imgs[1], nullptr) << "no bitmap in the source, none in the copy";
+
+    // The gallery's copy takes the texts and leaves the bitmaps, its own stale one included.
+    TAlbumPage textsOnly(nullptr, 'G');
+    textsOnly.Imgs[0] = std::make_unique<OrbImgUt::TDibImg>();
+    TAlbumPage::CopyPage(textsOnly, src, TAlbumPage::Bitmaps::Leave);
+    EXPECT_EQ(textsOnly.Attr[0], src.Attr[0]);
+    EXPECT_EQ(textsOnly.Lines[0], src.Lines[0]);
+    EXPECT_EQ(textsOnly.Imgs[0], nullptr);
 }
 
 }  // namespace
