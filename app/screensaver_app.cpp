@@ -68,7 +68,7 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         platform::QuitSignals quit;
         const char mode = action == TCommandLine::Action::Preview ? 'P' : 'S';
         auto show = std::make_unique<TTavSS>(mode, window, std::move(core), std::move(media));
-        if (inHost) show->SetHostWindow(window);
+        if (inHost) show->RunInHost();
         QObject::connect(&quit, &platform::QuitSignals::Received, show.get(), &QWidget::close);
         if (env.runWindow) env.runWindow(*show);
         show.reset();

@@ -9,7 +9,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "imglib/file_dialogs.h"
-#include "widgets/ElideText.h"
+#include "imglib/elide_text.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObDrop.h"
 #include "widgets/ObEditNo.h"

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <cdio/cdio.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
+
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -68,10 +68,9 @@ bool ReadToc(CdIo_t* cd, CdToc& toc, std::string& why) {
 // libcdio's open of a FIFO (a sheet, or the image a sheet names) never returns: only drives and
 // regular files are opened.
 bool OpenableDisc(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    if (S_ISBLK(st.st_mode)) return true;
-    if (!S_ISREG(st.st_mode)) return false;
+    const FileKind kind = KindOf(path);
+    if (kind == FileKind::BlockDevice) return true;
+    if (kind != FileKind::Regular) return false;
     if (!path.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive)) return true;
     QFile sheet(path);
     if (!sheet.open(QIODevice::ReadOnly)) return false;
@@ -82,9 +81,9 @@ bool OpenableDisc(const QString& path) {
         QByteArray name = line.mid(5).trimmed();
         if (name.startsWith('"')) name = name.mid(1, name.indexOf('"', 1) - 1);
         else name = name.left(name.indexOf(' '));
-        const QString image = QFileInfo(path).dir().filePath(QFile::decodeName(name));
-        struct stat ist {};
-        if (::stat(QFile::encodeName(image).constData(), &ist) == 0 && !S_ISREG(ist.st_mode)) return false;
+        // A missing image is libcdio's to report; only one that would block is refused here.
+        const FileKind image = KindOf(QFileInfo(path).dir().filePath(QFile::decodeName(name)));
+        if (image != FileKind::Missing && image != FileKind::Regular) return false;
     }
     return true;
 }

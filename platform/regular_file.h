@@ -5,6 +5,11 @@
 
 namespace platform {
 
+enum class FileKind { Missing, Regular, BlockDevice, Other };
+
+// What the path names, asked of the file system without opening it.
+FileKind KindOf(const QString& path);
+
 // False with a short reason for a missing path or anything but a regular file.
 bool IsRegularFile(const QString& path, QString& why);
 

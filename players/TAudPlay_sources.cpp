@@ -7,7 +7,7 @@
 #include "players/album_media_path.h"
 #include "players/aud_play_common.h"
 #include "players/play_dir_scan.h"
-#include "widgets/ElideText.h"
+#include "imglib/elide_text.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObLook.h"
 #include "widgets/ObText.h"

@@ -5,7 +5,7 @@
 
 #include "core/TAppCore.h"
 #include "players/aud_play_common.h"
-#include "widgets/ElideText.h"
+#include "imglib/elide_text.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObLook.h"
 #include "widgets/ObPanel.h"

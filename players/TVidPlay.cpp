@@ -13,7 +13,7 @@
 #include "platform/win_path.h"
 #include "players/album_media_path.h"
 #include "players/aud_play_common.h"
-#include "widgets/ElideText.h"
+#include "imglib/elide_text.h"
 #include "widgets/ObLook.h"
 #include "widgets/ObPanel.h"
 #include "widgets/ObSlider.h"

@@ -122,10 +122,7 @@ TTavSS::~TTavSS() {
     m_settings.reset();
 }
 
-void TTavSS::SetHostWindow(uint64_t window) {
-    m_previewWnd = window;
-    m_inHost = m_view.Mode == 'S';
-}
+void TTavSS::RunInHost() { m_inHost = m_view.Mode == 'S'; }
 
 bool TTavSS::Open() {
     if (m_inHost || m_view.Mode == 'P') return EmbedInHost();

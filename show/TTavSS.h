@@ -40,10 +40,10 @@ public:
     TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories media = {});
     ~TTavSS() override;
 
-    // Mode 'S' inside another program's X11 window (the screensavers' --root and --window-id):
-    // the full-screen show at that window's size, taking no input, ending when the window goes
-    // away. Before Open.
-    void SetHostWindow(uint64_t window);
+    // Mode 'S' inside the X11 window given as previewWnd (the screensavers' --root and
+    // --window-id): the full-screen show at that window's size, taking no input, ending when the
+    // window goes away. Before Open.
+    void RunInHost();
     bool InHost() const { return m_inHost; }
 
     // Mode 'S': full screen and on top, or inside its host window. Mode 'P': inside the host

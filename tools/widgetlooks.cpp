@@ -16,7 +16,7 @@
 #include "widgets/ObSlider.h"
 #include "widgets/ObTitleBox.h"
 #include "widgets/OrbPix.h"
-#include "widgets/ElideText.h"
+#include "imglib/elide_text.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "platform/config_store.h"

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "widgets/ElideText.h"
+#include "imglib/elide_text.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObDisplay.h"
 #include "widgets/ObEditNo.h"
