@@ -1,5 +1,6 @@
 #include "d3d9/d3d9_resources.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "imglib/TDibImg.h"
@@ -28,10 +29,12 @@ bool DeviceCore::MakeCurrent() { return context && (context->IsCurrent() || cont
 
 // ---- Surface
 
-Surface::Surface(std::shared_ptr<DeviceCore> core, Kind kind, const D3DSURFACE_DESC& desc,
-                 IDirect3DTexture9* container)
+Surface::Surface(std::shared_ptr<DeviceCore> core, Kind kind, const D3DSURFACE_DESC& desc, Texture* container,
+                 UINT level)
     : m_core(std::move(core)), m_kind(kind), m_desc(desc), m_layout(FindColourLayout(desc.Format)),
-      m_container(container) {}
+      m_container(container), m_level(level) {}
+
+void Surface::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
 
 Surface::~Surface() {
     if ((m_framebuffer || m_colour) && m_core->MakeCurrent()) {
@@ -64,11 +67,10 @@ bool Surface::Allocate(std::string& why) {
     }
     if (m_kind != Kind::RenderTarget) {
         m_pitch = (int(m_desc.Width) * m_layout->bytes + 3) & ~3;
-        if (!Zeroed(m_memory, size_t(m_pitch) * m_desc.Height)) {
-            why = "out of memory for a surface of " + Number(m_desc.Width) + " x " + Number(m_desc.Height);
-            return false;
-        }
-        return true;
+        // A texture's level takes memory when it is first written.
+        if (m_kind == Kind::TextureLevel || HoldMemory()) return true;
+        why = "out of memory for a surface of " + Number(m_desc.Width) + " x " + Number(m_desc.Height);
+        return false;
     }
     if (!m_core->MakeCurrent()) {
         why = "the device's OpenGL context cannot be made current";
@@ -92,6 +94,26 @@ bool Surface::Allocate(std::string& why) {
     return true;
 }
 
+bool Surface::HoldMemory() {
+    if (m_memory) return true;
+    // calloc: fresh pages are zero already, so a new level costs no pass over its memory.
+    m_memory.reset(static_cast<uint8_t*>(std::calloc(size_t(m_pitch) * m_desc.Height, 1)));
+    if (!m_memory) return false;
+    if (m_contents == Contents::OpenGL && !m_container->ReadLevel(m_level, m_memory.get())) {
+        m_memory.reset();
+        return false;
+    }
+    m_contents = Contents::Memory;
+    return true;
+}
+
+void Surface::SetClean() {
+    m_dirty = false;
+    if (m_kind != Kind::TextureLevel || m_locked || m_dc) return;
+    m_memory.reset();
+    m_contents = Contents::OpenGL;
+}
+
 HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (!locked) return Fail(D3DERR_INVALIDCALL, "no place for the locked rectangle");
     if (m_kind == Kind::RenderTarget) return Fail(D3DERR_INVALIDCALL, "render targets of this layer are not lockable");
@@ -101,6 +123,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > whole.right ||
         r.bottom > whole.bottom)
         return Fail(D3DERR_INVALIDCALL, "the rectangle to lock leaves the surface");
+    if (!HoldMemory()) return Fail(E_OUTOFMEMORY, "out of memory for the surface's contents");
     locked->Pitch = m_pitch;
     locked->pBits = Row(r.top) + size_t(r.left) * size_t(m_layout->bytes);
     m_locked = true;
@@ -122,6 +145,8 @@ HRESULT Surface::GetDC(HDC* dc) {
     if (m_kind == Kind::TextureLevel && Listed(m_core->table.formatsWithoutDC, m_desc.Format))
         return Fail(D3DERR_INVALIDCALL, "textures of format " + Number(m_desc.Format) + " give no device context");
     if (m_locked || m_dc) return Fail(D3DERR_INVALIDCALL, "the surface is locked or has its device context out");
+    const bool zero = m_contents == Contents::Zero;
+    if (!HoldMemory()) return Fail(E_OUTOFMEMORY, "out of memory for the surface's contents");
     // A plain surface keeps its picture from one context to the next: a read-back takes one a frame.
     if (!m_dcImage) {
         auto image = std::make_unique<OrbImgUt::TDibImg>();
@@ -130,7 +155,10 @@ HRESULT Surface::GetDC(HDC* dc) {
         m_dcImage = std::move(image);
     }
     m_dcImage->Dc = OrbImgUt::TDcState{};
-    for (int y = 0; y < int(m_desc.Height); ++y) ToBgrRow(*m_layout, Row(y), m_dcImage->TopRow(y), int(m_desc.Width));
+    // A new picture is black already, as a level never written is.
+    if (!zero || m_kind == Kind::Plain)
+        for (int y = 0; y < int(m_desc.Height); ++y)
+            ToBgrRow(*m_layout, Row(y), m_dcImage->TopRow(y), int(m_desc.Width));
     m_dc = std::make_unique<OrbImgUt::DeviceContext>(*m_dcImage);
     *dc = m_dc.get();
     return D3D_OK;
@@ -152,7 +180,7 @@ Texture::Texture(std::shared_ptr<DeviceCore> core, D3DSURFACE_DESC level0, UINT 
         D3DSURFACE_DESC d = level0;
         d.Width = std::max<UINT>(1, level0.Width >> i);
         d.Height = std::max<UINT>(1, level0.Height >> i);
-        m_levels.push_back(std::make_unique<Surface>(m_core, Surface::Kind::TextureLevel, d, this));
+        m_levels.push_back(std::make_unique<Surface>(m_core, Surface::Kind::TextureLevel, d, this, i));
     }
 }
 
@@ -198,11 +226,34 @@ void Texture::Bind(const std::array<GLint, 4>& sampling) {
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Surface& s = *m_levels[i];
         if (!s.Dirty()) continue;
+        if (!s.HeldBytes()) {
+            D3DLOCKED_RECT zeros;  // a level never written shows black, whatever OpenGL began with
+            if (FAILED(s.LockRect(&zeros, nullptr, D3DLOCK_READONLY))) continue;
+            s.UnlockRect();
+        }
         // Rows padded to 4 bytes, as the unpack alignment reads them.
         glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height),
                         s.Layout().glFormat, s.Layout().glType, s.Row(0));
         s.SetClean();
     }
+}
+
+bool Texture::ReadLevel(UINT level, uint8_t* into) {
+    if (!m_name || level >= m_levels.size() || !m_core->MakeCurrent()) return false;
+    const ColourLayout& layout = m_levels[level]->Layout();
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, GLint(level), layout.glFormat, layout.glType, into);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    return glGetError() == GL_NO_ERROR;
+}
+
+size_t Texture::HeldBytes() const {
+    size_t n = 0;
+    for (const auto& level : m_levels) n += level->HeldBytes();
+    return n;
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice9** device) { return m_core->HandOutDevice(device); }

@@ -36,6 +36,7 @@ struct GlEntryPoints {
 };
 
 class Device;
+class Texture;
 
 // What a device's objects need of it, kept alive by each of them so that an object released
 // after its device still frees its OpenGL names.
@@ -57,7 +58,9 @@ public:
     enum class Kind { TextureLevel, RenderTarget, Plain };
 
     // A surface of a texture shares the texture's references.
-    Surface(std::shared_ptr<DeviceCore> core, Kind kind, const D3DSURFACE_DESC& desc, IDirect3DTexture9* container);
+    // A texture's level names its texture and its level number there.
+    Surface(std::shared_ptr<DeviceCore> core, Kind kind, const D3DSURFACE_DESC& desc, Texture* container = nullptr,
+            UINT level = 0);
     ~Surface() override;
 
     ULONG AddRef() override;
@@ -77,21 +80,35 @@ public:
     const D3DSURFACE_DESC& Desc() const { return m_desc; }
     const ColourLayout& Layout() const { return *m_layout; }
     int Pitch() const { return m_pitch; }
-    uint8_t* Row(int y) { return m_memory.data() + size_t(y) * size_t(m_pitch); }
+    uint8_t* Row(int y) { return m_memory.get() + size_t(y) * size_t(m_pitch); }
     GLuint Framebuffer() const { return m_framebuffer; }
     // The contents changed since the texture last took them.
     bool Dirty() const { return m_dirty; }
-    void SetClean() { m_dirty = false; }
+    // A texture's level whose contents OpenGL holds gives back its memory until it is locked or
+    // its device context is taken again.
+    void SetClean();
+    // Bytes of system memory the surface holds now.
+    size_t HeldBytes() const { return m_memory ? size_t(m_pitch) * m_desc.Height : 0; }
 
 private:
     std::shared_ptr<DeviceCore> m_core;
     Kind m_kind;
     D3DSURFACE_DESC m_desc;
     const ColourLayout* m_layout;
-    IDirect3DTexture9* m_container;
+    // Where a texture level's contents are: still all zero, in the memory, or only in OpenGL.
+    enum class Contents { Zero, Memory, OpenGL };
+    struct FreeBytes {
+        void operator()(uint8_t* p) const;
+    };
+    // The memory, made on demand for a texture's level; false when memory runs out.
+    bool HoldMemory();
+
+    Texture* m_container;
+    UINT m_level;
     ULONG m_refs = 1;
     int m_pitch = 0;
-    std::vector<uint8_t> m_memory;
+    std::unique_ptr<uint8_t[], FreeBytes> m_memory;
+    Contents m_contents = Contents::Zero;
     GLuint m_framebuffer = 0, m_colour = 0;
     bool m_locked = false;
     bool m_dirty = true;
@@ -117,6 +134,9 @@ public:
     // Binds the texture with the wrap modes and filters (S, T, magnification, minification),
     // first handing OpenGL the levels written since the last time.
     void Bind(const std::array<GLint, 4>& sampling);
+    // Copies the level as OpenGL holds it into memory laid out as the level's surface.
+    bool ReadLevel(UINT level, uint8_t* into);
+    size_t HeldBytes() const;
 
 private:
     std::shared_ptr<DeviceCore> m_core;

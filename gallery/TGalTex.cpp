@@ -141,11 +141,15 @@ bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     if (!m_bgra) SwapRedBlue(work);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, format, GL_UNSIGNED_BYTE, work.Pixels());
     if (m_quality >= 3) {
+        // Each smaller level averages the one above it.
+        TDibImg levels[2];
+        const TDibImg* larger = &work;
         for (int i = 1; i < m_levels && (side >> i) != 0; ++i) {
-            TDibImg level;
+            TDibImg& level = levels[i % 2];
             if (!level.CreateDib(side >> i, side >> i, 0, 0)) break;
-            Halftone(level, 0, 0, side >> i, side >> i, work);
+            Halftone(level, 0, 0, side >> i, side >> i, *larger);
             glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, side >> i, side >> i, format, GL_UNSIGNED_BYTE, level.Pixels());
+            larger = &level;
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -77,28 +77,29 @@ bool TGalTexDX9::Upload(const TDibImg* source, char kind, const TexFit* fit) {
         m_texture.reset(texture);
     }
 
-    TDibImg full;
-    {
-        LevelDc level0(*m_texture, 0);
-        OrbImgUt::DeviceContext* dc = level0.Dc();
-        // A level without a device context would show whatever the texture held before.
-        if (!dc) {
-            m_texture.reset();
-            return false;
-        }
-        if (kind == 's' && opts.Tiling() != 's') {
-            for (int y = 0; y < side; y += source->Height())
-                for (int x = 0; x < side; x += source->Width())
-                    dc->BitBlt(x, y, source->Width(), source->Height(), *source, 0, 0);
-        } else {
-            Halftone(*dc, m_fit.usedW, m_fit.usedH, *source);
-        }
-        if (m_quality <= 3) return true;
-        if (!full.CopyFrom(dc->Dib())) return false;
+    LevelDc level0(*m_texture, 0);
+    OrbImgUt::DeviceContext* dc = level0.Dc();
+    // A level without a device context would show whatever the texture held before.
+    if (!dc) {
+        m_texture.reset();
+        return false;
     }
+    if (kind == 's' && opts.Tiling() != 's') {
+        for (int y = 0; y < side; y += source->Height())
+            for (int x = 0; x < side; x += source->Width())
+                dc->BitBlt(x, y, source->Width(), source->Height(), *source, 0, 0);
+    } else {
+        Halftone(*dc, m_fit.usedW, m_fit.usedH, *source);
+    }
+    // Each smaller level averages the one above it, read while that one's context is still out.
+    std::unique_ptr<LevelDc> above;
+    const TDibImg* larger = dc->Dib();
     for (int i = 1; i < m_levels && (side >> i) > 0; ++i) {
-        LevelDc level(*m_texture, UINT(i));
-        if (level.Dc()) Halftone(*level.Dc(), side >> i, side >> i, full);
+        auto level = std::make_unique<LevelDc>(*m_texture, UINT(i));
+        if (!level->Dc()) break;
+        Halftone(*level->Dc(), side >> i, side >> i, *larger);
+        larger = level->Dc()->Dib();
+        above = std::move(level);
     }
     return true;
 }

@@ -109,7 +109,7 @@ void TGallery::HangingTick() {
         return;
     }
     const int before = HungCount;
-    HangPictures(kPicturesPerTick, false);
+    HangPictures(kPicturesPerTick, false, TickBudgetMs);
     // A tick that found nothing decoded yet has nothing new to show.
     if ((HungCount != before || AllHung) && m_core->SaverNotify) m_core->SaverNotify(kRepaintNotify);
 }

@@ -83,8 +83,9 @@ public:
     virtual bool Generate(bool newStyle, bool previous, bool resync);
     // Hangs up to count further pictures of the current gallery (0: all). Their photographs are
     // decoded ahead on the shared decode pool; without waitForDecodes it returns at the first one
-    // not decoded yet, to hang it at a later call.
-    void HangPictures(int count, bool waitForDecodes = true);
+    // not decoded yet, to hang it at a later call. With a budget above zero it returns once a
+    // picture has taken the call past that many milliseconds.
+    void HangPictures(int count, bool waitForDecodes = true, int budgetMs = 0);
     // Moves the photo cursor to the next slot holding a photograph; false when a page cannot be
     // read or one round of the album finds none.
     bool NextPhoto();
@@ -119,8 +120,10 @@ public:
     int RenderHeight() const { return m_renderH; }
     bool HangingTimerActive() const { return m_hangTimer.isActive(); }
     // One tick of the hanging timer: up to six more pictures whose photographs are decoded, and a
-    // repaint when any hung; or the timer's end.
+    // repaint when any hung; or the timer's end. A tick ends early once it has held the event
+    // loop for TickBudgetMs, so input is never kept waiting while large photographs hang.
     void HangingTick();
+    int TickBudgetMs = 20;
     gallery::Axes GetAxes() const { return m_axes; }
     // The side of a photo texture: the options' texture size, but no larger than the smallest
     // power of two that reaches the render size's longer side, since no picture ever covers

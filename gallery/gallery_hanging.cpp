@@ -1,4 +1,5 @@
 // Hanging the photographs of the album in the current gallery, a few per tick.
+#include <QElapsedTimer>
 #include <cmath>
 
 #include "core/TAlbum.h"
@@ -107,7 +108,9 @@ std::unique_ptr<OrbImgUt::TDibImg> TGallery::TakeDecoded() {
     return std::move(photo.img);
 }
 
-void TGallery::HangPictures(int count, bool waitForDecodes) {
+void TGallery::HangPictures(int count, bool waitForDecodes, int budgetMs) {
+    QElapsedTimer clock;
+    clock.start();
     Placement.framePick = uint8_t(FramePick);
     const int full = PictureTotal();
     // A photograph that cannot be loaded is passed over, for at most one round of the album.
@@ -129,7 +132,7 @@ void TGallery::HangPictures(int count, bool waitForDecodes) {
             if (--skipsLeft <= 0) break;
             continue;
         }
-        if (count != 0 && ++hung == count) {
+        if (count != 0 && (++hung == count || (budgetMs > 0 && clock.elapsed() >= budgetMs))) {
             PlanDecodes(full - HungCount);  // the next tick's, decoded meanwhile
             return;
         }

@@ -104,12 +104,14 @@ TComposeResult TSlideComposer::Compose(const TSlideView& view) {
         return result;
     }
 
+    result.composed = true;
+    // The gallery shows no page: its captions wait for the page view, so a gallery started at
+    // once decodes none of the first page's photos.
+    if (view.gallery) return result;
     if (m_captionsPending) {
         LayoutCaptions(view);
         m_captionsPending = false;
     }
-    result.composed = true;
-    if (view.gallery) return result;
 
     m_captionSpace = view.showTitles ? m_captionLineH + 6 : 0;
     if (TAlbumPage* page = Page())

@@ -95,7 +95,7 @@ struct TSlideView {
     int slot = -1;             // the single-photo view's slot, 0..8, or -1
     bool singleView = false;   // single-photo view; false is the page view
     bool showTitles = false;   // captions under the photos
-    bool gallery = false;      // gallery mode with a renderer: captions are laid out, nothing drawn
+    bool gallery = false;      // gallery mode with a renderer: nothing is laid out or drawn
     bool loadPhotos = true;    // false: the photos were prepared beforehand; a slot without one stays so
 };
 

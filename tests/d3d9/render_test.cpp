@@ -1,5 +1,9 @@
 // What the device draws: clears, texture levels drawn through their device contexts, texture
 // stage and lighting states, transforms by Direct3D's conventions, addressing and read-back.
+#include <array>
+#include <vector>
+
+#include "d3d9/d3d9_resources.h"
 #include "tests/d3d9/d3d9_test_util.h"
 
 namespace {
@@ -88,6 +92,65 @@ TEST_F(D3d9Device, WhatALevelsDeviceContextDrawsShowsInTheFrame) {
         EXPECT_EQ(At(*img, 53, 10), FromArgb(kGreen));
         EXPECT_EQ(At(*img, 10, 53), FromArgb(kBlue));
         EXPECT_EQ(At(*img, 53, 53), FromArgb(kWhite));
+    }
+}
+
+// Once drawn, a level's pixels live in OpenGL alone; locking it or taking its device context
+// again finds them as they were, in the level's own format, and a change shows in the next frame.
+TEST_F(D3d9Device, DrawnLevelsGiveBackTheirMemoryAndKeepTheirPixels) {
+    const D3DFORMAT formats[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A4R4G4B4};
+    Open();
+    if (HasFatalFailure() || IsSkipped()) return;
+    for (D3DFORMAT f : formats) {
+        SCOPED_TRACE(f);
+        Com<IDirect3DTexture9> tex = Painted(4, 4, 1, f, [](OrbImgUt::DeviceContext& dc, UINT) {
+            dc.SelBrush(OrbImgUt::Rgb(255, 0, 0));
+            dc.PatBlt(0, 0, 2, 4);
+            dc.SelBrush(OrbImgUt::Rgb(0, 0, 255));
+            dc.PatBlt(2, 0, 2, 4);
+        });
+        ASSERT_TRUE(tex);
+        auto* texture = dynamic_cast<d3d9::Texture*>(tex.get());
+        ASSERT_TRUE(texture);
+        const d3d9::ColourLayout& layout = *d3d9::FindColourLayout(f);
+        // The colours of the 4 x 4 level; bits of no channel carry nothing.
+        const auto colours = [&] {
+            std::vector<std::array<uint8_t, 4>> out;
+            D3DLOCKED_RECT locked;
+            if (tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return out;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const d3d9::Bgra c = d3d9::Unpack(layout, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch +
+                                                                  x * layout.bytes);
+                    out.push_back({c.b, c.g, c.r, c.a});
+                }
+            tex->UnlockRect(0);
+            return out;
+        };
+        const auto before = colours();
+        ASSERT_EQ(before.size(), 16u);
+
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->SetTexture(0, tex.get()), D3D_OK);
+        DrawFan(Quad(-1, -1, 1, 1, 0.5f, kWhite));
+        EXPECT_EQ(texture->HeldBytes(), 0u);
+        EXPECT_EQ(colours(), before) << "read back from OpenGL";
+
+        // The device context starts from the pixels OpenGL holds: green over the red half only.
+        Com<IDirect3DSurface9> level;
+        ASSERT_EQ(tex->GetSurfaceLevel(0, level.Out()), D3D_OK);
+        HDC dc = nullptr;
+        ASSERT_EQ(level->GetDC(&dc), D3D_OK);
+        dc->SelBrush(OrbImgUt::Rgb(0, 255, 0));
+        dc->PatBlt(0, 0, 2, 4);
+        ASSERT_EQ(level->ReleaseDC(dc), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        DrawFan(Quad(-1, -1, 1, 1, 0.5f, kWhite));
+        ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+        const auto img = ReadBack();
+        EXPECT_EQ(At(*img, 10, 30), FromArgb(kGreen));
+        EXPECT_EQ(At(*img, 53, 30), FromArgb(kBlue));
+        EXPECT_EQ(texture->HeldBytes(), 0u);
     }
 }
 

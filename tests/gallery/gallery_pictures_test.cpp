@@ -1,6 +1,8 @@
 // Picture objects and hanging: sizes, frame and caption geometry, the hanging ticks and albums
 // whose photographs are missing.
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "core/decode_pool.h"
 #include "gallery/gallery_pictures.h"
@@ -197,6 +199,7 @@ TEST_F(Hanging, SixPerTickThenAllHungThenTheTimerStops) {
     core->SaverNotify = [&](int code) { repaints += code == 101; };
     Script({1});  // DirSign +1
     auto g = Started(TGallery::kCorridor, 24);
+    g->TickBudgetMs = 0;  // six a tick however slow the machine
     SharedDecodePool().waitForDone();
     g->RenderFrame(false);
     ASSERT_TRUE(g->HangingTimerActive());
@@ -234,6 +237,7 @@ TEST_F(Hanging, ATickNeverWaitsForADecode) {
     Script({1});
     PoolGate gate;
     auto g = Started(TGallery::kCorridor, 12);
+    g->TickBudgetMs = 0;
     g->RenderFrame(false);
     g->HangingTick();
     g->HangingTick();
@@ -248,6 +252,48 @@ TEST_F(Hanging, ATickNeverWaitsForADecode) {
     g->HangingTick();
     EXPECT_EQ(g->HungCount, 12);
     EXPECT_EQ(g->Pictures[11]->PhotoPath, "p11.png");
+}
+
+namespace {
+
+// Pictures whose textures take the engine 15 ms each, as camera photographs do.
+class SlowTextures : public TGallery {
+public:
+    using TGallery::TGallery;
+
+protected:
+    bool MakePictureTextures(TGalPict&, const OrbImgUt::TDibImg&) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        return true;
+    }
+};
+
+}  // namespace
+
+// A tick that has held the event loop for its budget leaves the rest to the next tick; the
+// pictures still hang in album order, six at most a tick.
+TEST_F(Hanging, ATickEndsOnceItsBudgetIsSpent) {
+    PhotoAlbum(2);
+    Script({1});
+    Only({TGallery::kCorridor});
+    Photos(12, 12);
+    SlowTextures g(0, core, album.get(), gallery::Axes::Direct3D);
+    ASSERT_TRUE(g.Init(true));
+    g.TickBudgetMs = 40;
+    g.RenderFrame(false);
+    int ticks = 0;
+    while (!g.AllHung && ticks < 20) {
+        SharedDecodePool().waitForDone();
+        const int before = g.HungCount;
+        g.HangingTick();
+        ++ticks;
+        EXPECT_GE(g.HungCount - before, g.AllHung ? 0 : 1);
+        EXPECT_LE(g.HungCount - before, 3) << "90 ms of textures in one tick";
+    }
+    EXPECT_TRUE(g.AllHung);
+    ASSERT_EQ(g.HungCount, 12);
+    EXPECT_GE(ticks, 4);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(g.Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
 }
 
 // A photo texture is no larger than the frame can show: the options' size, capped by the

@@ -333,6 +333,25 @@ TEST_F(ComposeTest, TitlePanelBesidePhotosOnPageOneOfAnLAlbum) {
     EXPECT_EQ(RectOf(0), (TRect{250, 100, 550, 500})) << "centred at its own size";
 }
 
+// A show that starts in the gallery shows no page: the first page's photos, which the panel's
+// layout would decode, stay on disk until the page view comes.
+TEST_F(ComposeTest, GalleryDecodesNoPhotoForThePanelUntilThePageViewComes) {
+    desc.opts[1] = 'L';
+    desc.pages = {Page('M', {Slot(3, "red.jpg"), Slot(6, "blue.jpg")})};
+    Open();
+    view.gallery = true;
+    view.loadPhotos = false;
+    EXPECT_TRUE(Compose().composed);
+    for (int s = 0; s < 9; ++s) EXPECT_FALSE(album->CurPage->Imgs[size_t(s)]) << s;
+    EXPECT_FALSE(composer->TitlePanelShown());
+
+    view.gallery = false;
+    Compose();
+    EXPECT_TRUE(album->CurPage->Imgs[3] && album->CurPage->Imgs[6]);
+    ASSERT_TRUE(composer->TitlePanelShown());
+    EXPECT_GE(RectOf(3).left, 266) << "laid out beside the panel";
+}
+
 TEST_F(ComposeTest, PageOneOfAnAAlbumShowsThePanelAlone) {
     desc.opts[1] = 'A';
     desc.pages = {Page('M', {Slot(0, "red.jpg")}), Page('M', {Slot(0, "red.jpg")})};
