@@ -9,6 +9,7 @@
 #include "gallery/gallery_pictures.h"
 #include "gallery/hanging_decodes.h"
 #include "imglib/TDibImg.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ void TGallery::HangPictures(int count, bool waitForDecodes, int budgetMs) {
     }
     AllHung = true;
     m_decodes->Clear();
+    // The decodes are done with: what the workers' heaps kept of them goes back.
+    platform::ReturnFreedMemory();
 }
 
 void TGallery::PlacePicture(int t) {

@@ -4,4 +4,8 @@ namespace platform {
 // instead of returning them to the system, so the next page's photos do not pay for fresh page
 // faults.
 void KeepLargeImageBlocks();
+// Hands the freed memory the heaps keep back to the system: for the end of a burst of decodes
+// (a gallery's pictures all hung, the photo window closed), after which that much is not needed
+// again soon.
+void ReturnFreedMemory();
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "core/TAppCore.h"
 #include "core/album_page_photo.h"
 #include "imglib/dib_draw.h"
+#include "platform/memory_tuning.h"
 #include "show/TTavSS.h"
 #include "show/captions.h"
 #include "show/color_anim.h"
@@ -232,6 +233,7 @@ void TTavShow::Close() {
     m_closed = true;
     m_prep.Cancel();
     m_fullPhoto.reset();
+    platform::ReturnFreedMemory();
     StopTimer();
     close();
     emit Closed();
