@@ -14,6 +14,14 @@ constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, k
 constexpr float NdcX(float screenX) { return screenX / 32.0f - 1.0f; }
 constexpr float NdcY(float screenY) { return 1.0f - screenY / 32.0f; }
 
+// The left half of a w x h level red, the right half blue.
+void RedThenBlue(OrbImgUt::DeviceContext& dc, int w, int h) {
+    dc.SelBrush(OrbImgUt::Rgb(255, 0, 0));
+    dc.PatBlt(0, 0, w / 2, h);
+    dc.SelBrush(OrbImgUt::Rgb(0, 0, 255));
+    dc.PatBlt(w / 2, 0, w - w / 2, h);
+}
+
 }  // namespace
 
 TEST_F(D3d9Device, ClearFillsTheViewportAndItsRectanglesInTheTargetsFormat) {
@@ -103,12 +111,7 @@ TEST_F(D3d9Device, DrawnLevelsGiveBackTheirMemoryAndKeepTheirPixels) {
     if (HasFatalFailure() || IsSkipped()) return;
     for (D3DFORMAT f : formats) {
         SCOPED_TRACE(f);
-        Com<IDirect3DTexture9> tex = Painted(4, 4, 1, f, [](OrbImgUt::DeviceContext& dc, UINT) {
-            dc.SelBrush(OrbImgUt::Rgb(255, 0, 0));
-            dc.PatBlt(0, 0, 2, 4);
-            dc.SelBrush(OrbImgUt::Rgb(0, 0, 255));
-            dc.PatBlt(2, 0, 2, 4);
-        });
+        Com<IDirect3DTexture9> tex = Painted(4, 4, 1, f, [](OrbImgUt::DeviceContext& dc, UINT) { RedThenBlue(dc, 4, 4); });
         ASSERT_TRUE(tex);
         auto* texture = dynamic_cast<d3d9::Texture*>(tex.get());
         ASSERT_TRUE(texture);
@@ -330,12 +333,8 @@ TEST_F(D3d9Device, DepthKeepsAHundredthOfAUnitApartFifteenUnitsAway) {
 TEST_F(D3d9Device, MirrorAddressingReflectsWhereWrapRepeats) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
-    Com<IDirect3DTexture9> tex = Painted(2, 1, 1, D3DFMT_X8R8G8B8, [](OrbImgUt::DeviceContext& dc, UINT) {
-        dc.SelBrush(OrbImgUt::Rgb(255, 0, 0));
-        dc.PatBlt(0, 0, 1, 1);
-        dc.SelBrush(OrbImgUt::Rgb(0, 0, 255));
-        dc.PatBlt(1, 0, 1, 1);
-    });
+    Com<IDirect3DTexture9> tex =
+        Painted(2, 1, 1, D3DFMT_X8R8G8B8, [](OrbImgUt::DeviceContext& dc, UINT) { RedThenBlue(dc, 2, 1); });
     ASSERT_TRUE(tex);
     ASSERT_EQ(device->SetTexture(0, tex.get()), D3D_OK);
     const Bgr r = FromArgb(kRed), b = FromArgb(kBlue);
