@@ -156,7 +156,7 @@ HRESULT Surface::GetDC(HDC* dc) {
     }
     m_dcImage->Dc = OrbImgUt::TDcState{};
     // A new picture is black already, as a level never written is.
-    if (!zero || m_kind == Kind::Plain)
+    if (!zero)
         for (int y = 0; y < int(m_desc.Height); ++y)
             ToBgrRow(*m_layout, Row(y), m_dcImage->TopRow(y), int(m_desc.Width));
     m_dc = std::make_unique<OrbImgUt::DeviceContext>(*m_dcImage);
@@ -226,11 +226,8 @@ void Texture::Bind(const std::array<GLint, 4>& sampling) {
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Surface& s = *m_levels[i];
         if (!s.Dirty()) continue;
-        if (!s.HeldBytes()) {
-            D3DLOCKED_RECT zeros;  // a level never written shows black, whatever OpenGL began with
-            if (FAILED(s.LockRect(&zeros, nullptr, D3DLOCK_READONLY))) continue;
-            s.UnlockRect();
-        }
+        // A level never written shows black, whatever OpenGL began with.
+        if (!s.HoldMemory()) continue;
         // Rows padded to 4 bytes, as the unpack alignment reads them.
         glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height),
                         s.Layout().glFormat, s.Layout().glType, s.Row(0));

@@ -89,6 +89,9 @@ public:
     void SetClean();
     // Bytes of system memory the surface holds now.
     size_t HeldBytes() const { return m_memory ? size_t(m_pitch) * m_desc.Height : 0; }
+    // The memory, made on demand for a texture's level (black, or read back from OpenGL);
+    // false when it cannot be had.
+    bool HoldMemory();
 
 private:
     std::shared_ptr<DeviceCore> m_core;
@@ -100,8 +103,6 @@ private:
     struct FreeBytes {
         void operator()(uint8_t* p) const;
     };
-    // The memory, made on demand for a texture's level; false when memory runs out.
-    bool HoldMemory();
 
     Texture* m_container;
     UINT m_level;

@@ -93,12 +93,10 @@ bool TGalTexDX9::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     }
     // Each smaller level averages the one above it, read while that one's context is still out.
     std::unique_ptr<LevelDc> above;
-    const TDibImg* larger = dc->Dib();
     for (int i = 1; i < m_levels && (side >> i) > 0; ++i) {
         auto level = std::make_unique<LevelDc>(*m_texture, UINT(i));
         if (!level->Dc()) break;
-        Halftone(*level->Dc(), side >> i, side >> i, *larger);
-        larger = level->Dc()->Dib();
+        Halftone(*level->Dc(), side >> i, side >> i, above ? *above->Dc()->Dib() : *dc->Dib());
         above = std::move(level);
     }
     return true;
