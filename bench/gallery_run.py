@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Runs the real show under Xvfb on the camera album and reports, per configuration, the largest
+"""Runs the real show under Xvfb on the camera album (or, with --demo, the demo album) and reports, per configuration, the largest
 resident size (VmHWM) and the CPU used (every thread, as % of one core), sampled from /proc:
 the album's pages as the reference, then the gallery in each engine with and without View Photos.
 
   gallery_run.py TAVROSS MAKECAMALBUM [--seconds S] [--pages N] [--display :N] [--size WxH]
-                 [--smoothness K] [--only NAME]
+                 [--smoothness K] [--only NAME] [--demo MAKEDEMO]
 
 Everything runs in a temporary XDG_CONFIG_HOME with a camera album made there (24-megapixel
 photos), so the user's own settings are never touched. Compare the figures of one run as ratios:
@@ -100,6 +100,7 @@ def main():
     p.add_argument('--size', default='1920x1080')
     p.add_argument('--smoothness', type=int, default=5)
     p.add_argument('--only', default='')
+    p.add_argument('--demo', default='', help='makedemo: run on the demo album instead')
     args = p.parse_args()
 
     work = tempfile.mkdtemp(prefix='gallery_run.')
@@ -113,6 +114,11 @@ def main():
                               env=env, stdout=subprocess.DEVNULL)
         if made.returncode != 0:
             sys.exit('makecamalbum failed')
+        if args.demo:
+            # The camera album's settings stay; only the album changes.
+            made = subprocess.run([args.demo, os.path.join(work, 'demo'), '--use'], env=env, stdout=subprocess.DEVNULL)
+            if made.returncode != 0:
+                sys.exit('makedemo failed')
         time.sleep(0.5)
         runs = [('pages', 0, None)]
         for engine, label in (('O', 'OpenGL'), ('9', 'Direct3D 9')):

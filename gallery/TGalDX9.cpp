@@ -383,7 +383,7 @@ void TGalDX9::MakeCaptionTexture(DxPict& pict, int style, float radius) {
     ForgetBound();
     if (!pict.captionTex->SetCaption(&img, fit)) return;
     const GalBatch quad = gallery::BuildCaption(pict.Place, pict.PhotoCorners, style, radius, DoorGap,
-                                                m_core->FrameScale, fit.uExt, fit.vExt);
+                                                m_core->FrameScale, fit);
     pict.CaptionReady = Fill(pict.caption, {&quad});
 }
 

@@ -480,7 +480,7 @@ void TGalOGL::MakeCaptionTexture(GlPict& pict, int style, float radius) {
     const TexFit fit = gallery::CaptionFit(img.Width(), img.Height(), m_core->GalOpts.HalfTexSize());
     if (!pict.captionTex->SetCaption(&img, fit)) return;
     GalBatch quad = gallery::BuildCaption(pict.Place, pict.PhotoCorners, style, radius, DoorGap, m_core->FrameScale,
-                                          fit.uExt, fit.vExt);
+                                          fit);
     gallery::MirrorHeights(quad);
     Upload(pict.caption, {&quad}, pict.captionTex.get());
     pict.CaptionReady = true;

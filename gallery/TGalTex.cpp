@@ -57,19 +57,26 @@ TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize) {
     case 'f': f.side = kFrameSide; break;
     default: f.side = texSize; break;
     }
-    f.usedW = f.usedH = f.side;
+    f.usedW = f.usedH = f.width = f.height = f.side;
     if (kind == 's' || kind == 't' || w <= 0 || h <= 0 || w == h) return f;
     const int shorter = int(float(f.side) * float(std::min(w, h)) / float(std::max(w, h)) + 0.5f);
-    (w > h ? f.usedH : f.usedW) = shorter;
+    (w > h ? f.usedH : f.usedW) = std::max(1, shorter);
     f.uExt = float(f.usedW) / float(f.side);
     f.vExt = float(f.usedH) / float(f.side);
-    return f;
+    return kind == 'p' ? Trimmed(f) : f;
+}
+
+TexFit Trimmed(TexFit fit) {
+    fit.width = fit.usedW;
+    fit.height = fit.usedH;
+    fit.uExt = fit.vExt = 1;
+    return fit;
 }
 
 bool TextureOutdated(const TexFit& made, int quality, char kind, const TexFit* fit, int halfTexSize, int texSize,
                      int optsQuality) {
     return (kind == 's' && made.side != halfTexSize) || (!fit && kind == 'p' && made.side != texSize) ||
-           (fit && made.side != fit->side) || quality != optsQuality;
+           (fit && (made.width != fit->width || made.height != fit->height)) || quality != optsQuality;
 }
 
 TGalTex::TGalTex(TAlbum* album, TAppCore* core, bool bgra, GLenum wrap)
@@ -103,9 +110,9 @@ bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     m_imgW = source->Width();
     m_imgH = source->Height();
     m_fit = fit ? *fit : FitTexture(kind, m_imgW, m_imgH, opts.HalfTexSize(), opts.TexSize());
-    const int side = m_fit.side;
+    const int side = m_fit.side, width = m_fit.width, height = m_fit.height;
     TDibImg work;
-    if (!work.CreateDib(side, side, 0, 0)) return false;
+    if (!work.CreateDib(width, height, 0, 0)) return false;
 
     const GLenum format = m_bgra ? GL_BGR : GL_RGB;
     if (!m_name) {
@@ -117,10 +124,11 @@ bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
         const GLint wrap = kind == 'p' ? GL_CLAMP : GLint(m_wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, side, side, 0, format, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
         if (m_quality > 2)
-            for (int s = side / 2; s >= 1; s /= 2, ++m_levels)
-                glTexImage2D(GL_TEXTURE_2D, m_levels, 3, s, s, 0, format, GL_UNSIGNED_BYTE, nullptr);
+            for (; (width | height) >> m_levels; ++m_levels)
+                glTexImage2D(GL_TEXTURE_2D, m_levels, 3, LevelSide(width, m_levels), LevelSide(height, m_levels), 0,
+                             format, GL_UNSIGNED_BYTE, nullptr);
     } else {
         glBindTexture(GL_TEXTURE_2D, m_name);
     }
@@ -136,19 +144,20 @@ bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
         for (int y = 0; y < side; y += src.Height())
             for (int x = 0; x < side; x += src.Width()) dc.BitBlt(x, y, src.Width(), src.Height(), src, 0, 0);
     } else {
-        Halftone(work, 0, side - m_fit.usedH, m_fit.usedW, m_fit.usedH, src);
+        Halftone(work, 0, height - m_fit.usedH, m_fit.usedW, m_fit.usedH, src);
     }
     if (!m_bgra) SwapRedBlue(work);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, format, GL_UNSIGNED_BYTE, work.Pixels());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, work.Pixels());
     if (m_quality >= 3) {
         // Each smaller level averages the one above it.
         TDibImg levels[2];
         const TDibImg* larger = &work;
-        for (int i = 1; i < m_levels && (side >> i) != 0; ++i) {
+        for (int i = 1; i < m_levels; ++i) {
             TDibImg& level = levels[i % 2];
-            if (!level.CreateDib(side >> i, side >> i, 0, 0)) break;
-            Halftone(level, 0, 0, side >> i, side >> i, *larger);
-            glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, side >> i, side >> i, format, GL_UNSIGNED_BYTE, level.Pixels());
+            const int w = LevelSide(width, i), h = LevelSide(height, i);
+            if (!level.CreateDib(w, h, 0, 0)) break;
+            Halftone(level, 0, 0, w, h, *larger);
+            glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, w, h, format, GL_UNSIGNED_BYTE, level.Pixels());
             larger = &level;
         }
     }

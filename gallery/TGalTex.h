@@ -12,15 +12,22 @@ namespace OrbImgUt {
 class TDibImg;
 }
 
-// Where a bitmap of w x h lands in the square texture of its kind: "s" surface pattern (the
-// half texture size, filled), "t" door or caption (512, filled), "b" border (512), "f" frame
-// piece (256) and "p" photo (the texture size) keeping the bitmap's aspect.
+// Where a bitmap of w x h lands in the square of its kind: "s" surface pattern (the half
+// texture size, filled), "t" door or caption (512, filled), "b" border (512), "f" frame piece
+// (256) and "p" photo (the texture size) keeping the bitmap's aspect. The texture is width x
+// height: the square, except that a photo's or a caption's (Trimmed) holds only the part it uses.
 struct TexFit {
     int side = 0;
     int usedW = 0, usedH = 0;
     float uExt = 1, vExt = 1;
+    int width = 0, height = 0;
 };
 TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize);
+// The fit with the texture cut down to the used part, which then spans it whole: the rows and
+// columns a photo or caption leaves empty would cost memory and show nothing.
+TexFit Trimmed(TexFit fit);
+// A side at mip level `level`: halved per level, never below one texel.
+inline int LevelSide(int side, int level) { return side >> level > 0 ? side >> level : 1; }
 
 // A texture made with `made` at `quality` is made anew for an upload of kind (with the caption's
 // fit, when given) once the options' sizes or quality no longer match it.

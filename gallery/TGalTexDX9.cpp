@@ -1,5 +1,7 @@
 #include "gallery/TGalTexDX9.h"
 
+#include <algorithm>
+
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
@@ -66,12 +68,12 @@ bool TGalTexDX9::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     if (!source || !source->HasPixels() || !m_device) return false;
     m_quality = opts.Quality();
     m_fit = fit ? *fit : FitTexture(kind, source->Width(), source->Height(), opts.HalfTexSize(), opts.TexSize());
-    const int side = m_fit.side;
-    if (side <= 0) return false;
+    const int side = m_fit.side, width = m_fit.width, height = m_fit.height;
+    if (width <= 0 || height <= 0) return false;
     if (!m_texture) {
-        m_levels = MipLevelCount(side, m_quality);
+        m_levels = MipLevelCount(std::max(width, height), m_quality);
         IDirect3DTexture9* texture = nullptr;
-        if (FAILED(m_device->CreateTexture(UINT(side), UINT(side), UINT(m_levels), 0, m_format, D3DPOOL_MANAGED,
+        if (FAILED(m_device->CreateTexture(UINT(width), UINT(height), UINT(m_levels), 0, m_format, D3DPOOL_MANAGED,
                                            &texture, nullptr)))
             return false;
         m_texture.reset(texture);
@@ -93,10 +95,10 @@ bool TGalTexDX9::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     }
     // Each smaller level averages the one above it, read while that one's context is still out.
     std::unique_ptr<LevelDc> above;
-    for (int i = 1; i < m_levels && (side >> i) > 0; ++i) {
+    for (int i = 1; i < m_levels; ++i) {
         auto level = std::make_unique<LevelDc>(*m_texture, UINT(i));
         if (!level->Dc()) break;
-        Halftone(*level->Dc(), side >> i, side >> i, above ? *above->Dc()->Dib() : *dc->Dib());
+        Halftone(*level->Dc(), LevelSide(width, i), LevelSide(height, i), above ? *above->Dc()->Dib() : *dc->Dib());
         above = std::move(level);
     }
     return true;

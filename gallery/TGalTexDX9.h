@@ -1,6 +1,6 @@
 #pragma once
-// The Direct3D side of a gallery texture: the bitmap fitted as FitTexture says into a square
-// managed texture of the renderer's format, drawn through the level surfaces' device contexts,
+// The Direct3D side of a gallery texture: the bitmap fitted as FitTexture says into a managed
+// texture of the renderer's format and the fit's size, drawn through the level surfaces' device contexts,
 // with mip levels resampled (halftone) from the full-size level rather than chained.
 #include <memory>
 
@@ -21,7 +21,7 @@ struct ComRelease {
 template <class T>
 using ComPtr = std::unique_ptr<T, ComRelease>;
 
-// Levels of a new texture of side S: one for qualities 1 to 3; above, one plus the halvings
+// Levels of a new texture whose longer side is S: one for qualities 1 to 3; above, one plus the halvings
 // that bring S down to 16 (qualities 4 and 5) or 8 (quality 6).
 int MipLevelCount(int side, int quality);
 

@@ -169,28 +169,29 @@ TexFit CaptionFit(int w, int h, int side) {
     TexFit f;
     f.side = side;
     f.usedW = f.usedH = side;
-    if (w <= 0 || h <= 0) return f;
+    if (w <= 0 || h <= 0) return Trimmed(f);
     if (w > h) f.usedH = int(float(h) / float(w) * float(side) + 0.5f);
     else f.usedW = int(float(w) / float(h) * float(side) + 0.5f);
-    f.uExt = float(f.usedW) / float(side);
-    f.vExt = float(f.usedH) / float(side);
-    return f;
+    f.usedW = std::max(1, f.usedW);
+    f.usedH = std::max(1, f.usedH);
+    return Trimmed(f);
 }
 
-CaptionSize CaptionQuadSize(float vExt) {
+CaptionSize CaptionQuadSize(float fill) {
     CaptionSize s{0.5f, kCaptionHeight};
-    if (vExt <= 0) return s;
-    s.width = kCaptionHeight / vExt;
+    if (fill <= 0) return s;
+    s.width = kCaptionHeight / fill;
     if (s.width > kCaptionMaxWidth) {
         s.width = kCaptionMaxWidth;
-        s.height = kCaptionMaxWidth * vExt;
+        s.height = kCaptionMaxWidth * fill;
     }
     return s;
 }
 
 GalBatch BuildCaption(const GalPlacement& p, const std::array<Vec3, 4>& photo, int style, float radius, float gap,
-                      float frameScale, float uExt, float vExt) {
-    const CaptionSize size = CaptionQuadSize(vExt);
+                      float frameScale, const TexFit& fit) {
+    const CaptionSize size = CaptionQuadSize(fit.side > 0 ? float(fit.usedH) / float(fit.side) : 0);
+    const float uExt = fit.uExt, vExt = fit.vExt;
     const float q = size.width / 2;
     Xz a, b;
     if (style == TGallery::kBillboards) {

@@ -46,18 +46,21 @@ struct PictureGeometry {
 
 PictureGeometry BuildPicture(const GalPlacement& p, const PictureLook& look);
 
-// Where a caption bitmap of w x h lands in a square texture of side, keeping its aspect.
+// Where a caption bitmap of w x h lands in a square of side, keeping its aspect; the texture
+// holds only that part (Trimmed).
 TexFit CaptionFit(int w, int h, int side);
 
 struct CaptionSize {
     float width = 0, height = 0;
 };
-CaptionSize CaptionQuadSize(float vExt);
+// The quad of a caption whose fit (CaptionFit) fills `fill` of its square's height.
+CaptionSize CaptionQuadSize(float fill);
 
 // The caption quad below the photo of the placement (its y the photo's bottom, the corners'
-// x and z its ends); radius is the gallery's MaxZ for the round rooms.
+// x and z its ends), sized and mapped by the caption's fit; radius is the gallery's MaxZ for
+// the round rooms.
 GalBatch BuildCaption(const GalPlacement& p, const std::array<Vec3, 4>& photoCorners, int style, float radius,
-                      float gap, float frameScale, float uExt, float vExt);
+                      float gap, float frameScale, const TexFit& fit);
 
 // Mirrors every height (the OpenGL axes).
 void MirrorHeights(GalBatch& b);

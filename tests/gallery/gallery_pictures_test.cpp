@@ -96,7 +96,8 @@ TEST(PictureGeometry, CornersPerWallSide) {
         EXPECT_EQ(g.corners.vertices.size(), 16u);
         EXPECT_EQ(g.bars.vertices.size(), 16u);
         EXPECT_TRUE(g.stand.Empty());
-        const GalBatch caption = gallery::BuildCaption(p, g.photoCorners, TGallery::kRectangular, 0, 0.01f, 0.11f, 1, 0.5f);
+        const GalBatch caption = gallery::BuildCaption(p, g.photoCorners, TGallery::kRectangular, 0, 0.01f, 0.11f,
+                                                       gallery::CaptionFit(200, 100, 512));
         const GalVertex& v = caption.vertices[0];
         EXPECT_NEAR(c.side == 'l' || c.side == 'r' ? v.x : v.z, c.captionFixed, 1e-5);
         EXPECT_FLOAT_EQ(caption.vertices[3].y, -1 - 0.11f - 0.02f);  // the caption's top
@@ -184,8 +185,11 @@ TEST(PictureGeometry, CaptionFitAndSize) {
     const TexFit fit = gallery::CaptionFit(600, 20, 512);
     EXPECT_EQ(fit.usedW, 512);
     EXPECT_EQ(fit.usedH, 17);
-    EXPECT_FLOAT_EQ(fit.vExt, 0.033203125f);
-    const gallery::CaptionSize wide = gallery::CaptionQuadSize(fit.vExt);
+    // The texture is the strip alone, mapped whole.
+    EXPECT_EQ(fit.width, 512);
+    EXPECT_EQ(fit.height, 17);
+    EXPECT_FLOAT_EQ(fit.vExt, 1.0f);
+    const gallery::CaptionSize wide = gallery::CaptionQuadSize(float(fit.usedH) / float(fit.side));
     EXPECT_FLOAT_EQ(wide.width, 2.0f);
     EXPECT_FLOAT_EQ(wide.height, 0.06640625f);
     const gallery::CaptionSize small = gallery::CaptionQuadSize(0.25f);

@@ -184,20 +184,25 @@ TEST(GalleryTexture, FittingByKind) {
         int w, h;
         int side, usedW, usedH;
         float uExt, vExt;
+        int width, height;
     };
+    // A photo's texture holds only the rows or columns the photo fills.
     const Case cases[] = {
-        {'p', 1200, 800, 1024, 1024, 683, 1.0f, 0.6669922f},
-        {'p', 800, 1200, 1024, 683, 1024, 0.6669922f, 1.0f},
-        {'b', 600, 200, 512, 512, 171, 1.0f, 0.33398438f},
-        {'f', 300, 300, 256, 256, 256, 1, 1},
-        {'s', 100, 60, 512, 512, 512, 1, 1},
-        {'t', 90, 10, 512, 512, 512, 1, 1},
+        {'p', 1200, 800, 1024, 1024, 683, 1, 1, 1024, 683},
+        {'p', 800, 1200, 1024, 683, 1024, 1, 1, 683, 1024},
+        {'p', 5000, 2, 1024, 1024, 1, 1, 1, 1024, 1},
+        {'b', 600, 200, 512, 512, 171, 1.0f, 0.33398438f, 512, 512},
+        {'f', 300, 300, 256, 256, 256, 1, 1, 256, 256},
+        {'s', 100, 60, 512, 512, 512, 1, 1, 512, 512},
+        {'t', 90, 10, 512, 512, 512, 1, 1, 512, 512},
     };
     for (const Case& c : cases) {
         const TexFit f = FitTexture(c.kind, c.w, c.h, 512, 1024);
         EXPECT_EQ(f.side, c.side) << c.kind;
         EXPECT_EQ(f.usedW, c.usedW) << c.kind;
         EXPECT_EQ(f.usedH, c.usedH) << c.kind;
+        EXPECT_EQ(f.width, c.width) << c.kind;
+        EXPECT_EQ(f.height, c.height) << c.kind;
         EXPECT_FLOAT_EQ(f.uExt, c.uExt) << c.kind;
         EXPECT_FLOAT_EQ(f.vExt, c.vExt) << c.kind;
     }
@@ -233,18 +238,22 @@ TEST_F(GlRenderer, UploadsTileAPatternAndSeatAPhoto) {
             EXPECT_EQ(int(p[1]), 59 - y % 60) << "texel " << x << "," << t;
         }
 
-    // A photo of 1200 x 800 fills texture rows 0..682 and leaves the rest black.
+    // A photo of 1200 x 800 fills a texture of 1024 x 683 to its last row.
     OrbImgUt::TDibImg photo;
     ASSERT_TRUE(photo.CreateDib(1200, 800, 0, 0));
     std::memset(photo.Pixels(), 200, photo.ImageBytes());
     TGalTex ptex(album.get(), core, true, GL_REPEAT);
     ASSERT_TRUE(ptex.SetImage(&photo, 'p'));
-    EXPECT_FLOAT_EQ(ptex.VExtent(), 0.6669922f);
-    std::vector<uint8_t> ptexels(1024 * 1024 * 3);
+    EXPECT_FLOAT_EQ(ptex.VExtent(), 1.0f);
     glBindTexture(GL_TEXTURE_2D, ptex.Name());
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 683);
+    std::vector<uint8_t> ptexels(size_t(1024 * 3) * 683);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, ptexels.data());
-    EXPECT_EQ(ptexels[size_t(682) * 1024 * 3 + 500 * 3], 200);
-    EXPECT_EQ(ptexels[size_t(683) * 1024 * 3 + 500 * 3], 0);
+    for (size_t row : {0, 341, 682}) EXPECT_EQ(ptexels[row * 1024 * 3 + 500 * 3], 200) << row;
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
