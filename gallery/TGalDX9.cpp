@@ -84,7 +84,8 @@ QString CreateFailureText(HRESULT result, D3DFORMAT adapter, D3DFORMAT texture, 
 
 // A picture with its textures and its photo, frame and caption buffers.
 struct TGalDX9::DxPict : TGalPict {
-    std::unique_ptr<TGalTexDX9> photoTex, cornerTex, sideTex, captionTex;
+    std::shared_ptr<TGalTexDX9> photoTex, cornerTex, sideTex;
+    std::unique_ptr<TGalTexDX9> captionTex;
     Buffer photo, frame, caption;
     int uploadedVersion = 0;
 };
@@ -353,26 +354,10 @@ void TGalDX9::FreePictureTextures(TGalPict& pict) { FreePicture(static_cast<DxPi
 bool TGalDX9::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) {
     if (!m_device) return false;
     DxPict& p = static_cast<DxPict&>(pict);
-    const TGalOptsRec& opts = m_core->GalOpts;
-    const int side = PhotoTextureSide();
-    if (p.photoTex && (p.photoTex->Fit().side != side || p.photoTex->Quality() != opts.Quality()))
-        p.photoTex.reset();
-    const uint8_t n = p.FrameImage;
-    const bool frameImage = n >= 1 && n <= m_core->FrameCorners.size();
-    if (frameImage && (!p.cornerTex || !p.sideTex)) {
-        p.cornerTex = NewTexture();
-        p.sideTex = NewTexture();
-        p.Changed = true;
-    }
-    if (!p.photoTex || p.Changed) {
-        if (!p.photoTex) p.photoTex = NewTexture();
-        // A photo that cannot be uploaded hangs untextured rather than not at all.
-        p.photoTex->SetPhoto(&photo, side);
-        if (frameImage) UploadFramePieces(*m_core, n, *p.cornerTex, *p.sideTex);
-    }
-    p.PhotoU = p.photoTex->UExtent();
-    p.PhotoV = p.photoTex->VExtent();
-    return true;
+    auto make = [this] { return std::shared_ptr<TGalTexDX9>(NewTexture()); };
+    // A photo that cannot be uploaded hangs untextured rather than not at all.
+    return GivePictureTextures(*m_core, p, static_cast<const DxPict*>(HungTwin(p)), photo, PhotoTextureSide(),
+                               m_framePieces, make, true);
 }
 
 void TGalDX9::MakeCaptionTexture(DxPict& pict, int style, float radius) {

@@ -10,6 +10,7 @@
 #include "d3d9/d3d9.h"
 #include "gallery/TGalTexDX9.h"
 #include "gallery/TGallery.h"
+#include "gallery/picture_textures.h"
 
 class TGalDX9 : public TGallery {
 public:
@@ -104,4 +105,5 @@ private:
     std::array<std::unique_ptr<TGalTexDX9>, 3> m_surfaceTex;
     std::array<std::unique_ptr<TGalTexDX9>, 2> m_doorTex;
     std::unique_ptr<TGalTexDX9> m_borderTex;
+    FramePieceTextures<TGalTexDX9> m_framePieces;
 };

@@ -56,7 +56,8 @@ const TGalOGL::ShaderTexts& TGalOGL::DefaultShaders() {
 
 // A picture with its textures and the buffers of its photo, frame parts, stand and caption.
 struct TGalOGL::GlPict : TGalPict {
-    std::unique_ptr<TGalTex> photoTex, cornerTex, sideTex, captionTex;
+    std::shared_ptr<TGalTex> photoTex, cornerTex, sideTex;
+    std::unique_ptr<TGalTex> captionTex;
     GpuBatch photo, corners, bars, stand, caption;
     int uploadedVersion = 0;
 };
@@ -449,28 +450,9 @@ bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo
     if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return false;
     GlPict& p = static_cast<GlPict&>(pict);
     FreePicture(p, false);
-    const TGalOptsRec& opts = m_core->GalOpts;
-    const int quality = opts.Quality();
-    const int side = PhotoTextureSide();
-    if (p.photoTex && (p.photoTex->Fit().side != side || p.photoTex->Quality() != quality)) p.photoTex.reset();
-    const uint8_t n = p.FrameImage;
-    const bool frameImage = n >= 1 && n <= m_core->FrameCorners.size();
-    if (frameImage && (!p.cornerTex || !p.sideTex)) {
-        p.cornerTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
-        p.sideTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
-        p.Changed = true;
-    }
-    if (!p.photoTex || p.Changed) {
-        if (!p.photoTex) p.photoTex = std::make_unique<TGalTex>(m_album, m_core, m_bgra, m_wrap);
-        if (!p.photoTex->SetPhoto(&photo, side)) {
-            p.photoTex.reset();
-            return false;
-        }
-        if (frameImage) UploadFramePieces(*m_core, n, *p.cornerTex, *p.sideTex);
-    }
-    p.PhotoU = p.photoTex->UExtent();
-    p.PhotoV = p.photoTex->VExtent();
-    return true;
+    auto make = [this] { return std::make_shared<TGalTex>(m_album, m_core, m_bgra, m_wrap); };
+    return GivePictureTextures(*m_core, p, static_cast<const GlPict*>(HungTwin(p)), photo, PhotoTextureSide(),
+                               m_framePieces, make, false);
 }
 
 void TGalOGL::MakeCaptionTexture(GlPict& pict, int style, float radius) {

@@ -12,6 +12,7 @@
 #include "gallery/TGalTex.h"
 #include "gallery/TGlExt.h"
 #include "gallery/gallery_meshes.h"
+#include "gallery/picture_textures.h"
 
 class TGalOGL : public TGallery {
 public:
@@ -97,4 +98,5 @@ private:
     std::array<std::unique_ptr<TGalTex>, 3> m_surfaceTex;
     std::array<std::unique_ptr<TGalTex>, 2> m_doorTex;
     std::unique_ptr<TGalTex> m_borderTex;
+    FramePieceTextures<TGalTex> m_framePieces;
 };

@@ -220,6 +220,8 @@ protected:
     virtual std::unique_ptr<TGalPict> NewPicture() { return std::make_unique<TGalPict>(); }
     virtual bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) { return true; }
     virtual void FreePictureTextures(TGalPict& pict) {}
+    // An earlier hung picture of the same album photo as pict, or null.
+    const TGalPict* HungTwin(const TGalPict& pict) const;
     // Meshes of the current gallery are in place; generation forces a new style without them.
     virtual bool HasMeshes() const { return true; }
     virtual bool RunCommand(int code);

@@ -221,6 +221,17 @@ void TGallery::PlacePicture(int t) {
     }
 }
 
+const TGalPict* TGallery::HungTwin(const TGalPict& pict) const {
+    for (int i = 0; i < HungCount && i < int(Pictures.size()); ++i) {
+        const TGalPict& q = *Pictures[size_t(i)];
+        if (&q == &pict) break;
+        if (q.Place.page == pict.Place.page && q.Place.slot == pict.Place.slot && q.PhotoPath == pict.PhotoPath &&
+            !q.Changed)
+            return &q;
+    }
+    return nullptr;
+}
+
 bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement place, bool framesTextured,
                            const OrbImgUt::TDibImg* photo) {
     const size_t slot = size_t(place.slot);

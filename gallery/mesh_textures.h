@@ -1,7 +1,6 @@
 #pragma once
-// The textures of a gallery's meshes and pictures as either engine makes them: the three surface
-// patterns (after the role shift), the door and its mirrored twin, the border, and the two
-// pieces of a picture's frame image.
+// The textures of a gallery's meshes as either engine makes them: the three surface patterns
+// (after the role shift), the door and its mirrored twin, and the border.
 #include <array>
 #include <memory>
 
@@ -39,15 +38,4 @@ bool MakeMeshTextures(TAlbum& album, TAppCore& core, int roleShift, Make make,
         looks.borderV = border->VExtent();
     }
     return true;
-}
-
-// Uploads the corner and side piece of frame image n (1..13), loading it first when the core
-// lacks a piece; a frame image that cannot be had leaves the textures as they are.
-template <class Tex>
-void UploadFramePieces(TAppCore& core, uint8_t n, Tex& corner, Tex& side) {
-    const size_t i = size_t(n - 1);
-    if (!core.FrameCorners[i] || !core.FrameSides[i]) core.LoadFrameImage(n, false);
-    if (!core.FrameCorners[i] || !core.FrameSides[i]) return;
-    corner.SetImage(core.FrameCorners[i].get(), 'f');
-    side.SetImage(core.FrameSides[i].get(), 'f');
 }

@@ -2,10 +2,13 @@
 // whose photographs are missing.
 #include <chrono>
 #include <future>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "core/decode_pool.h"
 #include "gallery/gallery_pictures.h"
+#include "gallery/picture_textures.h"
 #include "tests/gallery/gallery_fixture.h"
 
 using gallery::Axes;
@@ -298,6 +301,136 @@ TEST_F(Hanging, ATickEndsOnceItsBudgetIsSpent) {
     ASSERT_EQ(g.HungCount, 12);
     EXPECT_GE(ticks, 4);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(g.Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
+}
+
+namespace {
+
+// A texture that counts its uploads and keeps the quality in force at the last one.
+struct FakeTex {
+    explicit FakeTex(TAppCore* core) : core(core) {}
+    bool SetPhoto(const OrbImgUt::TDibImg* source, int side) {
+        ++uploads;
+        fit = FitTexture('p', source->Width(), source->Height(), 0, side);
+        quality = core->GalOpts.Quality();
+        return !refuse;
+    }
+    bool SetImage(const OrbImgUt::TDibImg*, char) {
+        ++uploads;
+        fit.side = 256;
+        quality = core->GalOpts.Quality();
+        return true;
+    }
+    const TexFit& Fit() const { return fit; }
+    int Quality() const { return quality; }
+    float UExtent() const { return fit.uExt; }
+    float VExtent() const { return fit.vExt; }
+
+    TAppCore* core;
+    TexFit fit;
+    int quality = 0, uploads = 0;
+    bool refuse = false;
+};
+
+struct FakePict : TGalPict {
+    std::shared_ptr<FakeTex> photoTex, cornerTex, sideTex;
+};
+
+// An engine whose pictures get their textures as the real engines give them.
+class SharingTextures : public TGallery {
+public:
+    using TGallery::TGallery;
+    const FakePict& Pict(int i) const { return static_cast<const FakePict&>(*Pictures[size_t(i)]); }
+
+protected:
+    std::unique_ptr<TGalPict> NewPicture() override { return std::make_unique<FakePict>(); }
+    bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) override {
+        auto& p = static_cast<FakePict&>(pict);
+        auto make = [this] { return std::make_shared<FakeTex>(m_core); };
+        return GivePictureTextures(*m_core, p, static_cast<const FakePict*>(HungTwin(p)), photo, PhotoTextureSide(),
+                                   m_frames, make, false);
+    }
+
+private:
+    FramePieceTextures<FakeTex> m_frames;
+};
+
+}  // namespace
+
+// A gallery with more places than the album has photos hangs the first photos again: those
+// pictures share the first hanging's photo texture, and every picture in one frame image shares
+// that image's two pieces.
+TEST_F(Hanging, TwinsShareTheirPhotoTextureAndAFrameImageIsUploadedOnce) {
+    PhotoAlbum(1);
+    Script({1});
+    Only({TGallery::kCorridor});
+    Photos(12, 12);
+    album->Opts.SetShowFrames(true);
+    album->Opts.SetFrameChoice(14);  // a frame image by photo
+    SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
+    ASSERT_TRUE(g.Init(true));
+    g.HangPictures(0);
+    ASSERT_EQ(g.HungCount, 12);
+    std::set<const FakeTex*> photos;
+    std::map<uint8_t, const FakeTex*> corners;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const FakePict& p = g.Pict(i);
+        ASSERT_TRUE(p.photoTex);
+        EXPECT_EQ(p.photoTex->uploads, 1);
+        if (i >= 8) EXPECT_EQ(p.photoTex, g.Pict(i - 8).photoTex);
+        photos.insert(p.photoTex.get());
+        ASSERT_GE(p.FrameImage, 1);
+        ASSERT_TRUE(p.cornerTex && p.sideTex);
+        EXPECT_EQ(p.cornerTex->uploads, 1);
+        EXPECT_EQ(p.sideTex->uploads, 1);
+        const auto [at, first] = corners.emplace(p.FrameImage, p.cornerTex.get());
+        if (!first) EXPECT_EQ(at->second, p.cornerTex.get()) << "frame image " << int(p.FrameImage);
+    }
+    EXPECT_EQ(photos.size(), 8u);
+    EXPECT_GT(corners.size(), 1u);
+}
+
+// A picture that changes while it shares its photo texture takes a new one and leaves its
+// twin's as it was; a picture alone keeps its texture and uploads into it. A frame image's pieces
+// are made again once the quality they were made at is no longer the options'.
+TEST_F(Hanging, AChangedTwinTakesItsOwnTexture) {
+    OrbImgUt::TDibImg photo;
+    ASSERT_TRUE(photo.CreateDib(40, 30, 0, 0));
+    FramePieceTextures<FakeTex> frames;
+    auto make = [this] { return std::make_shared<FakeTex>(core); };
+    FakePict a, b;
+    a.FrameImage = b.FrameImage = 3;
+    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, b, &a, photo, 512, frames, make, false));
+    ASSERT_EQ(b.photoTex, a.photoTex);
+    EXPECT_EQ(b.cornerTex, a.cornerTex);
+
+    b.Changed = true;
+    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), photo, 512, frames, make, false));
+    EXPECT_NE(b.photoTex, a.photoTex);
+    EXPECT_EQ(a.photoTex->uploads, 1);
+    const FakeTex* own = b.photoTex.get();
+    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), photo, 512, frames, make, false));
+    EXPECT_EQ(b.photoTex.get(), own);
+    EXPECT_EQ(own->uploads, 2);
+
+    core->GalOpts.SetQuality(core->GalOpts.Quality() == 6 ? 5 : 6);
+    const FakeTex* before = a.cornerTex.get();
+    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), photo, 512, frames, make, false));
+    EXPECT_NE(a.cornerTex.get(), before);
+    EXPECT_EQ(a.cornerTex->Quality(), core->GalOpts.Quality());
+
+    // An upload that fails leaves the picture without a photo texture.
+    FakePict c;
+    auto refusing = [this] {
+        auto t = std::make_shared<FakeTex>(core);
+        t->refuse = true;
+        return t;
+    };
+    EXPECT_FALSE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), photo, 512, frames, refusing, false));
+    EXPECT_FALSE(c.photoTex);
+    EXPECT_TRUE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), photo, 512, frames, refusing, true));
+    EXPECT_TRUE(c.photoTex);
 }
 
 // A photo texture is no larger than the frame can show: the options' size, capped by the
