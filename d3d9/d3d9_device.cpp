@@ -1,4 +1,5 @@
 // The device: Direct3D's fixed-function pipeline on OpenGL's, drawing into framebuffer objects.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -421,14 +422,20 @@ public:
         }
         const int w = int(a.Width), h = int(a.Height);
         const size_t rowBytes = size_t(w) * 4;
-        if (m_readPixels.size() < rowBytes * size_t(h)) m_readPixels.resize(rowBytes * size_t(h));
+        // A band of rows at a time, so the read-back never holds a second copy of the target.
+        constexpr int kBandRows = 64;
+        const int band = std::min(h, kBandRows);
+        if (m_readPixels.size() != rowBytes * size_t(band)) m_readPixels.assign(rowBytes * size_t(band), 0);
         m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, from->Framebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, m_readPixels.data());
+        for (int bottom = 0; bottom < h; bottom += band) {
+            const int rows = std::min(band, h - bottom);
+            glReadPixels(0, bottom, w, rows, GL_BGRA, GL_UNSIGNED_BYTE, m_readPixels.data());
+            // OpenGL hands the bottom row first; surfaces keep the top row first.
+            for (int r = 0; r < rows; ++r)
+                FromBgraRow(to->Layout(), m_readPixels.data() + size_t(r) * rowBytes, to->Row(h - 1 - bottom - r), w);
+        }
         m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, m_target->Framebuffer());
-        // OpenGL hands the bottom row first; surfaces keep the top row first.
-        for (int y = 0; y < h; ++y)
-            FromBgraRow(to->Layout(), m_readPixels.data() + size_t(h - 1 - y) * rowBytes, to->Row(y), w);
         to->UnlockRect();
         return D3D_OK;
     }

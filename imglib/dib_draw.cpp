@@ -413,12 +413,18 @@ QImage DibToQImage(const TDibImg& img) {
 void PaintDib(QPainter& painter, const TDibImg& img, QImage& screenRows) {
     if (!img.HasPixels()) return;
     static_assert(std::endian::native == std::endian::little, "Format_RGB32 lies in memory as B, G, R, X");
-    const int w = img.Width(), h = img.Height();
-    if (screenRows.width() != w || screenRows.height() != h || screenRows.format() != QImage::Format_RGB32)
-        screenRows = QImage(w, h, QImage::Format_RGB32);
+    // A band of rows at a time: a whole screen's worth would cost memory and leave the cache
+    // before the painter reads it.
+    constexpr int kBandRows = 64;
+    const int w = img.Width(), h = img.Height(), band = std::min(h, kBandRows);
+    if (screenRows.width() != w || screenRows.height() != band || screenRows.format() != QImage::Format_RGB32)
+        screenRows = QImage(w, band, QImage::Format_RGB32);
     if (screenRows.isNull()) return;
-    for (int y = 0; y < h; ++y) BgrToBgrxRow(img.TopRow(y), screenRows.scanLine(y), w);
-    painter.drawImage(0, 0, screenRows);
+    for (int top = 0; top < h; top += band) {
+        const int rows = std::min(band, h - top);
+        for (int y = 0; y < rows; ++y) BgrToBgrxRow(img.TopRow(top + y), screenRows.scanLine(y), w);
+        painter.drawImage(QPoint(0, top), screenRows, QRect(0, 0, w, rows));
+    }
 }
 
 void PaintDib(QPainter& painter, const TDibImg& img) {

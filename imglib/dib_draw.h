@@ -78,10 +78,10 @@ TDibFont StockFont();
 QFont MakeQFont(const TDibFont& font);
 // A top-down Format_BGR888 copy of the image (the same bytes per pixel), for handing it to Qt.
 QImage DibToQImage(const TDibImg& img);
-// Draws the image with its top-left corner at the painter's origin. The rows go upright into
-// `screenRows` in the screen's own 32-bit format first (kept by the caller from paint to paint),
-// which the painter then copies as it lies: Qt's own path for mirrored 24-bit rows converts each
-// pixel several times over.
+// Draws the image with its top-left corner at the painter's origin. The rows go upright, a band
+// at a time, into `screenRows` in the screen's own 32-bit format first (kept by the caller from
+// paint to paint), which the painter then copies as it lies: Qt's own path for mirrored 24-bit
+// rows converts each pixel several times over.
 void PaintDib(QPainter& painter, const TDibImg& img, QImage& screenRows);
 void PaintDib(QPainter& painter, const TDibImg& img);
 

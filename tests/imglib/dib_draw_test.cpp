@@ -42,7 +42,7 @@ TEST(DibDraw, TopLeftLandsInTheLastMemoryRow) {
 // The paint path draws the bottom-up rows straight onto the targets a screen uses: every pixel
 // lands upright at its place, whatever the row padding.
 TEST(DibDraw, PaintDibDrawsEveryPixelUpright) {
-    const QSize sizes[] = {{1, 1}, {3, 2}, {5, 7}, {64, 33}};
+    const QSize sizes[] = {{1, 1}, {3, 2}, {5, 7}, {64, 33}, {3, 150}};  // the last in bands
     for (const QSize size : sizes) {
         TDibImg img;
         dibtest::Paint(img, size.width(), size.height(), Pattern);
