@@ -253,7 +253,7 @@ QByteArray TTavShow::SlotAttr(int attr) const {
 
 const TDibImg* TTavShow::SlotBitmap() const {
     if (!m_pageObj || m_slot < 0 || m_slot >= kPageSlots) return nullptr;
-    if (m_fullPhoto && m_fullFor == DecodeTarget{m_pageObj, m_page, m_slot}) return m_fullPhoto.get();
+    if (m_fullPhoto && m_fullFor.SamePhoto({m_pageObj, m_page, m_slot})) return m_fullPhoto.get();
     const TDibImg* img = m_pageObj->Imgs[size_t(m_slot)].get();
     return img && img->HasPixels() ? img : nullptr;
 }
@@ -325,25 +325,30 @@ void TTavShow::Compose() {
 }
 
 bool TTavShow::DecodeSlotPhoto() {
-    const DecodeTarget target{m_pageObj, m_page, m_slot};
+    // Fitted, the window never shows the photo larger than itself, so a decode to its size does:
+    // a camera's whole photo would take tens of megabytes. Actual size needs every pixel.
+    const bool whole = m_zoom > 2;
+    const int boxW = whole ? 0 : m_viewW, boxH = whole ? 0 : m_viewH;
+    const DecodeTarget target{m_pageObj, m_page, m_slot, whole};
     // A decode that has come back, whole or unreadable, is not run again until the window shows
     // another photo: an unreadable one would otherwise be tried at every composition.
     if (!(target == m_decoded)) m_decoded = {};
-    if (!(target == m_fullFor)) m_fullPhoto.reset();
+    if (!(target == m_fullFor) && !(m_fullFor.whole && target.SamePhoto(m_fullFor))) m_fullPhoto.reset();
     const bool named = m_pageObj && m_slot >= 0 && m_slot < kPageSlots && !SlotAttr(kAttrPhoto).isEmpty();
     const TDibImg* loaded = named ? SlotBitmap() : nullptr;
-    const bool wanted = !m_closed && named && !(loaded && KeepLoadedPhoto(*loaded, 0, 0)) && !(target == m_decoded);
+    const bool wanted =
+        !m_closed && named && !(loaded && KeepLoadedPhoto(*loaded, boxW, boxH)) && !(target == m_decoded);
     if (wanted && m_prep.Busy() && target == m_decoding) return true;
     // Whatever is on its way is for another photo: a step that moved on drops it.
     m_prep.Cancel();
     if (!wanted) return false;
-    std::vector<PhotoPreparation::Job> jobs = PhotoJobs(*m_album, *m_pageObj, {m_slot}, 0, 0);
+    std::vector<PhotoPreparation::Job> jobs = PhotoJobs(*m_album, *m_pageObj, {m_slot}, boxW, boxH);
     if (jobs.empty()) return false;  // not found: the slot keeps what it holds
     m_decoding = target;
     m_prep.Start(std::move(jobs), [this, target](std::vector<PhotoPreparation::Result>& results) {
         m_decoded = target;
         // A later Start or Cancel would have dropped this call; the check keeps the page safe anyway.
-        if (!(target == DecodeTarget{m_pageObj, m_page, m_slot}) || results.size() != 1) return;
+        if (!target.SamePhoto({m_pageObj, m_page, m_slot}) || results.size() != 1) return;
         m_fullPhoto = std::move(results.front().img);
         m_fullFor = target;
         if (!m_closed) Recompose();
@@ -656,7 +661,14 @@ void TTavShow::MusicKey(int step) {
 
 void TTavShow::UpKey(int) {
     const TDibImg* photo = SlotBitmap();
-    if (!photo || (photo->Width() <= m_picRect.Width() && photo->Height() <= m_picRect.Height())) return;
+    if (!photo) return;
+    // A reduced copy stands in for the photo; the photo's own size says whether it is larger.
+    QSize full(photo->Width(), photo->Height());
+    if (photo->FileWidth > 0 && photo->FileHeight > 0) {
+        const bool turned = (photo->Width() > photo->Height()) != (photo->FileWidth > photo->FileHeight);
+        full = turned ? QSize(photo->FileHeight, photo->FileWidth) : QSize(photo->FileWidth, photo->FileHeight);
+    }
+    if (full.width() <= m_picRect.Width() && full.height() <= m_picRect.Height()) return;
     ++m_zoom;
     Recompose();
 }

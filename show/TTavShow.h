@@ -174,11 +174,14 @@ private:
         const TAlbumPage* page = nullptr;
         int pageNo = 0;
         int slot = -1;
+        bool whole = false;  // every pixel, for actual size; else fitted to the window
         bool operator==(const DecodeTarget&) const = default;
+        bool SamePhoto(const DecodeTarget& o) const { return page == o.page && pageNo == o.pageNo && slot == o.slot; }
     };
     DecodeTarget m_decoding, m_decoded;
-    // The full-size photo belongs to the window, never to the page: the page keeps the reduced
-    // one the show made, and this one is given back when the window closes or moves on.
+    // The window's own decode of the photo (fitted to the window, or whole at actual size)
+    // belongs to the window, never to the page: the page keeps the reduced one the show made,
+    // and this one is given back when the window closes or moves on.
     std::unique_ptr<OrbImgUt::TDibImg> m_fullPhoto;
     DecodeTarget m_fullFor;
     PhotoPreparation m_prep{1};

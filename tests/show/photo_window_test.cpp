@@ -180,8 +180,12 @@ TEST_F(PhotoWindowTest, UpEnlargesALargePhotoStepByStepAndDownWalksBackThenClose
     EXPECT_EQ(w->Img()->Width(), kW);
     EXPECT_FALSE(w->HBar().isVisibleTo(w.get()));
 
+    // Fitted, the window holds the photo decoded to its own size; actual size decodes it whole.
+    EXPECT_EQ(w->Photo()->Width(), kW);
     w->OnKey(Qt::Key_Up, false);
     EXPECT_EQ(w->Zoom(), 3);
+    Settle(*w);
+    EXPECT_EQ(w->Photo()->Width(), 1600);
     EXPECT_EQ(w->Img()->Width(), 1600) << "actual size";
     EXPECT_EQ(w->Img()->Height(), 1200);
     EXPECT_TRUE(w->HBar().isVisibleTo(w.get()));
@@ -342,7 +346,7 @@ TEST_F(PhotoWindowTest, ThePhotoDecodesOffTheEventLoopAndAStepDropsTheDecodeItLe
     EXPECT_TRUE(zoomed->HBar().isVisibleTo(zoomed.get()));
 }
 
-TEST_F(PhotoWindowTest, TheFullSizePhotoIsTheWindowsAndLeavesThePagesReducedOneAlone) {
+TEST_F(PhotoWindowTest, TheWindowsPhotoIsItsOwnAndLeavesThePagesReducedOneAlone) {
     desc.pages = {Page({Slot(0, "big.jpg"), Slot(1, "wide.jpg")}), Page({Slot(2, "small.jpg")})};
     Open();
     // The show's reduced photos of its current page, as its composition left them.
@@ -365,7 +369,8 @@ TEST_F(PhotoWindowTest, TheFullSizePhotoIsTheWindowsAndLeavesThePagesReducedOneA
     auto w = Make(1, 0);
     ASSERT_EQ(w->PageObj(), &showsPage);
     ASSERT_NE(w->Photo(), nullptr);
-    EXPECT_EQ(w->Photo()->Width(), 1600) << "the window shows the photo at full size";
+    EXPECT_EQ(w->Photo()->Width(), kW) << "the window's own copy, decoded to the window's size";
+    EXPECT_EQ(w->Photo()->FileWidth, 1600);
     pageUntouched();
 
     // Stepping gives the photo left behind back; the next one is the window's again.
@@ -377,9 +382,9 @@ TEST_F(PhotoWindowTest, TheFullSizePhotoIsTheWindowsAndLeavesThePagesReducedOneA
     w->OnKey(Qt::Key_Left, false);
     EXPECT_EQ(w->Photo(), reduced[0]) << "the page's copy stands in until the photo comes again";
     Settle(*w);
-    EXPECT_EQ(w->Photo()->Width(), 1600);
+    EXPECT_EQ(w->Photo()->Width(), kW);
 
-    // Closing gives the full-size photo back at once, though the window object lives on.
+    // Closing gives the window's photo back at once, though the window object lives on.
     w->OnKey(Qt::Key_Return, false);
     ASSERT_TRUE(w->IsClosed());
     EXPECT_EQ(w->Photo(), reduced[0]);
