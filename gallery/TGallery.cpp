@@ -7,7 +7,6 @@
 #include "gallery/hanging_decodes.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
-#include "platform/memory_tuning.h"
 #include "platform/sound_voice.h"
 
 namespace {
@@ -17,8 +16,6 @@ constexpr int kPicturesPerTick = 6;
 // The window's notify code that renders the next frame and repaints.
 constexpr int kRepaintNotify = 101;
 constexpr int kMaxFaceChars = 32;
-// Galleries alive: while there is one, freed bitmaps go straight back to the system.
-int g_galleries = 0;
 
 }  // namespace
 
@@ -33,12 +30,9 @@ TGallery::TGallery(WId window, TAppCore* core, TAlbum* album, gallery::Axes axes
     if (!core->DoorOverlay) core->LoadResourceImage(core->DoorOverlay, QStringLiteral("ARRBKTOP"), true);
     m_hangTimer.setInterval(kHangingTickMs);
     QObject::connect(&m_hangTimer, &QTimer::timeout, [this] { HangingTick(); });
-    if (g_galleries++ == 0) platform::ReturnFreedImageBlocksAtOnce(true);
 }
 
-TGallery::~TGallery() {
-    if (--g_galleries == 0) platform::ReturnFreedImageBlocksAtOnce(false);
-}
+TGallery::~TGallery() = default;
 
 bool TGallery::Init(bool generate) {
     m_renderW = m_core->ScreenW;

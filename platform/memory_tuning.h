@@ -4,9 +4,10 @@ namespace platform {
 // instead of returning them to the system, so the next page's photos do not pay for fresh page
 // faults.
 void KeepLargeImageBlocks();
-// While a gallery runs, its decodes come a few at a time and end up as textures: a freed bitmap
-// goes back to the system at once, whichever heap it came from (the workers' heaps keep theirs
-// past ReturnFreedMemory otherwise). Off again, the heaps keep freed bitmaps as above.
+// On while the show is in its gallery, whose decodes come a few at a time and end up as
+// textures: a freed bitmap goes back to the system at once, whichever heap it came from (the
+// workers' heaps keep theirs past ReturnFreedMemory otherwise). Off, the heaps keep freed
+// bitmaps as above.
 void ReturnFreedImageBlocksAtOnce(bool on);
 // Hands the freed memory the heaps keep back to the system: for the end of a burst of decodes
 // (a gallery's pictures all hung, the photo window closed), after which that much is not needed

@@ -5,6 +5,7 @@
 #include "core/TAppCore.h"
 #include "show/show_album.h"
 #include "imglib/TDibImg.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -225,6 +226,8 @@ void ShowMedia::ToggleGalleryMode() {
         m_renderer->SetShowTitles(m_core.GalOpts.HideTitles() ? false : m_view.ShowTitles);
     }
     m_core.GalleryMode = !m_core.GalleryMode;
+    // The gallery's decodes end up as textures; the pages' keep their freed bitmaps for the next page.
+    platform::ReturnFreedImageBlocksAtOnce(m_core.GalleryMode);
     m_core.InputOn = input.Was();
     m_port.Repaint();
     timer.Restore();
