@@ -329,7 +329,7 @@ bool TTavShow::DecodeSlotPhoto() {
     // a camera's whole photo would take tens of megabytes. Actual size needs every pixel.
     const bool whole = m_zoom > 2;
     const int boxW = whole ? 0 : m_viewW, boxH = whole ? 0 : m_viewH;
-    const DecodeTarget target{m_pageObj, m_page, m_slot, whole};
+    const DecodeTarget target{m_pageObj, m_page, m_slot, whole, boxW, boxH};
     // A decode that has come back, whole or unreadable, is not run again until the window shows
     // another photo: an unreadable one would otherwise be tried at every composition.
     if (!(target == m_decoded)) m_decoded = {};

@@ -174,7 +174,8 @@ private:
         const TAlbumPage* page = nullptr;
         int pageNo = 0;
         int slot = -1;
-        bool whole = false;  // every pixel, for actual size; else fitted to the window
+        bool whole = false;  // every pixel, for actual size; else fitted to the window's size
+        int boxW = 0, boxH = 0;
         bool operator==(const DecodeTarget&) const = default;
         bool SamePhoto(const DecodeTarget& o) const { return page == o.page && pageNo == o.pageNo && slot == o.slot; }
     };

@@ -702,6 +702,23 @@ TEST_F(PhotoWindowTest, ANewScreenSizeIsComposedAfterThePaintNotInIt) {
     EXPECT_EQ(w->size(), QSize(640, 480));
 }
 
+// The photo decoded to the window's size is decoded again when the window grows.
+TEST_F(PhotoWindowTest, AGrownWindowDecodesThePhotoToItsNewSize) {
+    desc.pages = {Page({Slot(0, "big.jpg")})};
+    Open();
+    auto w = Make(1, 0);
+    ASSERT_NE(w->Photo(), nullptr);
+    EXPECT_EQ(w->Photo()->Width(), kW);
+    core->MaxPicW = 1200;
+    core->MaxPicH = 900;
+    w->grab();
+    QCoreApplication::processEvents();
+    Settle(*w);
+    ASSERT_NE(w->Photo(), nullptr);
+    EXPECT_GE(w->Photo()->Width(), 1200);
+    EXPECT_GE(w->Photo()->Height(), 900);
+}
+
 TEST_F(PhotoWindowTest, RunsFullScreenUntilEnterOrAClickOnThePicture) {
     desc.pages = {Page({Slot(0, "small.jpg")})};
     Open();
