@@ -61,15 +61,12 @@ TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize) {
     if (kind == 's' || kind == 't' || w <= 0 || h <= 0 || w == h) return f;
     const int shorter = int(float(f.side) * float(std::min(w, h)) / float(std::max(w, h)) + 0.5f);
     (w > h ? f.usedH : f.usedW) = std::max(1, shorter);
-    f.uExt = float(f.usedW) / float(f.side);
-    f.vExt = float(f.usedH) / float(f.side);
     return kind == 'p' ? Trimmed(f) : f;
 }
 
 TexFit Trimmed(TexFit fit) {
     fit.width = fit.usedW;
     fit.height = fit.usedH;
-    fit.uExt = fit.vExt = 1;
     return fit;
 }
 

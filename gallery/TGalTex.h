@@ -19,8 +19,10 @@ class TDibImg;
 struct TexFit {
     int side = 0;
     int usedW = 0, usedH = 0;
-    float uExt = 1, vExt = 1;
     int width = 0, height = 0;
+    // How far into the texture the bitmap reaches, as texture coordinates.
+    float uExt() const { return width > 0 ? float(usedW) / float(width) : 1; }
+    float vExt() const { return height > 0 ? float(usedH) / float(height) : 1; }
 };
 TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize);
 // The fit with the texture cut down to the used part, which then spans it whole: the rows and
@@ -51,8 +53,8 @@ public:
     bool SetCaption(const OrbImgUt::TDibImg* source, const TexFit& fit);
 
     GLuint Name() const { return m_name; }
-    float UExtent() const { return m_fit.uExt; }
-    float VExtent() const { return m_fit.vExt; }
+    float UExtent() const { return m_fit.uExt(); }
+    float VExtent() const { return m_fit.vExt(); }
     const TexFit& Fit() const { return m_fit; }
     int Levels() const { return m_levels; }
     int Quality() const { return m_quality; }

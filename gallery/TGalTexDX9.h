@@ -1,7 +1,7 @@
 #pragma once
 // The Direct3D side of a gallery texture: the bitmap fitted as FitTexture says into a managed
-// texture of the renderer's format and the fit's size, drawn through the level surfaces' device contexts,
-// with mip levels resampled (halftone) from the full-size level rather than chained.
+// texture of the renderer's format and the fit's size, drawn through the level surfaces' device
+// contexts, with mip levels resampled (halftone) from the full-size level rather than chained.
 #include <memory>
 
 #include "d3d9/d3d9.h"
@@ -21,8 +21,8 @@ struct ComRelease {
 template <class T>
 using ComPtr = std::unique_ptr<T, ComRelease>;
 
-// Levels of a new texture whose longer side is S: one for qualities 1 to 3; above, one plus the halvings
-// that bring S down to 16 (qualities 4 and 5) or 8 (quality 6).
+// Levels of a new texture whose longer side is S: one for qualities 1 to 3; above, one plus the
+// halvings that bring S down to 16 (qualities 4 and 5) or 8 (quality 6).
 int MipLevelCount(int side, int quality);
 
 class TGalTexDX9 {
@@ -39,8 +39,8 @@ public:
     bool SetCaption(const OrbImgUt::TDibImg* source, const TexFit& fit);
 
     IDirect3DTexture9* Texture() const { return m_texture.get(); }
-    float UExtent() const { return m_fit.uExt; }
-    float VExtent() const { return m_fit.vExt; }
+    float UExtent() const { return m_fit.uExt(); }
+    float VExtent() const { return m_fit.vExt(); }
     const TexFit& Fit() const { return m_fit; }
     int Levels() const { return m_levels; }
     int Quality() const { return m_quality; }

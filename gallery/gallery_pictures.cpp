@@ -191,7 +191,7 @@ CaptionSize CaptionQuadSize(float fill) {
 GalBatch BuildCaption(const GalPlacement& p, const std::array<Vec3, 4>& photo, int style, float radius, float gap,
                       float frameScale, const TexFit& fit) {
     const CaptionSize size = CaptionQuadSize(fit.side > 0 ? float(fit.usedH) / float(fit.side) : 0);
-    const float uExt = fit.uExt, vExt = fit.vExt;
+    const float uExt = fit.uExt(), vExt = fit.vExt();
     const float q = size.width / 2;
     Xz a, b;
     if (style == TGallery::kBillboards) {

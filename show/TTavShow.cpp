@@ -232,7 +232,7 @@ void TTavShow::Close() {
     if (m_closed) return;
     m_closed = true;
     m_prep.Cancel();
-    m_fullPhoto.reset();
+    m_ownPhoto.reset();
     platform::ReturnFreedMemory();
     StopTimer();
     close();
@@ -253,7 +253,7 @@ QByteArray TTavShow::SlotAttr(int attr) const {
 
 const TDibImg* TTavShow::SlotBitmap() const {
     if (!m_pageObj || m_slot < 0 || m_slot >= kPageSlots) return nullptr;
-    if (m_fullPhoto && m_fullFor.SamePhoto({m_pageObj, m_page, m_slot})) return m_fullPhoto.get();
+    if (m_ownPhoto && m_ownFor.SamePhoto({m_pageObj, m_page, m_slot})) return m_ownPhoto.get();
     const TDibImg* img = m_pageObj->Imgs[size_t(m_slot)].get();
     return img && img->HasPixels() ? img : nullptr;
 }
@@ -333,7 +333,7 @@ bool TTavShow::DecodeSlotPhoto() {
     // A decode that has come back, whole or unreadable, is not run again until the window shows
     // another photo: an unreadable one would otherwise be tried at every composition.
     if (!(target == m_decoded)) m_decoded = {};
-    if (!(target == m_fullFor) && !(m_fullFor.whole && target.SamePhoto(m_fullFor))) m_fullPhoto.reset();
+    if (!(target == m_ownFor) && !(m_ownFor.whole && target.SamePhoto(m_ownFor))) m_ownPhoto.reset();
     const bool named = m_pageObj && m_slot >= 0 && m_slot < kPageSlots && !SlotAttr(kAttrPhoto).isEmpty();
     const TDibImg* loaded = named ? SlotBitmap() : nullptr;
     const bool wanted =
@@ -349,8 +349,8 @@ bool TTavShow::DecodeSlotPhoto() {
         m_decoded = target;
         // A later Start or Cancel would have dropped this call; the check keeps the page safe anyway.
         if (!target.SamePhoto({m_pageObj, m_page, m_slot}) || results.size() != 1) return;
-        m_fullPhoto = std::move(results.front().img);
-        m_fullFor = target;
+        m_ownPhoto = std::move(results.front().img);
+        m_ownFor = target;
         if (!m_closed) Recompose();
     });
     return true;
@@ -661,14 +661,9 @@ void TTavShow::MusicKey(int step) {
 
 void TTavShow::UpKey(int) {
     const TDibImg* photo = SlotBitmap();
-    if (!photo) return;
-    // A reduced copy stands in for the photo; the photo's own size says whether it is larger.
-    QSize full(photo->Width(), photo->Height());
-    if (photo->FileWidth > 0 && photo->FileHeight > 0) {
-        const bool turned = (photo->Width() > photo->Height()) != (photo->FileWidth > photo->FileHeight);
-        full = turned ? QSize(photo->FileHeight, photo->FileWidth) : QSize(photo->FileWidth, photo->FileHeight);
-    }
-    if (full.width() <= m_picRect.Width() && full.height() <= m_picRect.Height()) return;
+    // A reduced copy stands in for the photo; the photo's own size (turned with it) says whether
+    // it is larger.
+    if (!photo || (photo->FileWidth <= m_picRect.Width() && photo->FileHeight <= m_picRect.Height())) return;
     ++m_zoom;
     Recompose();
 }

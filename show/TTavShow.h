@@ -84,9 +84,9 @@ public:
     // The picture the box shows: the composed one or its colour-animated copy.
     const OrbImgUt::TDibImg* ShownImage() const { return m_box.Shown(); }
     const OrbImgUt::TDibImg* Img() const { return m_img.get(); }
-    // The shown slot's photo: the window's own full-size one once it has come, else the page's.
+    // The shown slot's photo: the window's own decode once it has come, else the page's.
     const OrbImgUt::TDibImg* Photo() const { return SlotBitmap(); }
-    // The shown slot's photo is still being decoded at full size.
+    // The shown slot's photo is still being decoded for the window.
     bool Decoding() const { return m_prep.Busy(); }
     QScrollBar& HBar() { return m_hBar; }
     QScrollBar& VBar() { return m_vBar; }
@@ -112,8 +112,9 @@ private:
     void PlaceBars(int W, int H);
     QRect PlayerRect(QSize size) const;
     const OrbImgUt::TDibImg* SlotBitmap() const;
-    // Starts the full-size decode of the shown slot's photo unless it is loaded at full size, on
-    // its way, or has come back already; true while it is on its way.
+    // Starts the window's decode of the shown slot's photo (fitted to the window, or whole at
+    // actual size) unless what is loaded already does, it is on its way, or it has come back
+    // already; true while it is on its way.
     bool DecodeSlotPhoto();
     QByteArray SlotAttr(int attr) const;
     void ChooseBackground(int surface);
@@ -183,8 +184,8 @@ private:
     // The window's own decode of the photo (fitted to the window, or whole at actual size)
     // belongs to the window, never to the page: the page keeps the reduced one the show made,
     // and this one is given back when the window closes or moves on.
-    std::unique_ptr<OrbImgUt::TDibImg> m_fullPhoto;
-    DecodeTarget m_fullFor;
+    std::unique_ptr<OrbImgUt::TDibImg> m_ownPhoto;
+    DecodeTarget m_ownFor;
     PhotoPreparation m_prep{1};
 };
 

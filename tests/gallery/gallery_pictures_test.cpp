@@ -191,7 +191,7 @@ TEST(PictureGeometry, CaptionFitAndSize) {
     // The texture is the strip alone, mapped whole.
     EXPECT_EQ(fit.width, 512);
     EXPECT_EQ(fit.height, 17);
-    EXPECT_FLOAT_EQ(fit.vExt, 1.0f);
+    EXPECT_FLOAT_EQ(fit.vExt(), 1.0f);
     const gallery::CaptionSize wide = gallery::CaptionQuadSize(float(fit.usedH) / float(fit.side));
     EXPECT_FLOAT_EQ(wide.width, 2.0f);
     EXPECT_FLOAT_EQ(wide.height, 0.06640625f);
@@ -322,8 +322,8 @@ struct FakeTex {
     }
     const TexFit& Fit() const { return fit; }
     int Quality() const { return quality; }
-    float UExtent() const { return fit.uExt; }
-    float VExtent() const { return fit.vExt; }
+    float UExtent() const { return fit.uExt(); }
+    float VExtent() const { return fit.vExt(); }
 
     TAppCore* core;
     TexFit fit;

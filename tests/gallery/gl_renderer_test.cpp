@@ -203,8 +203,8 @@ TEST(GalleryTexture, FittingByKind) {
         EXPECT_EQ(f.usedH, c.usedH) << c.kind;
         EXPECT_EQ(f.width, c.width) << c.kind;
         EXPECT_EQ(f.height, c.height) << c.kind;
-        EXPECT_FLOAT_EQ(f.uExt, c.uExt) << c.kind;
-        EXPECT_FLOAT_EQ(f.vExt, c.vExt) << c.kind;
+        EXPECT_FLOAT_EQ(f.uExt(), c.uExt) << c.kind;
+        EXPECT_FLOAT_EQ(f.vExt(), c.vExt) << c.kind;
     }
 }
 
