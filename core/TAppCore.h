@@ -59,6 +59,8 @@ public:
     void LoadDoorImage(uint8_t number, bool makeCurrent);
     void LoadBorderImage(uint8_t number, bool makeCurrent);
     void LoadFrameImage(uint8_t number, bool makeCurrent);
+    // Frees frame image number (1..13) unless it is the current one; a later use loads it again.
+    void DropFrameImage(uint8_t number);
     // DoorImg and DoorImgMirror from CurDoor with DoorOverlay blended onto its bottom rows.
     void ComposeDoorImage();
 

@@ -176,6 +176,16 @@ void TAppCore::LoadFrameImage(uint8_t number, bool makeCurrent) {
     }
 }
 
+void TAppCore::DropFrameImage(uint8_t number) {
+    if (number < 1 || number > kFrameCount)
+        return;
+    const size_t i = size_t(number - 1);
+    if (FrameCorners[i].get() == CurFrameCorner || FrameSides[i].get() == CurFrameSide)
+        return;
+    FrameCorners[i].reset();
+    FrameSides[i].reset();
+}
+
 void TAppCore::ComposeDoorImage() {
     if (!DoorOverlay)
         return;

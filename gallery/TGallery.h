@@ -54,6 +54,7 @@ public:
     // bottom A, bottom B, top A, top B
     std::array<Vec3, 4> PhotoCorners{};
     QByteArray PhotoPath, Title, AudioPath, VideoPath;
+    char PhotoRotation = ' ';  // as the slot turns the photo: ' ', 'r', 'l' or 'u'
     float PhotoU = 1, PhotoV = 1;  // the photo texture's extents
     // In the gallery's axes; GeometryVersion counts rebuilds so that an engine re-uploads.
     GalBatch Photo, Corners, Bars, Stand;
@@ -220,7 +221,8 @@ protected:
     virtual std::unique_ptr<TGalPict> NewPicture() { return std::make_unique<TGalPict>(); }
     virtual bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) { return true; }
     virtual void FreePictureTextures(TGalPict& pict) {}
-    // An earlier hung picture of the same album photo as pict, or null.
+    // An earlier hung picture of the same photograph as pict, turned the same way, or null: the
+    // album's pages may name one file in several slots.
     const TGalPict* HungTwin(const TGalPict& pict) const;
     // Meshes of the current gallery are in place; generation forces a new style without them.
     virtual bool HasMeshes() const { return true; }

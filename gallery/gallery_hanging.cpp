@@ -225,7 +225,7 @@ const TGalPict* TGallery::HungTwin(const TGalPict& pict) const {
     for (int i = 0; i < HungCount && i < int(Pictures.size()); ++i) {
         const TGalPict& q = *Pictures[size_t(i)];
         if (&q == &pict) break;
-        if (q.Place.page == pict.Place.page && q.Place.slot == pict.Place.slot && q.PhotoPath == pict.PhotoPath &&
+        if (!q.PhotoPath.isEmpty() && q.PhotoPath == pict.PhotoPath && q.PhotoRotation == pict.PhotoRotation &&
             !q.Changed)
             return &q;
     }
@@ -236,8 +236,10 @@ bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement 
                            const OrbImgUt::TDibImg* photo) {
     const size_t slot = size_t(place.slot);
     const QByteArray& path = page.Attr[slot][kAttrPhoto];
+    const char rotation = page.Slots[slot].Rotation();
     pict.CaptionReady = false;
-    bool changed = pict.Changed || pict.Place.page != place.page || pict.Place.slot != place.slot || pict.PhotoPath != path;
+    bool changed = pict.Changed || pict.Place.page != place.page || pict.Place.slot != place.slot ||
+                   pict.PhotoPath != path || pict.PhotoRotation != rotation;
     pict.Place = place;
     uint8_t frame = place.framePick;
     if (frame >= kVaryByPhoto) frame = gallery::VaryByPhotoFrame(place.page, place.slot, m_core->FrameBase);
@@ -252,6 +254,7 @@ bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement 
         return false;
     }
     pict.PhotoPath = path;
+    pict.PhotoRotation = rotation;
     pict.Title = page.Attr[slot][kAttrTitle];
     pict.AudioPath = page.Attr[slot][kAttrAudio];
     pict.VideoPath = page.Attr[slot][kAttrVideo];

@@ -1,9 +1,9 @@
 #pragma once
 // The textures of a hung picture as either engine gives them: the photo's, shared with an
-// earlier hung picture of the same album photo (a gallery with more places than the album has
-// photos hangs some twice), and its frame image's two pieces, shared by every picture in that
-// frame. A texture that another picture holds is never written again: a changed picture takes
-// a new one.
+// earlier hung picture of the same photograph turned the same way (an album may name one file in
+// several slots, and a gallery with more places than the album has photos hangs some twice), and
+// its frame image's two pieces, shared by every picture in that frame. A texture that another
+// picture holds is never written again: a changed picture takes a new one.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -18,7 +18,8 @@ template <class Tex>
 class FramePieceTextures {
 public:
     // Gives corner and side the pieces of frame image n (1..13), loading the image first when
-    // the core lacks it. A frame image that cannot be had gives textures without an image.
+    // the core lacks it and freeing it again once uploaded (the current one stays). A frame image
+    // that cannot be had gives textures without an image.
     template <class Make>
     void Give(TAppCore& core, uint8_t n, Make make, std::shared_ptr<Tex>& corner, std::shared_ptr<Tex>& side) {
         const size_t i = size_t(n - 1);
@@ -33,6 +34,7 @@ public:
                 m_corner[i] = c;
                 m_side[i] = s;
             }
+            core.DropFrameImage(n);
         }
         corner = std::move(c);
         side = std::move(s);

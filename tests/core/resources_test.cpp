@@ -310,6 +310,24 @@ TEST_F(ResourcesTest, FrameImageSplitIntoCornerAndSide) {
     EXPECT_EQ(core.CurFrameSide, &side);
 }
 
+// Dropping frees a frame image but never the current one, which a raw pointer still shows.
+TEST_F(ResourcesTest, DroppingAFrameImageKeepsTheCurrentOne) {
+    core.LoadFrameImage(2, true);
+    core.LoadFrameImage(5, false);
+    ASSERT_TRUE(core.FrameCorners[4]);
+    core.DropFrameImage(5);
+    core.DropFrameImage(2);
+    core.DropFrameImage(0);
+    core.DropFrameImage(14);
+    EXPECT_FALSE(core.FrameCorners[4]);
+    EXPECT_FALSE(core.FrameSides[4]);
+    ASSERT_TRUE(core.FrameCorners[1]);
+    EXPECT_EQ(core.CurFrameCorner, core.FrameCorners[1].get());
+    EXPECT_EQ(core.CurFrameSide, core.FrameSides[1].get());
+    core.LoadFrameImage(5, false);
+    EXPECT_TRUE(core.FrameCorners[4] && core.FrameSides[4]) << "loaded again on its next use";
+}
+
 // A frame image that is not wider than tall: put a square one in front of the program's own.
 TEST_F(ResourcesTest, SquareFrameImageIsNotSplit) {
     QTemporaryDir dir;

@@ -388,6 +388,35 @@ TEST_F(Hanging, TwinsShareTheirPhotoTextureAndAFrameImageIsUploadedOnce) {
     }
     EXPECT_EQ(photos.size(), 8u);
     EXPECT_GT(corners.size(), 1u);
+    // The decoded frame images went once uploaded.
+    for (const auto& [n, corner] : corners) EXPECT_FALSE(core->FrameCorners[size_t(n - 1)]) << int(n);
+}
+
+// Slots that name one file share its texture across pages unless they turn it differently.
+TEST_F(Hanging, SlotsOfOneFileShareItsTextureWhenTurnedAlike) {
+    albumfile::AlbumDesc d = ThreePages();
+    d.pages.assign(2, {});
+    QImage img(30, 20, QImage::Format_RGB888);
+    img.fill(Qt::darkCyan);
+    for (const char* name : {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png"}) ASSERT_TRUE(img.save(albumDir + name));
+    albumfile::SlotDesc turned = Photo(1, "p1.png");
+    turned.rotation = 'r';
+    d.pages[0].filledSlots = {Photo(0, "p0.png"), Photo(1, "p1.png"), Photo(2, "p2.png"), Photo(3, "p3.png")};
+    d.pages[1].filledSlots = {Photo(0, "p0.png"), turned, Photo(2, "p2.png"), Photo(3, "p4.png")};
+    OpenAlbum(d);
+    Script({1});
+    Only({TGallery::kCorridor});
+    Photos(8, 8);
+    SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
+    ASSERT_TRUE(g.Init(true));
+    g.HangPictures(0);
+    ASSERT_EQ(g.HungCount, 8);
+    EXPECT_EQ(g.Pict(4).photoTex, g.Pict(0).photoTex);
+    EXPECT_EQ(g.Pict(6).photoTex, g.Pict(2).photoTex);
+    EXPECT_NE(g.Pict(5).photoTex, g.Pict(1).photoTex);
+    EXPECT_EQ(g.Pict(5).photoTex->fit.usedH, g.Pict(1).photoTex->fit.usedW) << "the turned photo stands upright";
+    EXPECT_NE(g.Pict(7).photoTex, g.Pict(3).photoTex);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(g.Pict(i).photoTex->uploads, 1) << i;
 }
 
 // A picture that changes while it shares its photo texture takes a new one and leaves its
