@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the real show under Xvfb on the camera album (or, with --demo, the demo album) and reports, per configuration, the largest
-resident size (VmHWM) and the CPU used (every thread, as % of one core), sampled from /proc:
-the album's pages as the reference, then the gallery in each engine with and without View Photos.
+"""Runs the real show under Xvfb on the camera album (or, with --demo, the demo album) and
+reports, per configuration, the largest resident size (VmHWM) and the CPU used (every thread, as
+% of one core), sampled from /proc: the album's pages as the reference, then the gallery in each
+engine with and without View Photos.
 
   gallery_run.py TAVROSS MAKECAMALBUM [--seconds S] [--pages N] [--display :N] [--size WxH]
                  [--smoothness K] [--only NAME] [--demo MAKEDEMO]

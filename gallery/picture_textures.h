@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 
 #include "core/TAppCore.h"
 #include "gallery/TGallery.h"
@@ -41,7 +42,8 @@ public:
     }
 
 private:
-    std::array<std::weak_ptr<Tex>, 13> m_corner, m_side;
+    static constexpr size_t kImages = std::tuple_size_v<decltype(TAppCore::FrameCorners)>;
+    std::array<std::weak_ptr<Tex>, kImages> m_corner, m_side;
 };
 
 // Gives the picture its frame pieces and its photo texture of `side` (shared with twin when
