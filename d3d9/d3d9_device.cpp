@@ -238,6 +238,7 @@ public:
         }
         Hold(m_backBuffer, back);
         back->Release();
+        m_backBufferDrawn = false;
         if (m_depth) m_core->gl.deleteRenderbuffers(1, &m_depth);
         m_depth = 0;
         if (m_params.EnableAutoDepthStencil) {
@@ -414,6 +415,8 @@ public:
         const D3DSURFACE_DESC &a = from->Desc(), &b = to->Desc();
         if (a.Width != b.Width || a.Height != b.Height || a.Format != b.Format)
             return Fail(D3DERR_INVALIDCALL, "render target and destination differ in size or format");
+        std::string why;
+        if (!from->HasStorage() && !from->Allocate(why)) return Fail(D3DERR_DRIVERINTERNALERROR, why);
         D3DLOCKED_RECT locked;
         if (FAILED(to->LockRect(&locked, nullptr, 0))) return D3DERR_INVALIDCALL;
         if (!m_core->MakeCurrent()) {
@@ -446,7 +449,12 @@ public:
         if (!s || s->GetKind() != Surface::Kind::RenderTarget)
             return Fail(D3DERR_INVALIDCALL, "render target 0 must be a render target of this device");
         if (!m_core->MakeCurrent()) return Fail(D3DERR_DRIVERINTERNALERROR, "the device's OpenGL context cannot be made current");
+        Surface* before = m_target;
         if (!Target(s)) return Fail(D3DERR_INVALIDCALL, "OpenGL cannot draw into that target with the depth buffer");
+        // A back buffer never drawn into holds nothing worth keeping: a device that draws into
+        // targets of its own should not pay a second frame's worth of memory for it. Targeting
+        // it again makes it anew.
+        if (before == m_backBuffer && s != m_backBuffer && !m_backBufferDrawn) m_backBuffer->DropStorage();
         return D3D_OK;
     }
 
@@ -479,6 +487,7 @@ public:
         if (flags & D3DCLEAR_STENCIL) return Fail(D3DERR_INVALIDCALL, "this layer keeps no stencil");
         if (count && !rects) return Fail(D3DERR_INVALIDCALL, "rectangles counted but not given");
         if (!m_core->MakeCurrent()) return Fail(D3DERR_DRIVERINTERNALERROR, "the device's OpenGL context cannot be made current");
+        if (m_target == m_backBuffer) m_backBufferDrawn = true;
         const Bgra c = FromD3dColour(colour);
         glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
         glClearDepth(z);
@@ -603,6 +612,7 @@ public:
             if (row.type == type) prim = &row;
         if (!prim) return Fail(D3DERR_INVALIDCALL, "no such primitive type: " + Number(type));
         if (primitiveCount == 0) return D3D_OK;
+        if (m_target == m_backBuffer) m_backBufferDrawn = true;
         VertexLayout layout;
         if (!DecodeFvf(m_fvf, layout)) return Fail(D3DERR_INVALIDCALL, "no vertex format set");
         if (!m_stream) return Fail(D3DERR_INVALIDCALL, "no vertex buffer on stream 0");
@@ -668,6 +678,8 @@ private:
 
     // Draws into the surface from now on, with the depth buffer, over a viewport of all of it.
     bool Target(Surface* s) {
+        std::string why;
+        if (!s->HasStorage() && !s->Allocate(why)) return false;
         m_core->gl.bindFramebuffer(GL_FRAMEBUFFER, s->Framebuffer());
         m_core->gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
         if (m_core->gl.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -805,6 +817,7 @@ private:
     DWORD m_fvf = 0;
     bool m_inScene = false;
     Surface* m_backBuffer = nullptr;
+    bool m_backBufferDrawn = false;  // cleared or drawn into since the device (re)made it
     Surface* m_target = nullptr;
     Texture* m_texture = nullptr;
     VertexBuffer* m_stream = nullptr;

@@ -43,6 +43,13 @@ Surface::~Surface() {
     }
 }
 
+void Surface::DropStorage() {
+    if (m_kind != Kind::RenderTarget || !m_core->MakeCurrent()) return;
+    if (m_framebuffer) m_core->gl.deleteFramebuffers(1, &m_framebuffer);
+    if (m_colour) m_core->gl.deleteRenderbuffers(1, &m_colour);
+    m_framebuffer = m_colour = 0;
+}
+
 ULONG Surface::AddRef() { return m_container ? m_container->AddRef() : ++m_refs; }
 
 ULONG Surface::Release() {
@@ -170,6 +177,9 @@ HRESULT Surface::ReleaseDC(HDC dc) {
     m_dc.reset();
     if (m_kind != Kind::Plain) m_dcImage.reset();
     m_dirty = true;
+    // A level drawn through a device context is written whole: OpenGL takes it now, so that its
+    // memory goes at once rather than at the first draw.
+    if (m_kind == Kind::TextureLevel) m_container->SendLevel(m_level);
     return D3D_OK;
 }
 
@@ -222,17 +232,30 @@ void Texture::Bind(const std::array<GLint, 4>& sampling) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling[2]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling[3]);
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (size_t i = 0; i < m_levels.size(); ++i) {
-        Surface& s = *m_levels[i];
-        if (!s.Dirty()) continue;
+    for (size_t i = 0; i < m_levels.size(); ++i) UploadBound(i);
+}
+
+void Texture::UploadBound(size_t level) {
+    Surface& s = *m_levels[level];
+    if (s.Dirty()) {
         // A level never written shows black, whatever OpenGL began with.
-        if (!s.HoldMemory()) continue;
+        if (!s.HoldMemory()) return;
         // Rows padded to 4 bytes, as the unpack alignment reads them.
-        glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height),
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(s.Desc().Width), GLsizei(s.Desc().Height),
                         s.Layout().glFormat, s.Layout().glType, s.Row(0));
-        s.SetClean();
     }
+    // Memory that only mirrors OpenGL, after a read-only lock, goes as well.
+    s.SetClean();
+}
+
+void Texture::SendLevel(UINT level) {
+    if (!m_name || level >= m_levels.size() || !m_core->MakeCurrent()) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    UploadBound(level);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
 bool Texture::ReadLevel(UINT level, uint8_t* into) {

@@ -82,6 +82,10 @@ public:
     int Pitch() const { return m_pitch; }
     uint8_t* Row(int y) { return m_memory.get() + size_t(y) * size_t(m_pitch); }
     GLuint Framebuffer() const { return m_framebuffer; }
+    // A render target's framebuffer and colour exist; a dropped one is made again by Allocate.
+    bool HasStorage() const { return m_framebuffer != 0; }
+    // Gives back a render target's framebuffer and colour, and with them its pixels.
+    void DropStorage();
     // The contents changed since the texture last took them.
     bool Dirty() const { return m_dirty; }
     // A texture's level whose contents OpenGL holds gives back its memory until it is locked or
@@ -135,11 +139,17 @@ public:
     // Binds the texture with the wrap modes and filters (S, T, magnification, minification),
     // first handing OpenGL the levels written since the last time.
     void Bind(const std::array<GLint, 4>& sampling);
+    // Hands OpenGL the level if it was written since, and gives back its memory; the level stays
+    // dirty for the next Bind when the context cannot be had.
+    void SendLevel(UINT level);
     // Copies the level as OpenGL holds it into memory laid out as the level's surface.
     bool ReadLevel(UINT level, uint8_t* into);
     size_t HeldBytes() const;
 
 private:
+    // Uploads a written level into the bound texture.
+    void UploadBound(size_t level);
+
     std::shared_ptr<DeviceCore> m_core;
     std::vector<std::unique_ptr<Surface>> m_levels;
     GLuint m_name = 0;

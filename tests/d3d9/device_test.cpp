@@ -1,6 +1,8 @@
 // The device's life: loss and reset as tests script them, and the calls it refuses.
 #include "tests/d3d9/d3d9_test_util.h"
 
+#include "d3d9/d3d9_resources.h"
+
 namespace {
 
 // What one call of the script answers.
@@ -102,6 +104,43 @@ TEST_F(D3d9Device, ResetRenewsTheBackBufferAndStatesButKeepsManagedTextures) {
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
     DrawFan(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
     EXPECT_EQ(At(*ReadBack(), 16, 12), (Bgr{0, 255, 0}));
+}
+
+// A back buffer that was never drawn into gives back its storage when a target of the device's
+// own takes over, and is made again when targeted anew; one drawn into keeps its pixels.
+TEST_F(D3d9Device, AnUndrawnBackBufferGivesWayToTheTargetInUse) {
+    Open();
+    if (HasFatalFailure() || IsSkipped()) return;
+    target_.Reset();
+    D3DPRESENT_PARAMETERS p = params;
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(UINT(kSide), UINT(kSide), D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         target_.Out(), nullptr),
+              D3D_OK);
+    Com<IDirect3DSurface9> back;
+    ASSERT_EQ(device->GetRenderTarget(0, back.Out()), D3D_OK);
+    auto* backSurface = dynamic_cast<d3d9::Surface*>(back.get());
+    ASSERT_TRUE(backSurface);
+    EXPECT_TRUE(backSurface->HasStorage());
+
+    ASSERT_EQ(device->SetRenderTarget(0, target_.get()), D3D_OK);
+    EXPECT_FALSE(backSurface->HasStorage());
+
+    ASSERT_EQ(device->SetRenderTarget(0, back.get()), D3D_OK);
+    ASSERT_TRUE(backSurface->HasStorage());
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, target_.get()), D3D_OK);
+    EXPECT_TRUE(backSurface->HasStorage());
+    Com<IDirect3DSurface9> copy;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(UINT(kSide), UINT(kSide), D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                  copy.Out(), nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(back.get(), copy.get()), D3D_OK) << D3D9LastError();
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const uint8_t* px = static_cast<const uint8_t*>(locked.pBits) + 5 * locked.Pitch + 7 * 4;
+    EXPECT_EQ((Bgr{px[0], px[1], px[2]}), FromArgb(0xFFFF0000));
+    copy->UnlockRect();
 }
 
 // Textures of a format listed without device contexts refuse them; plain surfaces of that

@@ -103,8 +103,9 @@ TEST_F(D3d9Device, WhatALevelsDeviceContextDrawsShowsInTheFrame) {
     }
 }
 
-// Once drawn, a level's pixels live in OpenGL alone; locking it or taking its device context
-// again finds them as they were, in the level's own format, and a change shows in the next frame.
+// Once painted or drawn, a level's pixels live in OpenGL alone; locking it or taking its device
+// context again finds them as they were, in the level's own format, and a change shows in the
+// next frame.
 TEST_F(D3d9Device, DrawnLevelsGiveBackTheirMemoryAndKeepTheirPixels) {
     const D3DFORMAT formats[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A4R4G4B4};
     Open();
@@ -115,6 +116,9 @@ TEST_F(D3d9Device, DrawnLevelsGiveBackTheirMemoryAndKeepTheirPixels) {
         ASSERT_TRUE(tex);
         auto* texture = dynamic_cast<d3d9::Texture*>(tex.get());
         ASSERT_TRUE(texture);
+        // A level painted through its device context goes to OpenGL when the context is given
+        // back, not at the first draw: a gallery makes many textures before it draws.
+        EXPECT_EQ(texture->HeldBytes(), 0u);
         const d3d9::ColourLayout& layout = *d3d9::FindColourLayout(f);
         // The colours of the 4 x 4 level; bits of no channel carry nothing.
         const auto colours = [&] {
