@@ -351,7 +351,7 @@ std::unique_ptr<TGalPict> TGalDX9::NewPicture() { return std::make_unique<DxPict
 
 void TGalDX9::FreePictureTextures(TGalPict& pict) { FreePicture(static_cast<DxPict&>(pict)); }
 
-bool TGalDX9::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) {
+bool TGalDX9::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) {
     if (!m_device) return false;
     DxPict& p = static_cast<DxPict&>(pict);
     auto make = [this] { return std::shared_ptr<TGalTexDX9>(NewTexture()); };

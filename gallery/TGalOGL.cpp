@@ -446,7 +446,7 @@ void TGalOGL::FreePictureTextures(TGalPict& pict) {
     p.Changed = true;
 }
 
-bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) {
+bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) {
     if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return false;
     GlPict& p = static_cast<GlPict&>(pict);
     FreePicture(p, false);

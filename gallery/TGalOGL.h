@@ -46,7 +46,7 @@ protected:
     bool BuildMeshes() override;
     bool HasMeshes() const override;
     std::unique_ptr<TGalPict> NewPicture() override;
-    bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) override;
+    bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) override;
     void FreePictureTextures(TGalPict& pict) override;
 
 private:

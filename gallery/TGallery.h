@@ -20,6 +20,7 @@ class TAlbumPage;
 class TAppCore;
 namespace OrbImgUt {
 class TDibImg;
+struct PreparedLoad;
 }
 namespace platform {
 class SoundVoice;
@@ -56,6 +57,7 @@ public:
     QByteArray PhotoPath, Title, AudioPath, VideoPath;
     char PhotoRotation = ' ';  // as the slot turns the photo: ' ', 'r', 'l' or 'u'
     float PhotoU = 1, PhotoV = 1;  // the photo texture's extents
+    int PhotoW = 0, PhotoH = 0;    // the decoded photograph's size, by which a twin hangs undecoded
     // In the gallery's axes; GeometryVersion counts rebuilds so that an engine re-uploads.
     GalBatch Photo, Corners, Bars, Stand;
     int GeometryVersion = 0;
@@ -212,18 +214,23 @@ protected:
     // Fills the picture for the placement from page: photo, size, textures and geometry. False
     // when its photo cannot be loaded or uploaded.
     // photo: the slot's photograph decoded at the photo texture's side, or null when it could not
-    // be loaded.
+    // be loaded or was not decoded because an earlier hung picture shows it: that picture's size
+    // and texture serve.
     bool MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement place, bool framesTextured,
                      const OrbImgUt::TDibImg* photo);
 
     // The engine's pictures: made, given their textures from the photo (setting PhotoU and
     // PhotoV; false when the upload fails), and freed of their photo texture.
     virtual std::unique_ptr<TGalPict> NewPicture() { return std::make_unique<TGalPict>(); }
-    virtual bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) { return true; }
+    // photo is null only when the picture's twin (HungTwin) holds the texture.
+    virtual bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) { return true; }
     virtual void FreePictureTextures(TGalPict& pict) {}
     // An earlier hung picture of the same photograph as pict, turned the same way, or null: the
     // album's pages may name one file in several slots.
     const TGalPict* HungTwin(const TGalPict& pict) const;
+    // The first hung picture of the photograph turned the same way, among those before `before`
+    // (all hung pictures when null).
+    const TGalPict* HungTwinOf(const QByteArray& path, char rotation, const TGalPict* before = nullptr) const;
     // Meshes of the current gallery are in place; generation forces a new style without them.
     virtual bool HasMeshes() const { return true; }
     virtual bool RunCommand(int code);
@@ -261,7 +268,12 @@ private:
     // changed under the look-ahead).
     void RestartDecodes();
     void PlanDecodes(int wanted);
-    void QueueDecode(int page, int slot, const TAlbumPage& from);
+    // A slot whose photograph a hung or queued picture shows, turned alike, is queued as its
+    // twin without a decode of its own, unless twins is false.
+    void QueueDecode(int page, int slot, const TAlbumPage& from, bool twins = true);
+    // The slot's photograph prepared for a decode at the photo texture's side; false when its
+    // file cannot be found.
+    bool PrepareDecode(int slot, const TAlbumPage& from, OrbImgUt::PreparedLoad& load) const;
     std::unique_ptr<OrbImgUt::TDibImg> TakeDecoded();
 
     // The tour's own (gallery_tour.cpp, gallery_stops.cpp).

@@ -70,17 +70,24 @@ void TGallery::RestartDecodes() {
     m_aheadEnded = false;
 }
 
-void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
+bool TGallery::PrepareDecode(int slot, const TAlbumPage& from, OrbImgUt::PreparedLoad& load) const {
+    const QString file = m_album->FindPhotoFile(from.Attr[size_t(slot)][kAttrPhoto]);
+    if (file.isEmpty()) return false;
+    const int side = PhotoTextureSide();
+    load = m_album->PreparePhoto(file, side, side, from.Slots[size_t(slot)].Rotation());
+    return true;
+}
+
+void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from, bool twins) {
     const QByteArray& name = from.Attr[size_t(slot)][kAttrPhoto];
-    const QString file = m_album->FindPhotoFile(name);
     const char rotation = from.Slots[size_t(slot)].Rotation();
-    if (file.isEmpty()) {
-        m_decodes->Add(page, slot, name, nullptr, rotation);
+    // Albums repeat photographs across pages: a repeat needs no decode of its own.
+    if (twins && !name.isEmpty() && (HungTwinOf(name, rotation) || m_decodes->Queues(name, rotation))) {
+        m_decodes->AddTwin(page, slot, name, rotation);
         return;
     }
-    const int side = PhotoTextureSide();
-    const OrbImgUt::PreparedLoad load = m_album->PreparePhoto(file, side, side, rotation);
-    m_decodes->Add(page, slot, name, &load, rotation);
+    OrbImgUt::PreparedLoad load;
+    m_decodes->Add(page, slot, name, PrepareDecode(slot, from, load) ? &load : nullptr, rotation);
 }
 
 void TGallery::PlanDecodes(int wanted) {
@@ -106,6 +113,14 @@ std::unique_ptr<OrbImgUt::TDibImg> TGallery::TakeDecoded() {
     m_decodes->FrontReady(true);
     HangingDecodes::Photo photo = m_decodes->TakeFront();
     if (photo.path != name) photo.img.reset();
+    const char rotation = m_page->Slots[size_t(CursorSlot)].Rotation();
+    if (photo.twin && !HungTwinOf(name, rotation)) {
+        // The picture it was to hang by did not hang after all: decoded here, this once.
+        m_decodes->Clear();
+        QueueDecode(CursorPage, CursorSlot, *m_page, false);
+        m_decodes->FrontReady(true);
+        photo = m_decodes->TakeFront();
+    }
     return std::move(photo.img);
 }
 
@@ -222,12 +237,15 @@ void TGallery::PlacePicture(int t) {
 }
 
 const TGalPict* TGallery::HungTwin(const TGalPict& pict) const {
+    return HungTwinOf(pict.PhotoPath, pict.PhotoRotation, &pict);
+}
+
+const TGalPict* TGallery::HungTwinOf(const QByteArray& path, char rotation, const TGalPict* before) const {
+    if (path.isEmpty()) return nullptr;
     for (int i = 0; i < HungCount && i < int(Pictures.size()); ++i) {
         const TGalPict& q = *Pictures[size_t(i)];
-        if (&q == &pict) break;
-        if (!q.PhotoPath.isEmpty() && q.PhotoPath == pict.PhotoPath && q.PhotoRotation == pict.PhotoRotation &&
-            !q.Changed)
-            return &q;
+        if (&q == before) break;
+        if (q.PhotoPath == path && q.PhotoRotation == rotation && !q.Changed && q.PhotoW > 0) return &q;
     }
     return nullptr;
 }
@@ -248,7 +266,9 @@ bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement 
         changed = true;
     }
     pict.FramesTextured = framesTextured;
-    if (!photo || !photo->HasPixels()) {
+    if (photo && !photo->HasPixels()) photo = nullptr;
+    const TGalPict* twin = photo ? nullptr : HungTwinOf(path, rotation, &pict);
+    if (!photo && !twin) {
         FreePictureTextures(pict);
         pict.Changed = true;
         return false;
@@ -258,10 +278,13 @@ bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement 
     pict.Title = page.Attr[slot][kAttrTitle];
     pict.AudioPath = page.Attr[slot][kAttrAudio];
     pict.VideoPath = page.Attr[slot][kAttrVideo];
-    if (!gallery::SizeFromAspect(place, photo->Width(), photo->Height())) return false;
+    const int photoW = photo ? photo->Width() : twin->PhotoW, photoH = photo ? photo->Height() : twin->PhotoH;
+    if (!gallery::SizeFromAspect(place, photoW, photoH)) return false;
     pict.Place = place;
+    pict.PhotoW = photoW;
+    pict.PhotoH = photoH;
     pict.Changed = changed;
-    if (!MakePictureTextures(pict, *photo)) {
+    if (!MakePictureTextures(pict, photo)) {
         pict.Changed = true;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "gallery/hanging_decodes.h"
 
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +16,7 @@ struct HangingDecodes::Entry {
     OrbImgUt::PreparedLoad load;
     char rotation = ' ';
     bool found = false;
+    bool twin = false;
     std::unique_ptr<OrbImgUt::TDibImg> img;  // written by whoever runs the decode, read once done
     std::atomic<int> state{kQueued};
     std::atomic<bool> dropped{false};
@@ -68,6 +70,23 @@ void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbIm
     m_pool.start([e] { e->Run(); }, kPriority);
 }
 
+void HangingDecodes::AddTwin(int page, int slot, const QByteArray& path, char rotation) {
+    auto e = std::make_shared<Entry>();
+    e->page = page;
+    e->slot = slot;
+    e->path = path;
+    e->rotation = rotation;
+    e->twin = true;
+    e->state = Entry::kDone;
+    m_queue.push_back(e);
+}
+
+bool HangingDecodes::Queues(const QByteArray& path, char rotation) const {
+    return std::any_of(m_queue.begin(), m_queue.end(), [&](const std::shared_ptr<Entry>& e) {
+        return e->found && e->path == path && e->rotation == rotation;
+    });
+}
+
 void HangingDecodes::Clear() {
     for (auto& e : m_queue) e->dropped = true;
     m_queue.clear();
@@ -96,6 +115,7 @@ HangingDecodes::Photo HangingDecodes::TakeFront() {
     p.page = e->page;
     p.slot = e->slot;
     p.path = e->path;
+    p.twin = e->twin;
     if (e->state == Entry::kDone) p.img = std::move(e->img);
     return p;
 }

@@ -16,6 +16,7 @@ public:
         int page = 0, slot = -1;
         QByteArray path;  // as the album names it
         std::unique_ptr<OrbImgUt::TDibImg> img;  // null when the file is missing or cannot be read
+        bool twin = false;  // queued without a decode: an earlier picture shows the same photograph
     };
 
     explicit HangingDecodes(QThreadPool& pool);
@@ -27,6 +28,10 @@ public:
     // Queues the decode of the photograph of page and slot; a null load (its file not found)
     // queues it as failed.
     void Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load, char rotation);
+    // Queues the slot as the twin of an earlier photograph, hung or queued: nothing to decode.
+    void AddTwin(int page, int slot, const QByteArray& path, char rotation);
+    // A queued photograph of the path turned the same way, decoded or on its way.
+    bool Queues(const QByteArray& path, char rotation) const;
     void Clear();
     bool Empty() const { return m_queue.empty(); }
     size_t Size() const { return m_queue.size(); }

@@ -50,7 +50,7 @@ private:
 // that one's fits); make() answers a new, empty texture. An upload that fails drops the photo
 // texture and answers false, unless hangUntextured keeps the picture without its photo.
 template <class Pict, class Tex, class Make>
-bool GivePictureTextures(TAppCore& core, Pict& p, const Pict* twin, const OrbImgUt::TDibImg& photo, int side,
+bool GivePictureTextures(TAppCore& core, Pict& p, const Pict* twin, const OrbImgUt::TDibImg* photo, int side,
                          FramePieceTextures<Tex>& frames, Make make, bool hangUntextured) {
     const int quality = core.GalOpts.Quality();
     auto fits = [&](const std::shared_ptr<Tex>& t) { return t && t->Fit().side == side && t->Quality() == quality; };
@@ -60,8 +60,13 @@ bool GivePictureTextures(TAppCore& core, Pict& p, const Pict* twin, const OrbImg
     if (twin && fits(twin->photoTex) && (!p.photoTex || p.Changed)) {
         p.photoTex = twin->photoTex;
     } else if (!p.photoTex || p.Changed) {
+        // Without a decode of its own the picture has only its twin's texture to show.
+        if (!photo) {
+            p.photoTex.reset();
+            return false;
+        }
         if (!p.photoTex) p.photoTex = make();
-        if (!p.photoTex->SetPhoto(&photo, side) && !hangUntextured) {
+        if (!p.photoTex->SetPhoto(photo, side) && !hangUntextured) {
             p.photoTex.reset();
             return false;
         }

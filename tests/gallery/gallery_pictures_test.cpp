@@ -269,7 +269,7 @@ public:
     using TGallery::TGallery;
 
 protected:
-    bool MakePictureTextures(TGalPict&, const OrbImgUt::TDibImg&) override {
+    bool MakePictureTextures(TGalPict&, const OrbImgUt::TDibImg*) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         return true;
     }
@@ -343,7 +343,7 @@ public:
 
 protected:
     std::unique_ptr<TGalPict> NewPicture() override { return std::make_unique<FakePict>(); }
-    bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg& photo) override {
+    bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) override {
         auto& p = static_cast<FakePict&>(pict);
         auto make = [this] { return std::make_shared<FakeTex>(m_core); };
         return GivePictureTextures(*m_core, p, static_cast<const FakePict*>(HungTwin(p)), photo, PhotoTextureSide(),
@@ -419,6 +419,28 @@ TEST_F(Hanging, SlotsOfOneFileShareItsTextureWhenTurnedAlike) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(g.Pict(i).photoTex->uploads, 1) << i;
 }
 
+// A slot whose photograph a hung picture shows, turned alike, hangs by that picture without a
+// decode of its own: with the decode pool held, the repeats still hang, and share the texture.
+TEST_F(Hanging, RepeatsHangWithoutADecodeOfTheirOwn) {
+    PhotoAlbum(1);
+    Script({1});
+    Only({TGallery::kCorridor});
+    Photos(12, 12);
+    SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
+    ASSERT_TRUE(g.Init(true));
+    PoolGate gate;
+    g.HangPictures(8);  // decoded here, the pool being held; p0 to p3 come next, again
+    ASSERT_EQ(g.HungCount, 8);
+    g.HangPictures(4, false);
+    ASSERT_EQ(g.HungCount, 12);
+    for (int i = 8; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g.Pict(i).PhotoPath, g.Pict(i - 8).PhotoPath);
+        EXPECT_EQ(g.Pict(i).photoTex, g.Pict(i - 8).photoTex);
+        EXPECT_FLOAT_EQ(g.Pict(i).Place.height, g.Pict(i - 8).Place.height);
+    }
+}
+
 // A picture that changes while it shares its photo texture takes a new one and leaves its
 // twin's as it was; a picture alone keeps its texture and uploads into it. A frame image's pieces
 // are made again once the quality they were made at is no longer the options'.
@@ -429,23 +451,23 @@ TEST_F(Hanging, AChangedTwinTakesItsOwnTexture) {
     auto make = [this] { return std::make_shared<FakeTex>(core); };
     FakePict a, b;
     a.FrameImage = b.FrameImage = 3;
-    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), photo, 512, frames, make, false));
-    ASSERT_TRUE(GivePictureTextures(*core, b, &a, photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), &photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, b, &a, &photo, 512, frames, make, false));
     ASSERT_EQ(b.photoTex, a.photoTex);
     EXPECT_EQ(b.cornerTex, a.cornerTex);
 
     b.Changed = true;
-    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), &photo, 512, frames, make, false));
     EXPECT_NE(b.photoTex, a.photoTex);
     EXPECT_EQ(a.photoTex->uploads, 1);
     const FakeTex* own = b.photoTex.get();
-    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), &photo, 512, frames, make, false));
     EXPECT_EQ(b.photoTex.get(), own);
     EXPECT_EQ(own->uploads, 2);
 
     core->GalOpts.SetQuality(core->GalOpts.Quality() == 6 ? 5 : 6);
     const FakeTex* before = a.cornerTex.get();
-    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), &photo, 512, frames, make, false));
     EXPECT_NE(a.cornerTex.get(), before);
     EXPECT_EQ(a.cornerTex->Quality(), core->GalOpts.Quality());
 
@@ -456,9 +478,9 @@ TEST_F(Hanging, AChangedTwinTakesItsOwnTexture) {
         t->refuse = true;
         return t;
     };
-    EXPECT_FALSE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), photo, 512, frames, refusing, false));
+    EXPECT_FALSE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), &photo, 512, frames, refusing, false));
     EXPECT_FALSE(c.photoTex);
-    EXPECT_TRUE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), photo, 512, frames, refusing, true));
+    EXPECT_TRUE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), &photo, 512, frames, refusing, true));
     EXPECT_TRUE(c.photoTex);
 }
 
