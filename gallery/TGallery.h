@@ -269,8 +269,8 @@ private:
     void RestartDecodes();
     void PlanDecodes(int wanted);
     // A slot whose photograph a hung or queued picture shows, turned alike, is queued as its
-    // twin without a decode of its own, unless twins is false.
-    void QueueDecode(int page, int slot, const TAlbumPage& from, bool twins = true);
+    // twin without a decode of its own.
+    void QueueDecode(int page, int slot, const TAlbumPage& from);
     // The slot's photograph prepared for a decode at the photo texture's side; false when its
     // file cannot be found.
     bool PrepareDecode(int slot, const TAlbumPage& from, OrbImgUt::PreparedLoad& load) const;

@@ -5,6 +5,7 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "core/decode_pool.h"
 #include "gallery/TGallery.h"
 #include "gallery/gallery_pictures.h"
 #include "gallery/hanging_decodes.h"
@@ -78,11 +79,11 @@ bool TGallery::PrepareDecode(int slot, const TAlbumPage& from, OrbImgUt::Prepare
     return true;
 }
 
-void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from, bool twins) {
+void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
     const QByteArray& name = from.Attr[size_t(slot)][kAttrPhoto];
     const char rotation = from.Slots[size_t(slot)].Rotation();
     // Albums repeat photographs across pages: a repeat needs no decode of its own.
-    if (twins && !name.isEmpty() && (HungTwinOf(name, rotation) || m_decodes->Queues(name, rotation))) {
+    if (!name.isEmpty() && (HungTwinOf(name, rotation) || m_decodes->Queues(name, rotation))) {
         m_decodes->AddTwin(page, slot, name, rotation);
         return;
     }
@@ -115,11 +116,13 @@ std::unique_ptr<OrbImgUt::TDibImg> TGallery::TakeDecoded() {
     if (photo.path != name) photo.img.reset();
     const char rotation = m_page->Slots[size_t(CursorSlot)].Rotation();
     if (photo.twin && !HungTwinOf(name, rotation)) {
-        // The picture it was to hang by did not hang after all: decoded here, this once.
-        m_decodes->Clear();
-        QueueDecode(CursorPage, CursorSlot, *m_page, false);
-        m_decodes->FrontReady(true);
-        photo = m_decodes->TakeFront();
+        // The picture it was to hang by did not hang after all: decoded here, this once, and the
+        // look-ahead left as it stands.
+        HangingDecodes here(SharedDecodePool());
+        OrbImgUt::PreparedLoad load;
+        here.Add(CursorPage, CursorSlot, name, PrepareDecode(CursorSlot, *m_page, load) ? &load : nullptr, rotation);
+        here.FrontReady(true);
+        photo = here.TakeFront();
     }
     return std::move(photo.img);
 }

@@ -1,5 +1,7 @@
 // Picture objects and hanging: sizes, frame and caption geometry, the hanging ticks and albums
 // whose photographs are missing.
+#include <QFile>
+
 #include <chrono>
 #include <future>
 #include <map>
@@ -439,6 +441,34 @@ TEST_F(Hanging, RepeatsHangWithoutADecodeOfTheirOwn) {
         EXPECT_EQ(g.Pict(i).photoTex, g.Pict(i - 8).photoTex);
         EXPECT_FLOAT_EQ(g.Pict(i).Place.height, g.Pict(i - 8).Place.height);
     }
+}
+
+// A repeat of a photograph that turns out unreadable is passed over as the photograph was; the
+// pictures after it hang in album order, and the album's first photograph, met again, hangs by
+// its first picture.
+TEST_F(Hanging, ARepeatOfAnUnreadablePhotoIsPassedOverToo) {
+    albumfile::AlbumDesc d = ThreePages();
+    d.pages.assign(2, {});
+    QImage img(30, 20, QImage::Format_RGB888);
+    img.fill(Qt::darkCyan);
+    for (const char* name : {"p0.png", "p1.png", "p2.png"}) ASSERT_TRUE(img.save(albumDir + name));
+    QFile bad(albumDir + "bad.png");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("no picture in here");
+    bad.close();
+    d.pages[0].filledSlots = {Photo(0, "p0.png"), Photo(1, "bad.png"), Photo(2, "p1.png")};
+    d.pages[1].filledSlots = {Photo(0, "bad.png"), Photo(1, "p2.png")};
+    OpenAlbum(d);
+    Script({1});
+    Only({TGallery::kCorridor});
+    Photos(4, 4);
+    SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
+    ASSERT_TRUE(g.Init(true));
+    g.HangPictures(0);
+    ASSERT_EQ(g.HungCount, 4);
+    const char* expected[] = {"p0.png", "p1.png", "p2.png", "p0.png"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g.Pict(i).PhotoPath, expected[i]) << i;
+    EXPECT_EQ(g.Pict(3).photoTex, g.Pict(0).photoTex);
 }
 
 // A picture that changes while it shares its photo texture takes a new one and leaves its
