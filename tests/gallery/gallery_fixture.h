@@ -93,6 +93,13 @@ protected:
         OpenAlbum(d);
     }
 
+    // Photographs of 30 x 20 in the colour, written under the names into the album's folder.
+    void SavePhotos(std::initializer_list<const char*> names, QColor colour = Qt::darkCyan) {
+        QImage img(30, 20, QImage::Format_RGB888);
+        img.fill(colour);
+        for (const char* name : names) ASSERT_TRUE(img.save(albumDir + name));
+    }
+
     void Script(std::vector<int> values) { t.random = platform::ScriptedRandom(std::move(values)); }
 
     void Only(std::initializer_list<int> styles, int sequence = 0) {

@@ -398,9 +398,7 @@ TEST_F(Hanging, TwinsShareTheirPhotoTextureAndAFrameImageIsUploadedOnce) {
 TEST_F(Hanging, SlotsOfOneFileShareItsTextureWhenTurnedAlike) {
     albumfile::AlbumDesc d = ThreePages();
     d.pages.assign(2, {});
-    QImage img(30, 20, QImage::Format_RGB888);
-    img.fill(Qt::darkCyan);
-    for (const char* name : {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png"}) ASSERT_TRUE(img.save(albumDir + name));
+    SavePhotos({"p0.png", "p1.png", "p2.png", "p3.png", "p4.png"});
     albumfile::SlotDesc turned = Photo(1, "p1.png");
     turned.rotation = 'r';
     d.pages[0].filledSlots = {Photo(0, "p0.png"), Photo(1, "p1.png"), Photo(2, "p2.png"), Photo(3, "p3.png")};
@@ -449,9 +447,7 @@ TEST_F(Hanging, RepeatsHangWithoutADecodeOfTheirOwn) {
 TEST_F(Hanging, ARepeatOfAnUnreadablePhotoIsPassedOverToo) {
     albumfile::AlbumDesc d = ThreePages();
     d.pages.assign(2, {});
-    QImage img(30, 20, QImage::Format_RGB888);
-    img.fill(Qt::darkCyan);
-    for (const char* name : {"p0.png", "p1.png", "p2.png"}) ASSERT_TRUE(img.save(albumDir + name));
+    SavePhotos({"p0.png", "p1.png", "p2.png"});
     QFile bad(albumDir + "bad.png");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("no picture in here");
