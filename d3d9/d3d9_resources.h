@@ -147,7 +147,7 @@ public:
     size_t HeldBytes() const;
 
 private:
-    // Uploads a written level into the bound texture.
+    // Uploads a written level into the bound texture and gives back the level's memory.
     void UploadBound(size_t level);
 
     std::shared_ptr<DeviceCore> m_core;

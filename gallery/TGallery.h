@@ -20,7 +20,6 @@ class TAlbumPage;
 class TAppCore;
 namespace OrbImgUt {
 class TDibImg;
-struct PreparedLoad;
 }
 namespace platform {
 class SoundVoice;
@@ -271,9 +270,9 @@ private:
     // A slot whose photograph a hung or queued picture shows, turned alike, is queued as its
     // twin without a decode of its own.
     void QueueDecode(int page, int slot, const TAlbumPage& from);
-    // The slot's photograph prepared for a decode at the photo texture's side; false when its
-    // file cannot be found.
-    bool PrepareDecode(int slot, const TAlbumPage& from, OrbImgUt::PreparedLoad& load) const;
+    // Queues the decode of the slot's photograph at the photo texture's side into `into` (as
+    // failed when its file cannot be found).
+    void AddDecode(HangingDecodes& into, int page, int slot, const TAlbumPage& from) const;
     std::unique_ptr<OrbImgUt::TDibImg> TakeDecoded();
 
     // The tour's own (gallery_tour.cpp, gallery_stops.cpp).

@@ -71,12 +71,17 @@ void TGallery::RestartDecodes() {
     m_aheadEnded = false;
 }
 
-bool TGallery::PrepareDecode(int slot, const TAlbumPage& from, OrbImgUt::PreparedLoad& load) const {
-    const QString file = m_album->FindPhotoFile(from.Attr[size_t(slot)][kAttrPhoto]);
-    if (file.isEmpty()) return false;
+void TGallery::AddDecode(HangingDecodes& into, int page, int slot, const TAlbumPage& from) const {
+    const QByteArray& name = from.Attr[size_t(slot)][kAttrPhoto];
+    const char rotation = from.Slots[size_t(slot)].Rotation();
+    const QString file = m_album->FindPhotoFile(name);
+    if (file.isEmpty()) {
+        into.Add(page, slot, name, nullptr, rotation);
+        return;
+    }
     const int side = PhotoTextureSide();
-    load = m_album->PreparePhoto(file, side, side, from.Slots[size_t(slot)].Rotation());
-    return true;
+    const OrbImgUt::PreparedLoad load = m_album->PreparePhoto(file, side, side, rotation);
+    into.Add(page, slot, name, &load, rotation);
 }
 
 void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
@@ -87,8 +92,7 @@ void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
         m_decodes->AddTwin(page, slot, name, rotation);
         return;
     }
-    OrbImgUt::PreparedLoad load;
-    m_decodes->Add(page, slot, name, PrepareDecode(slot, from, load) ? &load : nullptr, rotation);
+    AddDecode(*m_decodes, page, slot, from);
 }
 
 void TGallery::PlanDecodes(int wanted) {
@@ -119,8 +123,7 @@ std::unique_ptr<OrbImgUt::TDibImg> TGallery::TakeDecoded() {
         // The picture it was to hang by did not hang after all: decoded here, this once, and the
         // look-ahead left as it stands.
         HangingDecodes here(SharedDecodePool());
-        OrbImgUt::PreparedLoad load;
-        here.Add(CursorPage, CursorSlot, name, PrepareDecode(CursorSlot, *m_page, load) ? &load : nullptr, rotation);
+        AddDecode(here, CursorPage, CursorSlot, *m_page);
         here.FrontReady(true);
         photo = here.TakeFront();
     }

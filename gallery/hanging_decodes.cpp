@@ -52,15 +52,10 @@ HangingDecodes::~HangingDecodes() { Clear(); }
 
 void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load,
                          char rotation) {
-    auto e = std::make_shared<Entry>();
-    e->page = page;
-    e->slot = slot;
-    e->path = path;
-    e->rotation = rotation;
+    const std::shared_ptr<Entry> e = Push(page, slot, path, rotation);
     e->found = load != nullptr;
     if (load) e->load = *load;
     e->load.job.stop = &e->dropped;
-    m_queue.push_back(e);
     if (!e->found) {
         e->state = Entry::kDone;
         return;
@@ -71,14 +66,19 @@ void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbIm
 }
 
 void HangingDecodes::AddTwin(int page, int slot, const QByteArray& path, char rotation) {
+    const std::shared_ptr<Entry> e = Push(page, slot, path, rotation);
+    e->twin = true;
+    e->state = Entry::kDone;
+}
+
+std::shared_ptr<HangingDecodes::Entry> HangingDecodes::Push(int page, int slot, const QByteArray& path, char rotation) {
     auto e = std::make_shared<Entry>();
     e->page = page;
     e->slot = slot;
     e->path = path;
     e->rotation = rotation;
-    e->twin = true;
-    e->state = Entry::kDone;
     m_queue.push_back(e);
+    return e;
 }
 
 bool HangingDecodes::Queues(const QByteArray& path, char rotation) const {

@@ -45,6 +45,8 @@ public:
 
 private:
     struct Entry;
+    // A new entry for the slot at the back of the queue.
+    std::shared_ptr<Entry> Push(int page, int slot, const QByteArray& path, char rotation);
     QThreadPool& m_pool;
     std::deque<std::shared_ptr<Entry>> m_queue;
 };
