@@ -33,16 +33,16 @@ struct Fixture {
     Fixture() {
         path = dir.path() + "/photo.jpg";
         // Photo-like content: smooth light falls with fine texture, so the entropy decoder has real work.
-        jpegwrite::Spec spec{.width = kW, .height = kH, .quality = 90};
+        jpegwrite::JpegParams desc{.width = kW, .height = kH, .quality = 90};
         uint32_t seed = 12345;
-        spec.pixel = [&seed](int x, int y, uint8_t* s) {
+        desc.pixel = [&seed](int x, int y, uint8_t* s) {
             seed = seed * 1664525u + 1013904223u;
             const int noise = int(seed >> 28) - 8;
             s[0] = uint8_t(std::clamp(x / 30 + (y / 50) % 40 + noise, 0, 255));
             s[1] = uint8_t(std::clamp(y / 20 + (x ^ y) % 23 + noise, 0, 255));
             s[2] = uint8_t(std::clamp(255 - x / 25 + noise, 0, 255));
         };
-        const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+        const std::vector<uint8_t> bytes = jpegwrite::Write(desc);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly)) f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
         store = std::make_unique<platform::ConfigStore>(platform::ConfigPaths::InFolder(dir.path()));

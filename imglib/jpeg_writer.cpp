@@ -69,7 +69,7 @@ void TermDestination(j_compress_ptr cinfo) {
 
 // Everything the library works on, in one place that outlives every trapped step.
 struct Encoder {
-    const Spec* spec = nullptr;
+    const JpegParams* desc = nullptr;
     jpeg_compress_struct cinfo{};
     Trap trap{};
     bool created = false;
@@ -89,43 +89,43 @@ void CreateStep(Encoder& e) {
 }
 
 void StartStep(Encoder& e) {
-    const Spec& spec = *e.spec;
+    const JpegParams& desc = *e.desc;
     jpeg_compress_struct& cinfo = e.cinfo;
     cinfo.dest = &e.dest->pub;
-    cinfo.image_width = JDIMENSION(spec.width);
-    cinfo.image_height = JDIMENSION(spec.height);
-    switch (spec.colour) {
+    cinfo.image_width = JDIMENSION(desc.width);
+    cinfo.image_height = JDIMENSION(desc.height);
+    switch (desc.colour) {
         case Colour::Rgb: cinfo.input_components = 3, cinfo.in_color_space = JCS_RGB; break;
         case Colour::Bgr: cinfo.input_components = 3, cinfo.in_color_space = JCS_EXT_BGR; break;
         case Colour::Gray: cinfo.input_components = 1, cinfo.in_color_space = JCS_GRAYSCALE; break;
         case Colour::Cmyk: cinfo.input_components = 4, cinfo.in_color_space = JCS_CMYK; break;
     }
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    cinfo.density_unit = UINT8(spec.densityUnit);
-    cinfo.X_density = UINT16(spec.xDensity);
-    cinfo.Y_density = UINT16(spec.yDensity);
-    if (spec.progressive) jpeg_simple_progression(&cinfo);
+    jpeg_set_quality(&cinfo, desc.quality, TRUE);
+    cinfo.density_unit = UINT8(desc.densityUnit);
+    cinfo.X_density = UINT16(desc.xDensity);
+    cinfo.Y_density = UINT16(desc.yDensity);
+    if (desc.progressive) jpeg_simple_progression(&cinfo);
     if (!e.script.empty()) {
         cinfo.scan_info = e.script.data();
         cinfo.num_scans = int(e.script.size());
     }
     jpeg_start_compress(&cinfo, TRUE);
-    for (const Marker& m : spec.markers)
+    for (const Marker& m : desc.markers)
         jpeg_write_marker(&cinfo, m.code, m.data.data(), unsigned(m.data.size()));
 }
 
 void RowsStep(Encoder& e) {
-    const Spec& spec = *e.spec;
+    const JpegParams& desc = *e.desc;
     jpeg_compress_struct& cinfo = e.cinfo;
     const size_t perPixel = size_t(cinfo.input_components);
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = int(cinfo.next_scanline);
         JSAMPROW r = e.samples.data();
-        if (spec.row) {
-            r = const_cast<JSAMPROW>(spec.row(y));
-        } else if (spec.pixel) {
-            for (int x = 0; x < spec.width; ++x) spec.pixel(x, y, &e.samples[size_t(x) * perPixel]);
+        if (desc.row) {
+            r = const_cast<JSAMPROW>(desc.row(y));
+        } else if (desc.pixel) {
+            for (int x = 0; x < desc.width; ++x) desc.pixel(x, y, &e.samples[size_t(x) * perPixel]);
         }
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -153,13 +153,13 @@ void ScanPerCoefficient(std::vector<jpeg_scan_info>& script) {
 
 }  // namespace
 
-bool Encode(const Spec& spec, std::vector<uint8_t>& out, std::string& why) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.width > JPEG_MAX_DIMENSION || spec.height > JPEG_MAX_DIMENSION) {
+bool Encode(const JpegParams& desc, std::vector<uint8_t>& out, std::string& why) {
+    if (desc.width <= 0 || desc.height <= 0 || desc.width > JPEG_MAX_DIMENSION || desc.height > JPEG_MAX_DIMENSION) {
         why = "picture size not possible in JPEG";
         return false;
     }
     Encoder e;
-    e.spec = &spec;
+    e.desc = &desc;
     e.cinfo.err = jpeg_std_error(&e.trap.mgr);
     e.trap.mgr.error_exit = ErrorExit;
     e.trap.mgr.output_message = Silent;
@@ -168,9 +168,9 @@ bool Encode(const Spec& spec, std::vector<uint8_t>& out, std::string& why) {
     e.dest->pub.init_destination = InitDestination;
     e.dest->pub.empty_output_buffer = EmptyOutput;
     e.dest->pub.term_destination = TermDestination;
-    if (spec.scanPerCoefficient) ScanPerCoefficient(e.script);
-    const size_t perPixel = spec.colour == Colour::Gray ? 1 : spec.colour == Colour::Cmyk ? 4 : 3;
-    e.samples.assign(size_t(spec.width) * perPixel, 128);
+    if (desc.scanPerCoefficient) ScanPerCoefficient(e.script);
+    const size_t perPixel = desc.colour == Colour::Gray ? 1 : desc.colour == Colour::Cmyk ? 4 : 3;
+    e.samples.assign(size_t(desc.width) * perPixel, 128);
     if (!Trapped(e, CreateStep) || !Trapped(e, StartStep) || !Trapped(e, RowsStep)) {
         why = e.trap.message[0] ? e.trap.message : "JPEG cannot be encoded";
         out.clear();
@@ -179,10 +179,10 @@ bool Encode(const Spec& spec, std::vector<uint8_t>& out, std::string& why) {
     return true;
 }
 
-std::vector<uint8_t> Write(const Spec& spec) {
+std::vector<uint8_t> Write(const JpegParams& desc) {
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!Encode(spec, bytes, why)) bytes.clear();
+    if (!Encode(desc, bytes, why)) bytes.clear();
     return bytes;
 }
 
@@ -209,19 +209,19 @@ constexpr size_t kMaxIccChunks = 255;
 }  // namespace
 
 bool WriteJpeg(const SaveJob& job, std::vector<uint8_t>& out, std::string& why) {
-    jpegwrite::Spec spec;
-    spec.width = job.rect.w;
-    spec.height = job.rect.h;
-    spec.colour = jpegwrite::Colour::Bgr;
-    spec.densityUnit = 1;
-    spec.xDensity = std::clamp(job.img->XRes, 0, 0xFFFF);
-    spec.yDensity = std::clamp(job.img->YRes, 0, 0xFFFF);
-    spec.quality = job.quality;
-    spec.row = [&job](int y) { return job.Row(y); };
+    jpegwrite::JpegParams desc;
+    desc.width = job.rect.w;
+    desc.height = job.rect.h;
+    desc.colour = jpegwrite::Colour::Bgr;
+    desc.densityUnit = 1;
+    desc.xDensity = std::clamp(job.img->XRes, 0, 0xFFFF);
+    desc.yDensity = std::clamp(job.img->YRes, 0, 0xFFFF);
+    desc.quality = job.quality;
+    desc.row = [&job](int y) { return job.Row(y); };
     if (const auto* exif = job.Exif()) {
         jpegwrite::Marker app1{JPEG_APP0 + 1, {'E', 'x', 'i', 'f', 0, 0}};
         app1.data.insert(app1.data.end(), exif->begin(), exif->begin() + long(std::min(exif->size(), kMaxExifBytes)));
-        spec.markers.push_back(std::move(app1));
+        desc.markers.push_back(std::move(app1));
     }
     if (const auto* icc = job.Icc()) {
         const size_t chunks = (icc->size() + kIccChunkBytes - 1) / kIccChunkBytes;
@@ -232,10 +232,10 @@ bool WriteJpeg(const SaveJob& job, std::vector<uint8_t>& out, std::string& why) 
         for (size_t i = 0; i < chunks; ++i) {
             const auto from = icc->begin() + long(i * kIccChunkBytes);
             const auto to = icc->begin() + long(std::min(icc->size(), (i + 1) * kIccChunkBytes));
-            spec.markers.push_back(jpegwrite::IccChunk(uint8_t(i + 1), uint8_t(chunks), {from, to}));
+            desc.markers.push_back(jpegwrite::IccChunk(uint8_t(i + 1), uint8_t(chunks), {from, to}));
         }
     }
-    return jpegwrite::Encode(spec, out, why);
+    return jpegwrite::Encode(desc, out, why);
 }
 
 }  // namespace OrbImgUt

@@ -16,7 +16,7 @@ struct Marker {
     std::vector<uint8_t> data;
 };
 
-struct Spec {
+struct JpegParams {
     int width = 8;
     int height = 8;
     Colour colour = Colour::Rgb;
@@ -36,10 +36,10 @@ struct Spec {
 };
 
 // Encodes the picture into `out`; false with libjpeg's message when the library refuses.
-bool Encode(const Spec& spec, std::vector<uint8_t>& out, std::string& why);
+bool Encode(const JpegParams& desc, std::vector<uint8_t>& out, std::string& why);
 
 // For fixtures: the encoded bytes, empty when the encode fails.
-std::vector<uint8_t> Write(const Spec& spec);
+std::vector<uint8_t> Write(const JpegParams& desc);
 
 // An ICC_PROFILE APP2 chunk: the 12-byte signature, sequence number, chunk count, then the data.
 Marker IccChunk(uint8_t seq, uint8_t count, const std::vector<uint8_t>& data);

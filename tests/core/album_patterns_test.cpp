@@ -23,11 +23,11 @@ protected:
     }
 
     QByteArray Write(const char* name, int w, int h) {
-        jpegwrite::Spec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.pixel = [](int, int, uint8_t* s) { s[0] = s[1] = s[2] = 128; };
-        const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+        jpegwrite::JpegParams desc;
+        desc.width = w;
+        desc.height = h;
+        desc.pixel = [](int, int, uint8_t* s) { s[0] = s[1] = s[2] = 128; };
+        const std::vector<uint8_t> bytes = jpegwrite::Write(desc);
         const QString path = tc.dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));

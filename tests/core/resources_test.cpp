@@ -261,15 +261,15 @@ TEST_F(ResourcesTest, PatternsReducedToATileWhenAsked) {
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.name);
         // Red on the left half, blue on the right: a reduced pattern keeps both sides.
-        jpegwrite::Spec spec;
-        spec.width = c.w;
-        spec.height = c.h;
-        spec.pixel = [&](int x, int, uint8_t* s) {
+        jpegwrite::JpegParams desc;
+        desc.width = c.w;
+        desc.height = c.h;
+        desc.pixel = [&](int x, int, uint8_t* s) {
             s[0] = x < c.w / 2 ? 230 : 10;
             s[1] = 10;
             s[2] = x < c.w / 2 ? 10 : 230;
         };
-        const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+        const std::vector<uint8_t> bytes = jpegwrite::Write(desc);
         QFile f(c.file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));

@@ -14,7 +14,7 @@ namespace {
 Rgb3 Entry(int i) { return {uint8_t(i * 9), uint8_t(255 - i * 5), uint8_t(i * 3 + 1)}; }
 int IndexAt(int x, int y) { return (x * 3 + y * 7) % 40; }
 
-struct BmpSpec {
+struct BmpDesc {
     int w = 5, h = 3;
     int bpp = 24;
     bool topDown = false;
@@ -26,7 +26,7 @@ struct BmpSpec {
 };
 
 // A bitmap of the test picture (24 and 32 bits) or of palette indices (8 bits).
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpDesc& s) {
     const uint32_t header = s.core ? 12 : 40;
     // Colours used 0 (or the core header) means a full table.
     const int entries = s.bpp != 8 ? 0 : (s.core || s.coloursUsed == 0) ? 256 : int(s.coloursUsed);
@@ -70,7 +70,7 @@ Loaded LoadBmpBytes(const std::vector<uint8_t>& bytes, LoadJob job = {}) { retur
 TEST(BmpLoad, DepthsHeadersAndRowOrdersGiveThePicture) {
     const struct {
         const char* name;
-        BmpSpec spec;
+        BmpDesc desc;
     } cases[] = {
         {"24_bottom_up", {.bpp = 24}},
         {"24_top_down", {.bpp = 24, .topDown = true}},
@@ -84,13 +84,13 @@ TEST(BmpLoad, DepthsHeadersAndRowOrdersGiveThePicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const BmpSpec& spec = c.spec;
-        const Loaded l = LoadBmpBytes(MakeBmp(spec));
+        const BmpDesc& desc = c.desc;
+        const Loaded l = LoadBmpBytes(MakeBmp(desc));
         ASSERT_TRUE(l.ok) << l.why;
-        ExpectPicture(*l.img, spec.w, spec.h, [&](int x, int y) { return spec.bpp == 8 ? Entry(IndexAt(x, y)) : Pattern(x, y); });
+        ExpectPicture(*l.img, desc.w, desc.h, [&](int x, int y) { return desc.bpp == 8 ? Entry(IndexAt(x, y)) : Pattern(x, y); });
         EXPECT_FALSE(l.img->HasAlpha());
-        EXPECT_EQ(l.img->FileWidth, spec.w);
-        EXPECT_EQ(l.img->FileHeight, spec.h);
+        EXPECT_EQ(l.img->FileWidth, desc.w);
+        EXPECT_EQ(l.img->FileHeight, desc.h);
     }
 }
 

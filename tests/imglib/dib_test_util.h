@@ -64,15 +64,15 @@ inline void ExpectSameOnPainter(int w, int h, Bgr background, const std::functio
 
 // Writes a w x h JPEG file of one colour; JPEG keeps a flat colour within a step or two.
 inline void WriteFlatJpeg(const QString& path, int w, int h, Bgr c) {
-    jpegwrite::Spec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.pixel = [c](int, int, uint8_t* s) {
+    jpegwrite::JpegParams desc;
+    desc.width = w;
+    desc.height = h;
+    desc.pixel = [c](int, int, uint8_t* s) {
         s[0] = c[2];
         s[1] = c[1];
         s[2] = c[0];
     };
-    const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+    const std::vector<uint8_t> bytes = jpegwrite::Write(desc);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));

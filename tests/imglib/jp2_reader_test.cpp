@@ -41,7 +41,7 @@ struct Comp {
     std::function<int(int cx, int cy)> value;
 };
 
-struct J2kSpec {
+struct J2kDesc {
     int w = 9, h = 6;
     std::vector<Comp> comps;
     OPJ_COLOR_SPACE space = OPJ_CLRSPC_SRGB;
@@ -49,7 +49,7 @@ struct J2kSpec {
     bool lossless = true;
 };
 
-std::vector<uint8_t> WriteJ2k(const J2kSpec& s) {
+std::vector<uint8_t> WriteJ2k(const J2kDesc& s) {
     std::vector<opj_image_cmptparm_t> params(s.comps.size());
     for (size_t c = 0; c < s.comps.size(); ++c) {
         std::memset(&params[c], 0, sizeof params[c]);
@@ -91,8 +91,8 @@ std::vector<uint8_t> WriteJ2k(const J2kSpec& s) {
     return sink.data;
 }
 
-J2kSpec RgbSpec(int w, int h, bool jp2) {
-    J2kSpec s{.w = w, .h = h, .jp2 = jp2};
+J2kDesc RgbDesc(int w, int h, bool jp2) {
+    J2kDesc s{.w = w, .h = h, .jp2 = jp2};
     for (int c = 0; c < 3; ++c) s.comps.push_back({.value = [c](int x, int y) { return int(Pattern(x, y)[size_t(c)]); }});
     return s;
 }
@@ -102,7 +102,7 @@ Loaded LoadJp2Bytes(const std::vector<uint8_t>& bytes, LoadJob job = {}) { retur
 TEST(Jp2Load, ContainerAndBareCodeStreamGiveThePicture) {
     for (const bool jp2 : {true, false}) {
         SCOPED_TRACE(jp2 ? "jp2" : "j2k");
-        const std::vector<uint8_t> file = WriteJ2k(RgbSpec(13, 7, jp2));
+        const std::vector<uint8_t> file = WriteJ2k(RgbDesc(13, 7, jp2));
         EXPECT_EQ(IsJp2File(file), jp2);
         EXPECT_EQ(IsJ2kCodeStream(file), !jp2);
         for (const LoaderFn load : {LoadJp2, LoadDetected}) {
@@ -117,7 +117,7 @@ TEST(Jp2Load, ContainerAndBareCodeStreamGiveThePicture) {
 
 TEST(Jp2Load, FewerThanThreeComponentsAreGrey) {
     for (const int n : {1, 2}) {
-        J2kSpec s{.space = OPJ_CLRSPC_GRAY};
+        J2kDesc s{.space = OPJ_CLRSPC_GRAY};
         s.comps.push_back({.value = [](int x, int y) { return int(GreyPattern(x, y)); }});
         if (n == 2) s.comps.push_back({.value = [](int x, int) { return x * 20; }});
         const Loaded l = LoadJp2Bytes(WriteJ2k(s));
@@ -141,7 +141,7 @@ TEST(Jp2Load, SamplesAreScaledByTheirPrecision) {
         {"signed_8_bit", 8, true, {127, 0, -127, -128}, {255, 128, 1, 0}},
     };
     for (const auto& c : cases) {
-        J2kSpec s{.w = 4, .h = 1, .space = OPJ_CLRSPC_GRAY};
+        J2kDesc s{.w = 4, .h = 1, .space = OPJ_CLRSPC_GRAY};
         s.comps.push_back({.prec = c.prec, .sgnd = c.sgnd, .value = [&](int x, int) { return c.values[size_t(x)]; }});
         const Loaded l = LoadJp2Bytes(WriteJ2k(s));
         ASSERT_TRUE(l.ok) << c.name << ": " << l.why;
@@ -152,7 +152,7 @@ TEST(Jp2Load, SamplesAreScaledByTheirPrecision) {
 TEST(Jp2Load, SubsampledComponentsAreStretchedToThePicture) {
     // Red at full size, green and blue at half size each way: every picture pixel takes the sample
     // that covers it.
-    J2kSpec s{.w = 9, .h = 5};
+    J2kDesc s{.w = 9, .h = 5};
     s.comps.push_back({.value = [](int x, int y) { return x * 20 + y; }});
     s.comps.push_back({.dx = 2, .dy = 2, .value = [](int cx, int cy) { return 100 + cx * 10 + cy; }});
     s.comps.push_back({.dx = 2, .dy = 2, .value = [](int cx, int cy) { return 200 + cx + cy * 10; }});
@@ -169,7 +169,7 @@ TEST(Jp2Load, YCbCrIsConvertedToRgb) {
     const auto colour = [&](int bx, int by) { return colours[size_t(bx + by * 3) % 6]; };
     const auto y601 = [](Rgb3 c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
     for (const bool declared : {true, false}) {
-        J2kSpec s{.w = 6, .h = 4, .space = declared ? OPJ_CLRSPC_SYCC : OPJ_CLRSPC_UNSPECIFIED, .jp2 = declared};
+        J2kDesc s{.w = 6, .h = 4, .space = declared ? OPJ_CLRSPC_SYCC : OPJ_CLRSPC_UNSPECIFIED, .jp2 = declared};
         s.comps.push_back({.value = [&](int x, int y) { return int(y601(colour(x / 2, y / 2)) + 0.5); }});
         s.comps.push_back({.dx = 2, .dy = 2, .value = [&](int cx, int cy) {
                                const Rgb3 c = colour(cx, cy);
@@ -215,7 +215,7 @@ std::vector<Rgb3> DecodeAtLevel(const std::vector<uint8_t>& bytes, uint32_t leve
 TEST(Jp2Load, ReducedFromTheLowestLevelThatReachesTheSize) {
     // 40 x 30 into 10 x 6 is 8 x 6; the level of 10 x 8 still reaches it (the next, 5 x 4, would not),
     // and is sampled from there.
-    const std::vector<uint8_t> file = WriteJ2k(RgbSpec(40, 30, true));
+    const std::vector<uint8_t> file = WriteJ2k(RgbDesc(40, 30, true));
     const Loaded l = LoadJp2Bytes(file, Box(10, 6));
     ASSERT_TRUE(l.ok) << l.why;
     EXPECT_EQ(l.img->FileWidth, 40);
@@ -228,7 +228,7 @@ TEST(Jp2Load, ReducedFromTheLowestLevelThatReachesTheSize) {
 }
 
 TEST(Jp2Load, CutCodeStreamStillDecodes) {
-    const std::vector<uint8_t> full = WriteJ2k(RgbSpec(64, 64, false));
+    const std::vector<uint8_t> full = WriteJ2k(RgbDesc(64, 64, false));
     const Loaded l = LoadJp2Bytes(Cut(full, full.size() * 6 / 10));
     ASSERT_TRUE(l.ok) << l.why;
     EXPECT_EQ(l.img->Width(), 64);
@@ -245,14 +245,14 @@ std::vector<uint8_t> TooTall(std::vector<uint8_t> file) {
 }
 
 TEST(Jp2Load, RefusesWithReasons) {
-    const std::vector<uint8_t> jp2 = WriteJ2k(RgbSpec(8, 8, true));
+    const std::vector<uint8_t> jp2 = WriteJ2k(RgbDesc(8, 8, true));
     ExpectRefusals(LoadJp2, {
         {"empty", {}, "not a JPEG-2000 file"},
         {"png_named_j2k", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0}, "not a JPEG-2000 file"},
         {"jp2_boxes_cut", Cut(jp2, 40)},
         {"code_stream_header_only", {0xFF, 0x4F, 0xFF, 0x51, 0, 0}},
         {"jp2_over_cap", TooTall(jp2), "image too large"},
-        {"code_stream_over_cap", TooTall(WriteJ2k(RgbSpec(8, 8, false))), "image too large"},
+        {"code_stream_over_cap", TooTall(WriteJ2k(RgbDesc(8, 8, false))), "image too large"},
     });
     ExpectRefusals(LoadDetected, {{"unknown_content", Bytes().Str("GIF89a.......").Get(), "unknown image format"}});
 }
@@ -328,9 +328,9 @@ TEST(LoadImgFormats, EveryExtensionReadsItsContent) {
         {"a.bmp", QtWrite("BMP")},      {"a.png", QtWrite("PNG")},    {"a.tif", TinyTiff()},
         {"a.TIFF", TinyTiff()},          {"a.dng", TinyTiff()},        {"a.ppm", ppm},
         {"sun.ppm", TinySun()},          {"a.ras", TinySun()},         {"pnm.ras", ppm},
-        {"a.tga", TinyTga()},            {"a.psd", TinyPsd()},         {"a.jp2", WriteJ2k(RgbSpec(3, 2, true))},
-        {"bare.j2k", WriteJ2k(RgbSpec(3, 2, false))}, {"box.j2k", WriteJ2k(RgbSpec(3, 2, true))},
-        {"a.jpc", WriteJ2k(RgbSpec(3, 2, false))},
+        {"a.tga", TinyTga()},            {"a.psd", TinyPsd()},         {"a.jp2", WriteJ2k(RgbDesc(3, 2, true))},
+        {"bare.j2k", WriteJ2k(RgbDesc(3, 2, false))}, {"box.j2k", WriteJ2k(RgbDesc(3, 2, true))},
+        {"a.jpc", WriteJ2k(RgbDesc(3, 2, false))},
     };
     for (const auto& c : cases) {
         QFile f(dir.path() + "/" + c.name);

@@ -127,19 +127,19 @@ std::vector<uint8_t> BareDecode(const std::vector<uint8_t>& bytes, int scaleNum,
 
 TEST(JpegLoad, MatchesABareDecodePixelForPixel) {
     // An odd width, so every row carries padding the decoder must not disturb.
-    jpegwrite::Spec spec{.width = 149, .height = 91, .quality = 80};
-    spec.pixel = [&spec](int x, int y, uint8_t* s) {
+    jpegwrite::JpegParams desc{.width = 149, .height = 91, .quality = 80};
+    desc.pixel = [&desc](int x, int y, uint8_t* s) {
         s[0] = uint8_t(x * 3 + y);
-        if (spec.colour == jpegwrite::Colour::Gray) return;
+        if (desc.colour == jpegwrite::Colour::Gray) return;
         s[1] = uint8_t(x * y);
         s[2] = uint8_t(255 - y * 2);
     };
     const std::pair<jpegwrite::Colour, bool> kinds[] = {
         {jpegwrite::Colour::Rgb, false}, {jpegwrite::Colour::Rgb, true}, {jpegwrite::Colour::Gray, false}};
     for (const auto& [colour, progressive] : kinds) {
-        spec.colour = colour;
-        spec.progressive = progressive;
-        const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+        desc.colour = colour;
+        desc.progressive = progressive;
+        const std::vector<uint8_t> bytes = jpegwrite::Write(desc);
         for (const auto& box : {std::pair{0, 0}, std::pair{40, 20}, std::pair{18, 11}}) {
             SCOPED_TRACE(testing::Message() << "colour " << int(colour) << " progressive " << progressive
                                             << " box " << box.first);
@@ -187,14 +187,14 @@ TEST(JpegLoad, RefusesWithReasons) {
 
 TEST(JpegLoad, TruncatedScanStillLoads) {
     // Red on top; busy texture below, so most of the file is scan data.
-    jpegwrite::Spec spec{.width = 64, .height = 64, .quality = 95};
-    spec.pixel = [](int x, int y, uint8_t* s) {
+    jpegwrite::JpegParams desc{.width = 64, .height = 64, .quality = 95};
+    desc.pixel = [](int x, int y, uint8_t* s) {
         const bool top = y < 16;
         s[0] = top ? 255 : uint8_t(x * 37 + y * 91);
         s[1] = top ? 0 : uint8_t(x * x + y * 13);
         s[2] = top ? 0 : uint8_t(x * y * 5);
     };
-    std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+    std::vector<uint8_t> bytes = jpegwrite::Write(desc);
     bytes.resize(bytes.size() * 6 / 10);
     const Loaded l = Load(bytes);
     ASSERT_TRUE(l.ok) << l.why;

@@ -17,7 +17,7 @@ struct Text {
     int compression = PNG_TEXT_COMPRESSION_NONE;
 };
 
-struct PngSpec {
+struct PngDesc {
     int w = 7, h = 5;
     int colour = PNG_COLOR_TYPE_RGB;
     int depth = 8;
@@ -61,7 +61,7 @@ void SetTexts(png_structp png, png_infop info, const std::vector<Text>& texts) {
 }
 
 // A PNG written by libpng.
-std::vector<uint8_t> WritePng(const PngSpec& s) {
+std::vector<uint8_t> WritePng(const PngDesc& s) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnWriteError, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -177,10 +177,10 @@ TEST(PngLoad, InterlacedAndPlainReduceAlike) {
     for (const int colour : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
         for (const auto& size : {std::pair{37, 23}, std::pair{64, 64}, std::pair{101, 11}}) {
             SCOPED_TRACE(testing::Message() << colour << " " << size.first << "x" << size.second);
-            const PngSpec spec{.w = size.first, .h = size.second, .colour = colour};
-            PngSpec interlaced = spec;
+            const PngDesc desc{.w = size.first, .h = size.second, .colour = colour};
+            PngDesc interlaced = desc;
             interlaced.interlace = true;
-            const Loaded a = LoadPngBytes(WritePng(spec), Box(10, 7));
+            const Loaded a = LoadPngBytes(WritePng(desc), Box(10, 7));
             const Loaded b = LoadPngBytes(WritePng(interlaced), Box(10, 7));
             ASSERT_TRUE(a.ok && b.ok) << a.why << b.why;
             EXPECT_LT(a.img->Width(), size.first);
@@ -211,11 +211,11 @@ std::vector<uint8_t> Profile() {
 
 TEST(PngLoad, MetadataFollowsTheKeepFlags) {
     const std::string exifHex = "\nexif\n      14\n457869660000\n4d4d002a00000008\n";
-    const PngSpec spec{.icc = Profile(),
+    const PngDesc desc{.icc = Profile(),
                        .texts = {{"Author", "A"}, {"Raw profile type exif", exifHex, PNG_TEXT_COMPRESSION_zTXt}},
                        .endTexts = {{"Title", "B"}, {"XML:com.adobe.xmp", "<x:xmpmeta/>", PNG_ITXT_COMPRESSION_NONE}},
                        .phys = true};
-    const std::vector<uint8_t> file = WritePng(spec);
+    const std::vector<uint8_t> file = WritePng(desc);
     const Loaded plain = LoadPngBytes(file);
     ASSERT_TRUE(plain.ok) << plain.why;
     ASSERT_TRUE(plain.img->Icc);
@@ -246,9 +246,9 @@ TEST(PngLoad, CommentOfTwoTextsIs21Bytes) {
 }
 
 TEST(PngLoad, RawProfilesOfIptcAndXmp) {
-    const PngSpec spec{.texts = {{"Raw profile type iptc", "\nIPTC profile\n       3\n1c0205\n"},
+    const PngDesc desc{.texts = {{"Raw profile type iptc", "\nIPTC profile\n       3\n1c0205\n"},
                                  {"Raw profile type xmp", "\nxmp\n       2\n3c78 trailing digits ignored"}}};
-    const Loaded l = LoadPngBytes(WritePng(spec), {.keepImgRes = true, .keepXmp = true});
+    const Loaded l = LoadPngBytes(WritePng(desc), {.keepImgRes = true, .keepXmp = true});
     ASSERT_TRUE(l.img->ImgRes && l.img->Xmp);
     EXPECT_EQ(*l.img->ImgRes, (std::vector<uint8_t>{0x1c, 0x02, 0x05}));
     EXPECT_EQ(*l.img->Xmp, (std::vector<uint8_t>{0x3c, 0x78}));

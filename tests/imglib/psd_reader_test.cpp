@@ -17,7 +17,7 @@ struct Resource {
     std::string name;
 };
 
-struct PsdSpec {
+struct PsdDesc {
     int w = 5, h = 3;
     int channels = 3;
     int depth = 8;
@@ -67,7 +67,7 @@ std::vector<uint8_t> Resources(const std::vector<Resource>& list) {
     return b;
 }
 
-std::vector<uint8_t> MakePsd(const PsdSpec& s) {
+std::vector<uint8_t> MakePsd(const PsdDesc& s) {
     Bytes b;
     b.Str("8BPS").U16BE(unsigned(s.version)).Fill(6).U16BE(unsigned(s.channels)).U32BE(uint32_t(s.h)).U32BE(uint32_t(s.w));
     b.U16BE(unsigned(s.depth)).U16BE(unsigned(s.mode));
@@ -111,7 +111,7 @@ TEST(PsdLoad, ModesAndCompressionsGiveThePicture) {
     const auto index = [](int, int x, int y) { return unsigned((x + y * 2) % 9); };
     const struct {
         const char* name;
-        PsdSpec spec;
+        PsdDesc desc;
         std::function<Rgb3(int, int)> want;
     } cases[] = {
         {"rgb_raw", {}, Pattern},
@@ -126,9 +126,9 @@ TEST(PsdLoad, ModesAndCompressionsGiveThePicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Loaded l = LoadPsdBytes(MakePsd(c.spec));
+        const Loaded l = LoadPsdBytes(MakePsd(c.desc));
         ASSERT_TRUE(l.ok) << l.why;
-        ExpectPicture(*l.img, c.spec.w, c.spec.h, c.want);
+        ExpectPicture(*l.img, c.desc.w, c.desc.h, c.want);
         EXPECT_FALSE(l.img->HasAlpha());
     }
 }
@@ -144,9 +144,9 @@ TEST(PsdLoad, AlphaChannelByMode) {
     };
     for (const auto& c : cases) {
         const int alphaChannel = c.mode == 3 ? 3 : c.mode == 1 ? 1 : 4;
-        PsdSpec spec{.channels = c.channels, .mode = c.mode, .modeData = c.mode == 2 ? ColourTable(256) : std::vector<uint8_t>{}};
-        spec.sample = [alphaChannel](int ch, int x, int y) { return ch == alphaChannel ? unsigned(x * 50 + y) : 200u; };
-        const Loaded l = LoadPsdBytes(MakePsd(spec));
+        PsdDesc desc{.channels = c.channels, .mode = c.mode, .modeData = c.mode == 2 ? ColourTable(256) : std::vector<uint8_t>{}};
+        desc.sample = [alphaChannel](int ch, int x, int y) { return ch == alphaChannel ? unsigned(x * 50 + y) : 200u; };
+        const Loaded l = LoadPsdBytes(MakePsd(desc));
         ASSERT_TRUE(l.ok) << c.name << ": " << l.why;
         ASSERT_EQ(l.img->HasAlpha(), c.alpha) << c.name;
         if (c.alpha) EXPECT_EQ(PixelAlpha(*l.img, 3, 2), 152) << c.name;
@@ -302,8 +302,8 @@ TEST(PsdUnpack, RowsAndDamagedRows) {
 }
 
 TEST(PsdLoad, DamagedPackBitsRowDoesNotStopTheLoad) {
-    PsdSpec spec{.w = 8, .h = 3, .channels = 1, .mode = 1, .compression = 1, .sample = [](int, int x, int y) { return unsigned(x + y * 10); }};
-    std::vector<uint8_t> file = MakePsd(spec);
+    PsdDesc desc{.w = 8, .h = 3, .channels = 1, .mode = 1, .compression = 1, .sample = [](int, int x, int y) { return unsigned(x + y * 10); }};
+    std::vector<uint8_t> file = MakePsd(desc);
     // The first row's packet claims 9 bytes of a row of 8: that row is lost, the next ones still load.
     const size_t data = file.size() - 3 * 9;
     ASSERT_EQ(file[data], 7);

@@ -12,7 +12,7 @@ Rgb3 Entry(int i) { return {uint8_t(i * 13), uint8_t(i * 5 + 100), uint8_t(240 -
 int IndexAt(int x, int y) { return (x * 2 + y * 5) % 12; }
 bool Ink(int x, int y) { return (x + 2 * y) % 3 == 0; }
 
-struct SunSpec {
+struct SunDesc {
     int w = 7, h = 3;
     int depth = 24;
     int type = 1;            // 0 old, 1 standard, 2 run-length encoded, 3 RGB order
@@ -40,7 +40,7 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& raw) {
     return out;
 }
 
-std::vector<uint8_t> MakeSun(const SunSpec& s) {
+std::vector<uint8_t> MakeSun(const SunDesc& s) {
     const bool map = s.depth == 8 && s.mapEntries > 0;
     std::vector<uint8_t> raw;
     const size_t rowBytes = (size_t(s.w) * size_t(s.depth) + 15) / 16 * 2;
@@ -69,7 +69,7 @@ std::vector<uint8_t> MakeSun(const SunSpec& s) {
     return b;
 }
 
-Rgb3 Expected(const SunSpec& s, int x, int y) {
+Rgb3 Expected(const SunDesc& s, int x, int y) {
     if (s.depth == 1) return Ink(x, y) ? Rgb3{0, 0, 0} : Rgb3{255, 255, 255};
     if (s.depth == 8) return s.mapEntries > 0 ? Entry(IndexAt(x, y)) : Grey(GreyPattern(x, y));
     return Pattern(x, y);
@@ -80,7 +80,7 @@ Loaded LoadSunBytes(const std::vector<uint8_t>& bytes, LoadJob job = {}) { retur
 TEST(SunLoad, TypesAndDepthsGiveThePicture) {
     const struct {
         const char* name;
-        SunSpec spec;
+        SunDesc desc;
     } cases[] = {
         {"standard_24", {}},
         {"old_24", {.type = 0}},
@@ -96,9 +96,9 @@ TEST(SunLoad, TypesAndDepthsGiveThePicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Loaded l = LoadSunBytes(MakeSun(c.spec));
+        const Loaded l = LoadSunBytes(MakeSun(c.desc));
         ASSERT_TRUE(l.ok) << l.why;
-        ExpectPicture(*l.img, c.spec.w, c.spec.h, [&](int x, int y) { return Expected(c.spec, x, y); });
+        ExpectPicture(*l.img, c.desc.w, c.desc.h, [&](int x, int y) { return Expected(c.desc, x, y); });
     }
 }
 

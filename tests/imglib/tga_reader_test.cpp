@@ -19,7 +19,7 @@ Rgb3 Pattern5(int x, int y) {
     return {scale(c[0]), scale(c[1]), scale(c[2])};
 }
 
-struct TgaSpec {
+struct TgaDesc {
     int w = 7, h = 4;
     int type = 2;        // 1 mapped, 2 true colour, +8 run-length encoded
     int bits = 24;
@@ -31,7 +31,7 @@ struct TgaSpec {
     int descriptorExtra = 0;
 };
 
-void PutPixel(Bytes& b, const TgaSpec& s, int x, int y) {
+void PutPixel(Bytes& b, const TgaDesc& s, int x, int y) {
     if ((s.type & 7) == 1) {
         b.U8(unsigned(IndexAt(x, y) + s.mapFirst));
         return;
@@ -46,7 +46,7 @@ void PutPixel(Bytes& b, const TgaSpec& s, int x, int y) {
 }
 
 // Run-length encoded files hold raw packets of 3 pixels, which cross from row to row.
-std::vector<uint8_t> MakeTga(const TgaSpec& s) {
+std::vector<uint8_t> MakeTga(const TgaDesc& s) {
     const bool mapped = (s.type & 7) == 1;
     Bytes b;
     b.U8(unsigned(s.idLength)).U8(mapped ? 1 : 0).U8(unsigned(s.type));
@@ -82,7 +82,7 @@ Loaded LoadTgaBytes(const std::vector<uint8_t>& bytes, LoadJob job = {}) { retur
 TEST(TgaLoad, TypesDepthsAndRowOrdersGiveThePicture) {
     const struct {
         const char* name;
-        TgaSpec spec;
+        TgaDesc desc;
     } cases[] = {
         {"true_24", {}},
         {"true_24_top_down", {.topDown = true}},
@@ -99,11 +99,11 @@ TEST(TgaLoad, TypesDepthsAndRowOrdersGiveThePicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Loaded l = LoadTgaBytes(MakeTga(c.spec));
+        const Loaded l = LoadTgaBytes(MakeTga(c.desc));
         ASSERT_TRUE(l.ok) << l.why;
-        const bool mapped = (c.spec.type & 7) == 1;
-        ExpectPicture(*l.img, c.spec.w, c.spec.h, [&](int x, int y) {
-            return mapped ? Entry(IndexAt(x, y)) : c.spec.bits <= 16 ? Pattern5(x, y) : Pattern(x, y);
+        const bool mapped = (c.desc.type & 7) == 1;
+        ExpectPicture(*l.img, c.desc.w, c.desc.h, [&](int x, int y) {
+            return mapped ? Entry(IndexAt(x, y)) : c.desc.bits <= 16 ? Pattern5(x, y) : Pattern(x, y);
         });
         EXPECT_FALSE(l.img->HasAlpha());
         EXPECT_EQ(l.img->XRes, 72);
@@ -135,8 +135,8 @@ TEST(TgaLoad, BothRowOrdersReduceToTheSamePicture) {
 }
 
 TEST(TgaLoad, IndexPastTheMapShowsEntryZero) {
-    TgaSpec spec{.w = 2, .h = 1, .type = 1, .bits = 8, .mapFirst = 4, .mapLength = 3};
-    std::vector<uint8_t> file = MakeTga(spec);
+    TgaDesc desc{.w = 2, .h = 1, .type = 1, .bits = 8, .mapFirst = 4, .mapLength = 3};
+    std::vector<uint8_t> file = MakeTga(desc);
     file[file.size() - 2] = 2;   // below the first index
     file[file.size() - 1] = 60;  // past the end of the map
     const Loaded l = LoadTgaBytes(file);

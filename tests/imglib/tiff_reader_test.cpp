@@ -30,7 +30,7 @@ toff_t MemSize(thandle_t h) { return static_cast<MemoryFile*>(h)->data.size(); }
 int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
 
-struct TiffSpec {
+struct TiffDesc {
     int w = 7, h = 5;
     int spp = 3;
     int bps = 8;
@@ -54,7 +54,7 @@ bool Flipped(int orientation) {
     return orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT;
 }
 
-std::vector<uint8_t> WriteTiff(const TiffSpec& s) {
+std::vector<uint8_t> WriteTiff(const TiffDesc& s) {
     MemoryFile f;
     TIFF* tif = TIFFClientOpen("mem", s.bigEndian ? "wb" : "wl", &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, NoMap, NoUnmap);
     EXPECT_NE(tif, nullptr);
@@ -145,7 +145,7 @@ TEST(TiffLoad, LayoutsGiveThePicture) {
     const auto wide = [](int s, int x, int y) { return unsigned(Pattern(x, y)[size_t(s)]) * 257; };
     const struct {
         const char* name;
-        TiffSpec spec;
+        TiffDesc desc;
         std::function<Rgb3(int, int)> want;
     } cases[] = {
         {"rgb_strips", {}, Pattern},
@@ -162,9 +162,9 @@ TEST(TiffLoad, LayoutsGiveThePicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Loaded l = LoadTiffBytes(WriteTiff(c.spec));
+        const Loaded l = LoadTiffBytes(WriteTiff(c.desc));
         ASSERT_TRUE(l.ok) << l.why;
-        ExpectPicture(*l.img, c.spec.w, c.spec.h, c.want);
+        ExpectPicture(*l.img, c.desc.w, c.desc.h, c.want);
         EXPECT_FALSE(l.img->HasAlpha());
     }
 }
@@ -190,15 +190,15 @@ TEST(TiffLoad, ResolutionByUnit) {
 }
 
 TEST(TiffLoad, AlphaPlaneOnlyWithTransparency) {
-    TiffSpec spec{.spp = 4, .alpha = true};
-    spec.sample = [](int s, int x, int y) { return s < 3 ? unsigned(Pattern(x, y)[size_t(s)]) : 255u; };
-    const Loaded opaque = LoadTiffBytes(WriteTiff(spec));
+    TiffDesc desc{.spp = 4, .alpha = true};
+    desc.sample = [](int s, int x, int y) { return s < 3 ? unsigned(Pattern(x, y)[size_t(s)]) : 255u; };
+    const Loaded opaque = LoadTiffBytes(WriteTiff(desc));
     ASSERT_TRUE(opaque.ok) << opaque.why;
     EXPECT_FALSE(opaque.img->HasAlpha());
     ExpectPicture(*opaque.img, 7, 5, Pattern);
 
-    spec.sample = [](int s, int x, int y) { return s < 3 ? unsigned(Pattern(x, y)[size_t(s)]) : x == 2 && y == 3 ? 254u : 255u; };
-    const Loaded one = LoadTiffBytes(WriteTiff(spec));
+    desc.sample = [](int s, int x, int y) { return s < 3 ? unsigned(Pattern(x, y)[size_t(s)]) : x == 2 && y == 3 ? 254u : 255u; };
+    const Loaded one = LoadTiffBytes(WriteTiff(desc));
     ASSERT_TRUE(one.ok) << one.why;
     ASSERT_TRUE(one.img->HasAlpha());
     EXPECT_EQ(PixelAlpha(*one.img, 2, 3), 254);
@@ -229,7 +229,7 @@ std::vector<uint32_t> LibtiffRaster(const std::vector<uint8_t>& bytes, uint32_t&
 TEST(TiffLoad, EveryOrientationMatchesLibtiffsRgbaReading) {
     const struct {
         const char* name;
-        TiffSpec spec;
+        TiffDesc desc;
     } layouts[] = {
         {"strips", {.w = 37, .h = 21, .rowsPerStrip = 3}},
         {"tiles", {.w = 37, .h = 21, .tile = 16}},
@@ -243,9 +243,9 @@ TEST(TiffLoad, EveryOrientationMatchesLibtiffsRgbaReading) {
     for (const auto& layout : layouts)
         for (int orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
             SCOPED_TRACE(std::string(layout.name) + " orientation " + std::to_string(orientation));
-            TiffSpec spec = layout.spec;
-            spec.orientation = orientation;
-            const std::vector<uint8_t> file = WriteTiff(spec);
+            TiffDesc desc = layout.desc;
+            desc.orientation = orientation;
+            const std::vector<uint8_t> file = WriteTiff(desc);
             uint32_t w = 0, h = 0;
             const std::vector<uint32_t> raster = LibtiffRaster(file, w, h);
             ASSERT_FALSE(raster.empty());

@@ -10,7 +10,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 // Bands that are mouldings: the cross-section runs from the top of the strip down.
-Profile MouldedSpec(int number) {
+Profile MouldedDesc(int number) {
     switch (number) {
     case 2: {  // polished white marble: bead, broad band, cyma
         Material marble{MatKind::Marble, {}};
@@ -67,11 +67,11 @@ public:
 
     QImage Render() {
         const bool moulded = m_number == 2 || m_number == 3 || m_number == 6 || m_number == 7 || m_number == 9;
-        const Profile spec = MouldedSpec(m_number);
+        const Profile desc = MouldedDesc(m_number);
         for (int y = 0; y < m_h; ++y)
             for (int x = 0; x < m_w; ++x) {
                 if (moulded) {
-                    const Px p = EvalProfile(spec, m_noise, float(x), float(y), float(m_h), m_w);
+                    const Px p = EvalProfile(desc, m_noise, float(x), float(y), float(m_h), m_w);
                     Set(x, y, p.height, p.albedo, p.finish);
                     continue;
                 }

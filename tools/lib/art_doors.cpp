@@ -19,7 +19,7 @@ struct Look {
     bool giltMoulding = false;  // the moulding round each panel is gilded
 };
 
-struct DoorSpec {
+struct DoorDesc {
     Build build;
     Panel panel;
     int rows;  // panels per leaf in one section
@@ -33,7 +33,7 @@ const WoodStyle kPine{Hex(0xd2ad78), Hex(0x9a6e3e), 20, 1.8f, 0.04f};
 const WoodStyle kTeak{Hex(0xa87440), Hex(0x6a4220), 12, 1.0f, 0.2f};
 const WoodStyle kUnder{Hex(0xb09070), Hex(0x806040), 14, 1.0f, 0.1f};
 
-DoorSpec Spec(int number) {
+DoorDesc Describe(int number) {
     switch (number) {
     case 1: return {Build::Framed, Panel::Raised, 2, {LookKind::Wood, kLightOak, {}}};
     case 2: return {Build::Framed, Panel::Raised, 1, {LookKind::Wood, kWalnut, {}}};
@@ -59,17 +59,17 @@ struct Rect {
 class DoorPainter {
 public:
     DoorPainter(int number, int size)
-        : m_spec(Spec(number)), m_noise(2000u + uint32_t(number)), m_n(size), m_k(float(size) / 512.0f),
+        : m_desc(Describe(number)), m_noise(2000u + uint32_t(number)), m_n(size), m_k(float(size) / 512.0f),
           m_s(size, size, false, true) {}
 
     QImage Render() {
         for (int y = 0; y < m_n; ++y)
             for (int x = 0; x < m_n; ++x) {
-                if (m_spec.build == Build::Planks) {
+                if (m_desc.build == Build::Planks) {
                     PlankPixel(x, y);
                 } else {
                     FramedPixel(x, y);
-                    if (m_spec.build == Build::Metal)
+                    if (m_desc.build == Build::Metal)
                         Rivets(x, y);
                 }
             }
@@ -86,7 +86,7 @@ private:
         const float across = vertical ? fx : (fy < float(m_n) / 2 ? fy + float(m_n) : fy);
         const float along = vertical ? fy : fx;
         const int period = vertical ? m_n : 0;
-        const Look& look = m_spec.look;
+        const Look& look = m_desc.look;
         Rgb c;
         Finish f;
         switch (look.kind) {
@@ -140,7 +140,7 @@ private:
             return;
         }
         const float top = 24, bottom = 512 - 36, mid = 22;
-        const int rows = m_spec.rows;
+        const int rows = m_desc.rows;
         const float span = (bottom - top - mid * float(rows - 1)) / float(rows);
         int row = -1;
         for (int r = 0; r < rows; ++r) {
@@ -164,7 +164,7 @@ private:
             // Ovolo sticking round the opening, down from the frame to the panel.
             const float t = e / moulding;
             const float h = 9 + 15 * std::sqrt(std::max(0.0f, 1 - t * t)) - (t < 0.1f ? 2 : 0);
-            if (m_spec.look.giltMoulding)
+            if (m_desc.look.giltMoulding)
                 Gilded(x, y, h);
             else
                 Member(x, y, std::min(lx - o.x0, o.x1 - 1 - lx) < std::min(fy - o.y0, o.y1 - 1 - fy), seed + 0.3f, h);
@@ -172,12 +172,12 @@ private:
         }
         const Rect p{o.x0 + moulding, o.y0 + moulding, o.x1 - moulding, o.y1 - moulding};
         const float pe = e - moulding;
-        switch (m_spec.panel) {
+        switch (m_desc.panel) {
         case Panel::Raised:
         case Panel::Diamond: {
             const float bevel = 26;
             float h = pe < bevel ? 6 + 12 * (pe / bevel) : 18 - (pe < bevel + 2 ? 1.5f : 0);
-            if (m_spec.panel == Panel::Diamond && pe >= bevel + 6) {
+            if (m_desc.panel == Panel::Diamond && pe >= bevel + 6) {
                 const float cx = (p.x0 + p.x1) / 2, cy = (p.y0 + p.y1) / 2;
                 const float ax = (p.x1 - p.x0) / 2 - bevel - 12, ay = (p.y1 - p.y0) / 2 - bevel - 12;
                 const float q = std::fabs(lx - cx) / ax + std::fabs(fy - cy) / ay;
@@ -283,7 +283,7 @@ private:
         }
     }
 
-    DoorSpec m_spec;
+    DoorDesc m_desc;
     Noise m_noise;
     int m_n;
     float m_k;

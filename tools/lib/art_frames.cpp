@@ -13,7 +13,7 @@ const WoodStyle kMahogany{Hex(0x8e3f25), Hex(0x4a1a0e), 16, 1.4f, 0.15f};
 const WoodStyle kPine{Hex(0xcdb28c), Hex(0x8f7455), 18, 0.9f, 0.05f};
 const WoodStyle kMaple{Hex(0xe0c79a), Hex(0xb89466), 20, 2.2f, 0.02f};
 
-Profile Spec(int number) {
+Profile Describe(int number) {
     switch (number) {
     case 1:  // classic gilt: rope, deep cove, bead row, falling ovolo
         return {{{0.04f, Shape::Ramp, 6, 34, 0},
@@ -127,14 +127,14 @@ Profile Spec(int number) {
 }  // namespace
 
 QImage MakeFrame(int number, int height) {
-    const Profile spec = Spec(number);
+    const Profile desc = Describe(number);
     const Noise noise(1000u + uint32_t(number));
     const int h = height, period = 2 * h;
     // The side piece; the corner samples the same moulding, turned at the mitre.
     Surface side(period, h, true, false);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < period; ++x) {
-            const Px p = EvalProfile(spec, noise, float(x), float(y), float(h), period);
+            const Px p = EvalProfile(desc, noise, float(x), float(y), float(h), period);
             side.H(x, y) = p.height;
             side.Albedo(x, y) = p.albedo;
             side.Fin(x, y) = p.finish;
@@ -145,8 +145,8 @@ QImage MakeFrame(int number, int height) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < h; ++x) {
             const bool top = y <= x;
-            const Px p = top ? EvalProfile(spec, noise, float(x) + offset, float(y), float(h), period)
-                             : EvalProfile(spec, noise, offset - float(y), float(x), float(h), period);
+            const Px p = top ? EvalProfile(desc, noise, float(x) + offset, float(y), float(h), period)
+                             : EvalProfile(desc, noise, offset - float(y), float(x), float(h), period);
             corner.H(x, y) = p.height;
             // The joint of the mitre shows as a fine dark line.
             corner.Albedo(x, y) = std::abs(x - y) < 1 ? Scale(p.albedo, 0.55f) : p.albedo;

@@ -80,14 +80,14 @@ float Ornament(Orn orn, float u, float t, float w, float p) {
 // The whole cross-section at (u along, d across in pixels of a frame `h` high).
 }  // namespace
 
-Px EvalProfile(const Profile& spec, const Noise& n, float u, float d, float h, int period) {
+Px EvalProfile(const Profile& desc, const Noise& n, float u, float d, float h, int period) {
     const float k = h / 256.0f;
     float start = 0;
     const float dn = d / h;
     size_t i = 0;
-    while (i + 1 < spec.segments.size() && dn >= start + spec.segments[i].width)
-        start += spec.segments[i++].width;
-    const Segment& s = spec.segments[i];
+    while (i + 1 < desc.segments.size() && dn >= start + desc.segments[i].width)
+        start += desc.segments[i++].width;
+    const Segment& s = desc.segments[i];
     const float t = Clamp01((dn - start) / s.width);
     const float w = s.width * h;
     float height = ShapeAt(s.shape, s.h0, s.h1, t);
@@ -111,7 +111,7 @@ Px EvalProfile(const Profile& spec, const Noise& n, float u, float d, float h, i
     }
     Px px;
     px.height = height * k;
-    const Material& m = spec.materials[size_t(s.material)];
+    const Material& m = desc.materials[size_t(s.material)];
     switch (m.kind) {
     case MatKind::Gilt:
         px.albedo = Gilt(n, m.colour, u, d, period, m.wear * crest * crest);

@@ -42,7 +42,7 @@ struct Px {
 
 // The moulding at (u along, d across in pixels of a moulding `width` pixels wide); the ornaments and
 // materials repeat every `period` pixels along it.
-Px EvalProfile(const Profile& spec, const Noise& n, float u, float d, float width, int period);
+Px EvalProfile(const Profile& desc, const Noise& n, float u, float d, float width, int period);
 
 Material GiltM(float wear = 0.5f);
 Material SilverM(float wear = 0.4f);

@@ -91,11 +91,11 @@ QImage Surface::Shade(const Light& light) const {
             // Metals mirror a bright room on the light's side: faces turned that way catch more of it.
             const float toward = Clamp01(0.35f + 1.2f * (nx * lx + ny * ly) / std::max(0.2f, std::sqrt(lx * lx + ly * ly)));
             const float sky = f.metal * 0.75f * std::pow(toward, 1.5f) * occlusion;
-            const float spec = f.specular * std::pow(nh, f.shine) * occlusion;
+            const float highlight = f.specular * std::pow(nh, f.shine) * occlusion;
             const Rgb tint = Mix(Rgb{1, 1, 1}, Scale(a, 1.6f), f.metal);
-            const float r = a.r * (lit + sky) + spec * tint.r;
-            const float g = a.g * (lit + sky) + spec * tint.g;
-            const float b = a.b * (lit + sky) + spec * tint.b;
+            const float r = a.r * (lit + sky) + highlight * tint.r;
+            const float g = a.g * (lit + sky) + highlight * tint.g;
+            const float b = a.b * (lit + sky) + highlight * tint.b;
             row[x] = qRgb(int(Clamp01(r) * 255 + 0.5f), int(Clamp01(g) * 255 + 0.5f), int(Clamp01(b) * 255 + 0.5f));
         }
     }

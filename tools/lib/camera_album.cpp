@@ -12,16 +12,16 @@ namespace camalbum {
 namespace {
 
 bool WritePhoto(const QString& path, int index, QString& why) {
-    jpegwrite::Spec spec{.width = kWidth, .height = kHeight, .quality = 90};
+    jpegwrite::JpegParams desc{.width = kWidth, .height = kHeight, .quality = 90};
     uint32_t seed = 12345u + uint32_t(index);
-    spec.pixel = [&seed, index](int x, int y, uint8_t* s) {
+    desc.pixel = [&seed, index](int x, int y, uint8_t* s) {
         seed = seed * 1664525u + 1013904223u;
         const int noise = int(seed >> 28) - 8;
         s[0] = uint8_t(std::clamp(x / 30 + (y / 50) % 40 + noise + 9 * index, 0, 255));
         s[1] = uint8_t(std::clamp(y / 20 + (x ^ y) % 23 + noise, 0, 255));
         s[2] = uint8_t(std::clamp(255 - x / 25 + noise, 0, 255));
     };
-    const std::vector<uint8_t> bytes = jpegwrite::Write(spec);
+    const std::vector<uint8_t> bytes = jpegwrite::Write(desc);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
