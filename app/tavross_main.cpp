@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <csignal>
 
 #include "app/config_window.h"
 #include "app/screensaver_app.h"
@@ -17,6 +18,8 @@
 #include "show/TTavShow.h"
 
 int main(int argc, char** argv) {
+    // Over a file-size limit a write then fails with its reason and the save keeps the old file.
+    std::signal(SIGXFSZ, SIG_IGN);
     platform::KeepLargeImageBlocks();
     QApplication app(argc, argv);
     // Read after Qt has taken its own options ("-display :1") out of argv: they are not the switch.
