@@ -64,13 +64,23 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         TCoreEnv core{env.core.config, env.core.random, prompt, env.core.help, env.core.folders, env.core.workArea};
         ShowMediaFactories media = env.media;
         if (inHost) LeaveOutOwnWindows(media, prompt);
-        // Installed before the window exists: a signal during the start ends the show once it runs.
+        // Installed before the window exists: a signal during the start ends the run before the
+        // show opens. Whatever ends the show (a signal, its host gone, its exit rules) also ends
+        // every modal window above it, so that no loop of theirs keeps the program.
         platform::QuitSignals quit;
+        platform::ModalEnd ending;
+        TTavSS* running = nullptr;
+        QObject::connect(&quit, &platform::QuitSignals::Received, &ending, [&ending, &running] {
+            ending.End();
+            if (running) running->close();
+        });
         const char mode = action == TCommandLine::Action::Preview ? 'P' : 'S';
         auto show = std::make_unique<TTavSS>(mode, window, std::move(core), std::move(media));
         if (inHost) show->RunInHost();
-        QObject::connect(&quit, &platform::QuitSignals::Received, show.get(), &QWidget::close);
-        if (env.runWindow) env.runWindow(*show);
+        QObject::connect(show.get(), &TTavSS::Closed, &ending, &platform::ModalEnd::End);
+        running = show.get();
+        if (env.runWindow && !platform::ModalEnd::Ending()) env.runWindow(*show);
+        running = nullptr;
         show.reset();
         return action;
     }

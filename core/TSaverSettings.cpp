@@ -16,13 +16,17 @@ const QByteArray kResetOff(1, '\0');
 
 // Another program names an album in "TavrKFil"; it becomes "TavrFile" for the next start,
 // with the reset flag so that the new album's own settings apply then.
+// A hand-over that cannot be recorded stays whole for the next start to try again.
 void TakeHandedOverAlbum(platform::ConfigStore& store, const KeyReader& key) {
     if (!store.Query(Hive::CurrentUser, kSaverKey, "TavrKFil")) return;
     const QString album = key.ExistingPath(Hive::CurrentUser, "TavrKFil", TImgCtx::FileFound);
-    const bool moved = album.isEmpty() || (store.SetString(kSaverKey, "TavrFile", album) &&
-                                           store.SetBinary(kSaverKey, "SSCfgReset", kResetOn));
-    // A hand-over that could not be recorded stays for the next start to try again.
-    if (moved) store.DeleteValue(kSaverKey, "TavrKFil");
+    platform::ConfigBatch handOver;
+    if (!album.isEmpty()) {
+        handOver.SetString(kSaverKey, "TavrFile", album);
+        handOver.SetBinary(kSaverKey, "SSCfgReset", kResetOn);
+    }
+    handOver.DeleteValue(kSaverKey, "TavrKFil");
+    store.Commit(handOver);
 }
 
 }  // namespace
@@ -124,15 +128,16 @@ void TSaverSettings::Load() {
 bool TSaverSettings::Save() {
     Cfg.SetVersion(Core->VerNo);
     Cfg.ClearReserved();
-    platform::ConfigStore& store = Core->Config();
-    return store.CreateKey(kSaverKey) &&
-           store.SetString(kSaverKey, "TavrFile", AlbumPath) &&
-           store.DeleteValue(kSaverKey, "TavrKFil") &&
-           store.SetBinary(kSaverKey, "SSCfgReset", kResetOff) &&
-           store.SetString(kSaverKey, "BkgPFile", BkgPatternFile) &&
-           store.SetBinary(kSaverKey, "TavSSCfg", Cfg.ToBytes()) &&
-           store.SetBinary(kSaverKey, "TavAVCfg", AVCfg.ToBytes()) &&
-           store.SetString(kSaverKey, "AudPlayDir", PlayDir);
+    platform::ConfigBatch batch;
+    batch.CreateKey(kSaverKey);
+    batch.SetString(kSaverKey, "TavrFile", AlbumPath);
+    batch.DeleteValue(kSaverKey, "TavrKFil");
+    batch.SetBinary(kSaverKey, "SSCfgReset", kResetOff);
+    batch.SetString(kSaverKey, "BkgPFile", BkgPatternFile);
+    batch.SetBinary(kSaverKey, "TavSSCfg", Cfg.ToBytes());
+    batch.SetBinary(kSaverKey, "TavAVCfg", AVCfg.ToBytes());
+    batch.SetString(kSaverKey, "AudPlayDir", PlayDir);
+    return Core->Config().Commit(batch);
 }
 
 void TSaverSettings::ApplyToAlbum() {

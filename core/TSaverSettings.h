@@ -40,7 +40,8 @@ public:
 
     // Reads the key, opens the album (an empty one when none opens) and sets the widget look.
     void Load();
-    // Writes the key; false, and nothing more written, once a write fails.
+    // Writes the key's values in one rewrite of the store: all of them, or (false, with the
+    // store's LastError saying why) none.
     bool Save();
     // Lays the settings over the album's option block for the running show; writes nothing.
     void ApplyToAlbum();

@@ -33,10 +33,10 @@ std::unique_ptr<TDibImg> UpsideDown(const TDibImg& src) {
     return out;
 }
 
-void SwapRedBlue(TDibImg& img) {
-    for (int r = 0; r < img.Height(); ++r) {
-        uint8_t* p = img.Row(r);
-        for (int c = 0; c < img.Width(); ++c, p += 3) std::swap(p[0], p[2]);
+void SwapRedBlue(uint8_t* rows, int width, int height, int pitch) {
+    for (int r = 0; r < height; ++r) {
+        uint8_t* p = rows + size_t(r) * size_t(pitch);
+        for (int c = 0; c < width; ++c, p += 3) std::swap(p[0], p[2]);
     }
 }
 
@@ -46,7 +46,60 @@ void Halftone(TDibImg& dst, int x, int y, int w, int h, const TDibImg& src) {
     dc.StretchBlt(x, y, w, h, src, 0, 0, src.Width(), src.Height());
 }
 
+// Level 0 is top; each smaller level averages the one above it. False when a level's bitmap
+// cannot be made, after the levels before it.
+bool HalftoneChain(TDibImg& top, int levels, const std::function<void(int, TDibImg&)>& each) {
+    each(0, top);
+    TDibImg chain[2];
+    const TDibImg* larger = &top;
+    for (int i = 1; i < levels; ++i) {
+        TDibImg& level = chain[i % 2];
+        const int w = LevelSide(top.Width(), i), h = LevelSide(top.Height(), i);
+        if (!level.CreateDib(w, h, 0, 0)) return false;
+        Halftone(level, 0, 0, w, h, *larger);
+        each(i, level);
+        larger = &level;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool HalftoneLevels(const TDibImg& photo, const TexFit& fit, int levels,
+                    const std::function<void(int, TDibImg&)>& each) {
+    TDibImg top;
+    if (!photo.HasPixels() || !top.CreateDib(fit.width, fit.height, 0, 0)) return false;
+    Halftone(top, 0, fit.height - fit.usedH, fit.usedW, fit.usedH, photo);
+    return HalftoneChain(top, levels, each);
+}
+
+int GlLevelCount(int width, int height, int quality) {
+    int levels = 1;
+    if (quality > 2)
+        while ((width | height) >> levels) ++levels;
+    return levels;
+}
+
+std::shared_ptr<const TexPixels> MakeGlPhotoPixels(const TDibImg& photo, int side, int quality, bool bgra) {
+    auto out = std::make_shared<TexPixels>();
+    out->photoW = photo.Width();
+    out->photoH = photo.Height();
+    out->fit = FitTexture('p', photo.Width(), photo.Height(), 0, side);
+    out->quality = quality;
+    const int levels = GlLevelCount(out->fit.width, out->fit.height, quality);
+    const bool made = HalftoneLevels(photo, out->fit, levels, [&](int, TDibImg& level) {
+        TexPixels::Level& l = out->levels.emplace_back();
+        l.width = level.Width();
+        l.height = level.Height();
+        l.pitch = level.Stride();
+        l.bytes.assign(level.Pixels(), level.Pixels() + size_t(l.pitch) * size_t(l.height));
+        // The copy only: the next level is made from this one as it stands.
+        if (!bgra) SwapRedBlue(l.bytes.data(), l.width, l.height, l.pitch);
+    });
+    // A level missing would leave the texture incomplete: no texture rather than a wrong one.
+    if (!made || int(out->levels.size()) != levels) return nullptr;
+    return out;
+}
 
 TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize) {
     TexFit f;
@@ -89,12 +142,50 @@ void TGalTex::Release() {
 bool TGalTex::SetImage(const TDibImg* source, char kind) { return Upload(source, kind, nullptr); }
 
 bool TGalTex::SetPhoto(const TDibImg* source, int side) {
-    if (!source) return Upload(source, 'p', nullptr);
-    const TexFit fit = FitTexture('p', source->Width(), source->Height(), 0, side);
-    return Upload(source, 'p', &fit);
+    if (!source || !source->HasPixels()) return Upload(source, 'p', nullptr);
+    const std::shared_ptr<const TexPixels> pixels = MakeGlPhotoPixels(*source, side, m_core->GalOpts.Quality(), m_bgra);
+    return pixels && SetPhotoPixels(*pixels);
 }
 
 bool TGalTex::SetCaption(const TDibImg* source, const TexFit& fit) { return Upload(source, 't', &fit); }
+
+bool TGalTex::SetPhotoPixels(const TexPixels& pixels) {
+    const TexFit& fit = pixels.fit;
+    if (m_name && TextureOutdated(m_fit, m_quality, 'p', &fit, 0, 0, pixels.quality)) Release();
+    if (pixels.levels.empty() || int(pixels.levels.size()) != GlLevelCount(fit.width, fit.height, pixels.quality))
+        return false;
+    m_kind = 'p';
+    m_quality = pixels.quality;
+    m_imgW = pixels.photoW;
+    m_imgH = pixels.photoH;
+    m_fit = fit;
+    Store('p', fit.width, fit.height, &pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+void TGalTex::Store(char kind, int width, int height, const TexPixels* data) {
+    const GLenum format = m_bgra ? GL_BGR : GL_RGB;
+    const auto bytes = [data](int i) { return data ? data->levels[size_t(i)].bytes.data() : nullptr; };
+    if (m_name) {
+        glBindTexture(GL_TEXTURE_2D, m_name);
+        for (int i = 0; data && i < m_levels; ++i)
+            glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, LevelSide(width, i), LevelSide(height, i), format,
+                            GL_UNSIGNED_BYTE, bytes(i));
+        return;
+    }
+    m_levels = GlLevelCount(width, height, m_quality);
+    glGenTextures(1, &m_name);
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(m_quality));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint wrap = kind == 'p' ? GL_CLAMP : GLint(m_wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    for (int i = 0; i < m_levels; ++i)
+        glTexImage2D(GL_TEXTURE_2D, i, 3, LevelSide(width, i), LevelSide(height, i), 0, format, GL_UNSIGNED_BYTE,
+                     bytes(i));
+}
 
 bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     const TGalOptsRec& opts = m_core->GalOpts;
@@ -110,25 +201,7 @@ bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     const int side = m_fit.side, width = m_fit.width, height = m_fit.height;
     TDibImg work;
     if (!work.CreateDib(width, height, 0, 0)) return false;
-
-    const GLenum format = m_bgra ? GL_BGR : GL_RGB;
-    if (!m_name) {
-        m_levels = 1;
-        glGenTextures(1, &m_name);
-        glBindTexture(GL_TEXTURE_2D, m_name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(m_quality));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        const GLint wrap = kind == 'p' ? GL_CLAMP : GLint(m_wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
-        if (m_quality > 2)
-            for (; (width | height) >> m_levels; ++m_levels)
-                glTexImage2D(GL_TEXTURE_2D, m_levels, 3, LevelSide(width, m_levels), LevelSide(height, m_levels), 0,
-                             format, GL_UNSIGNED_BYTE, nullptr);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, m_name);
-    }
+    Store(kind, width, height, nullptr);
 
     std::unique_ptr<TDibImg> turned;
     if (kind != 'p') {
@@ -143,21 +216,12 @@ bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {
     } else {
         Halftone(work, 0, height - m_fit.usedH, m_fit.usedW, m_fit.usedH, src);
     }
-    if (!m_bgra) SwapRedBlue(work);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, work.Pixels());
-    if (m_quality >= 3) {
-        // Each smaller level averages the one above it.
-        TDibImg levels[2];
-        const TDibImg* larger = &work;
-        for (int i = 1; i < m_levels; ++i) {
-            TDibImg& level = levels[i % 2];
-            const int w = LevelSide(width, i), h = LevelSide(height, i);
-            if (!level.CreateDib(w, h, 0, 0)) break;
-            Halftone(level, 0, 0, w, h, *larger);
-            glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, w, h, format, GL_UNSIGNED_BYTE, level.Pixels());
-            larger = &level;
-        }
-    }
+    if (!m_bgra) SwapRedBlue(work.Pixels(), width, height, work.Stride());
+    const GLenum format = m_bgra ? GL_BGR : GL_RGB;
+    HalftoneChain(work, m_levels, [&](int i, TDibImg& level) {
+        glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, level.Width(), level.Height(), format, GL_UNSIGNED_BYTE,
+                        level.Pixels());
+    });
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }

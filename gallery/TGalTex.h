@@ -3,6 +3,9 @@
 // fitting of a bitmap into the square texture is plain arithmetic (FitTexture); SetImage uploads
 // it into an OpenGL texture of the current context.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "gallery/gl_headers.h"
 
@@ -31,6 +34,32 @@ TexFit Trimmed(TexFit fit);
 // A side at mip level `level`: halved per level, never below one texel.
 inline int LevelSide(int side, int level) { return side >> level > 0 ? side >> level : 1; }
 
+// A photo texture's pixels made ready away from the GUI thread: the photograph fitted, every mip
+// level the engine fills, each level's rows in the layout its upload takes. The GUI thread then
+// only hands them to the texture.
+struct TexPixels {
+    struct Level {
+        int width = 0, height = 0, pitch = 0;
+        std::vector<uint8_t> bytes;  // pitch x height
+    };
+    int photoW = 0, photoH = 0;  // the photograph's own size, which sets the picture's aspect
+    TexFit fit;
+    int quality = 0;
+    std::vector<Level> levels;
+};
+// Makes a photograph's TexPixels for one engine, texture side and quality; safe on any thread.
+using TexPixelsMaker = std::function<std::shared_ptr<const TexPixels>(const OrbImgUt::TDibImg&)>;
+
+// The photo's levels as 24-bit bitmaps: level 0 the photo fitted into fit (halftone, into the
+// rectangle at the bottom left), each next level the halftone of the one before at half its
+// size; false when a bitmap cannot be made. each(i, level) sees them in order.
+bool HalftoneLevels(const OrbImgUt::TDibImg& photo, const TexFit& fit, int levels,
+                    const std::function<void(int, OrbImgUt::TDibImg&)>& each);
+// The levels of an OpenGL texture of width x height at the quality: the full chain above 2.
+int GlLevelCount(int width, int height, int quality);
+// An OpenGL photo texture's pixels of the side: bottom row first, BGR (RGB unless bgra).
+std::shared_ptr<const TexPixels> MakeGlPhotoPixels(const OrbImgUt::TDibImg& photo, int side, int quality, bool bgra);
+
 // A texture made with `made` at `quality` is made anew for an upload of kind (with the caption's
 // fit, when given) once the options' sizes or quality no longer match it.
 bool TextureOutdated(const TexFit& made, int quality, char kind, const TexFit* fit, int halfTexSize, int texSize,
@@ -51,6 +80,8 @@ public:
     bool SetPhoto(const OrbImgUt::TDibImg* source, int side);
     // A caption: the source fitted as fit says (CaptionFit), uploaded as kind "t".
     bool SetCaption(const OrbImgUt::TDibImg* source, const TexFit& fit);
+    // A photo from pixels made by MakeGlPhotoPixels: nothing left to do but the upload.
+    bool SetPhotoPixels(const TexPixels& pixels);
 
     GLuint Name() const { return m_name; }
     float UExtent() const { return m_fit.uExt(); }
@@ -62,6 +93,9 @@ public:
 
 private:
     void Release();
+    // Binds the texture, made anew with its levels when there is none, and writes data's levels
+    // into it when given.
+    void Store(char kind, int width, int height, const TexPixels* data);
     bool Upload(const OrbImgUt::TDibImg* source, char kind, const TexFit* fit);
 
     TAlbum* m_album;

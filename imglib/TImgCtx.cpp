@@ -28,8 +28,11 @@ constexpr ExtRow kImageExts[] = {
     {".j2k", ImgType::Jp2},  {".jp2", ImgType::Jp2},   {".jpc", ImgType::Jpc},  {".ras", ImgType::Ras},
     {".psd", ImgType::Psd},  {".dng", ImgType::Dng},
 };
+// The Windows list first; then the containers the installed media library also plays (Ogg,
+// Matroska and WebM, MPEG-4 video, MPEG transport streams), so such clips can be chosen too.
 constexpr const char* kVideoExts[] = {".avi", ".wmv", ".asf", ".qt",  ".mov", ".mpg", ".mpeg", ".mp2",
-                                      ".mp4", ".mts", ".m2ts", ".flv", ".3gp", ".3g2", ".m1v", ".vob"};
+                                      ".mp4", ".mts", ".m2ts", ".flv", ".3gp", ".3g2", ".m1v", ".vob",
+                                      ".ogv", ".ogg", ".webm", ".mkv", ".m4v", ".ts"};
 
 QString Patterns(const QStringList& exts) {
     QStringList out;

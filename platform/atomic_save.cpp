@@ -3,18 +3,17 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <system_error>
 #include <unistd.h>
+
+#include "platform/system_reason.h"
 
 namespace platform {
 
 namespace {
 
-QString SystemReason(int code) { return QString::fromStdString(std::generic_category().message(code)); }
-
 // Writes every byte through the file's handle. QFileDevice takes a short write (a full disk) for
 // success and keeps no reason; the system's own reason is what the user needs to hear.
-bool WriteAll(int fd, const QByteArray& bytes, QString& reason) {
+bool WriteAndSync(int fd, const QByteArray& bytes, QString& reason) {
     const char* at = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
@@ -26,6 +25,12 @@ bool WriteAll(int fd, const QByteArray& bytes, QString& reason) {
         }
         at += n;
         left -= n;
+    }
+    // On the disk before the rename, so a crash cannot leave the new name on missing bytes.
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        reason = SystemReason(errno);
+        return false;
     }
     return true;
 }
@@ -39,7 +44,7 @@ bool SaveAtomically(const QString& path, const QByteArray& bytes, QString* error
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (!ok)
         reason = file.errorString();
-    else if (!(ok = WriteAll(file.handle(), bytes, reason)))
+    else if (!(ok = WriteAndSync(file.handle(), bytes, reason)))
         file.cancelWriting();
     else if (!(ok = file.commit()))
         reason = file.errorString();

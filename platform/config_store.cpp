@@ -8,13 +8,16 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/atomic_save.h"
+#include "platform/system_reason.h"
 
 namespace platform {
 namespace {
@@ -42,26 +45,46 @@ class WriterLock {
 public:
     explicit WriterLock(const QString& path) {
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) return;
-        for (int waited = 0; waited <= kLockWaitMs; waited += 10) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-                m_locked = true;
-                return;
-            }
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        for (int waited = 0;; waited += 10) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (waited >= kLockWaitMs) break;
             QThread::msleep(10);
         }
+        m_error = errno;
     }
     ~WriterLock() {
         if (m_fd >= 0) ::close(m_fd);
     }
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
-    bool Locked() const { return m_locked; }
+    bool Opened() const { return m_fd >= 0; }
+    bool Locked() const { return m_fd >= 0 && m_error == 0; }
+    // Another writer held the lock for the whole wait.
+    bool Contended() const { return m_fd >= 0 && m_error == EWOULDBLOCK; }
+    int Error() const { return m_error; }
 
 private:
     int m_fd = -1;
-    bool m_locked = false;
+    int m_error = 0;
 };
+
+// Makes the folder and its parents; false with the system's reason for the one that cannot be made.
+bool MakeFolder(const QString& folder, QString& reason) {
+    const QFileInfo info(folder);
+    if (info.isDir()) return true;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !MakeFolder(parent, reason)) return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0) return true;
+    const int error = errno;
+    if (error == EEXIST && QFileInfo(folder).isDir()) return true;
+    reason = QStringLiteral("cannot create the settings folder %1: %2").arg(folder, SystemReason(error));
+    return false;
+}
 
 std::optional<ConfigValue> DecodeValue(const QJsonObject& v);
 
@@ -84,7 +107,7 @@ FileData ReadFile(const QString& path) {
     if (!f.exists()) return out;
     if (!f.open(QIODevice::ReadOnly)) {
         out.opened = false;
-        out.problem = QStringLiteral("it cannot be opened");
+        out.problem = f.errorString();
         return out;
     }
     QJsonParseError err{};
@@ -152,6 +175,12 @@ std::optional<ConfigValue> DecodeValue(const QJsonObject& v) {
         return std::nullopt;
     }
     return out;
+}
+
+ConfigValue DwordValue(uint32_t n) {
+    ConfigValue v{ValueType::Dword, QByteArray(4, '\0')};
+    for (int i = 0; i < 4; ++i) v.data[i] = char(n >> (8 * i));
+    return v;
 }
 
 QJsonObject EncodeValue(const ConfigValue& v) {
@@ -246,91 +275,147 @@ std::optional<QByteArray> ConfigStore::QueryBinary(Hive hive, const QString& key
     return v->data;
 }
 
-bool ConfigStore::CreateKey(const QString& key) { return Write(key, QString(), nullptr); }
+void ConfigBatch::CreateKey(const QString& key) { m_changes.push_back({key, QString(), std::nullopt}); }
+
+void ConfigBatch::SetString(const QString& key, const QString& name, const QString& value) {
+    m_changes.push_back({key, name, ConfigValue{ValueType::String, value.toUtf8()}});
+}
+
+void ConfigBatch::SetDword(const QString& key, const QString& name, uint32_t value) {
+    m_changes.push_back({key, name, DwordValue(value)});
+}
+
+void ConfigBatch::SetBinary(const QString& key, const QString& name, const QByteArray& value) {
+    m_changes.push_back({key, name, ConfigValue{ValueType::Binary, value}});
+}
+
+void ConfigBatch::DeleteValue(const QString& key, const QString& name) {
+    m_changes.push_back({key, name, ConfigValue{}});
+}
+
+namespace {
+
+using Change = ConfigBatch::Change;
+
+// Why a change could never be read back (a lookup takes an empty name for none); empty when sound.
+QString Unsound(const Change& c) {
+    if (NormalKey(c.key).isEmpty()) return QStringLiteral("a key needs a name");
+    if (c.value && c.value->type != ValueType::None && c.name.isEmpty()) return QStringLiteral("a value needs a name");
+    return {};
+}
+
+// Applies the changes in order; true when the keys differ afterwards. Deleting from a key that
+// does not exist makes no key.
+bool Apply(QJsonObject& keys, const std::vector<Change>& changes) {
+    const QJsonObject before = keys;
+    for (const Change& c : changes) {
+        const bool deleting = c.value && c.value->type == ValueType::None;
+        const QString normal = NormalKey(c.key);
+        QString keyName = FindName(keys, normal);
+        if (keyName.isEmpty()) {
+            if (deleting) continue;
+            keyName = normal;
+        }
+        QJsonObject values = keys.value(keyName).toObject();
+        if (!c.name.isEmpty() && c.value) {
+            const QString existing = FindName(values, c.name);
+            if (deleting) {
+                if (!existing.isEmpty()) values.remove(existing);
+            } else {
+                if (!existing.isEmpty() && existing != c.name) values.remove(existing);
+                values[existing.isEmpty() ? c.name : existing] = EncodeValue(*c.value);
+            }
+        }
+        keys[keyName] = values;
+    }
+    return keys != before;
+}
+
+}  // namespace
+
+bool ConfigStore::CreateKey(const QString& key) {
+    ConfigBatch b;
+    b.CreateKey(key);
+    return Commit(b);
+}
 
 bool ConfigStore::SetString(const QString& key, const QString& name, const QString& value) {
-    const ConfigValue v{ValueType::String, value.toUtf8()};
-    return Write(key, name, &v);
+    ConfigBatch b;
+    b.SetString(key, name, value);
+    return Commit(b);
 }
 
 bool ConfigStore::SetDword(const QString& key, const QString& name, uint32_t value) {
-    ConfigValue v{ValueType::Dword, QByteArray(4, '\0')};
-    for (int i = 0; i < 4; ++i) v.data[i] = char(value >> (8 * i));
-    return Write(key, name, &v);
+    ConfigBatch b;
+    b.SetDword(key, name, value);
+    return Commit(b);
 }
 
 bool ConfigStore::SetBinary(const QString& key, const QString& name, const QByteArray& value) {
-    const ConfigValue v{ValueType::Binary, value};
-    return Write(key, name, &v);
+    ConfigBatch b;
+    b.SetBinary(key, name, value);
+    return Commit(b);
 }
 
 bool ConfigStore::DeleteValue(const QString& key, const QString& name) {
-    if (!Query(Hive::CurrentUser, key, name)) return true;
-    const ConfigValue none{};
-    return Write(key, name, &none);
+    ConfigBatch b;
+    b.DeleteValue(key, name);
+    return Commit(b);
 }
 
 // Read-modify-write under the lock, so a value another process saved in the meantime stays.
-// An empty name only makes sure the key exists; a None value deletes the name.
-bool ConfigStore::Write(const QString& key, const QString& name, const ConfigValue* value) {
-    // Neither could be read back: a lookup takes an empty name for none.
-    if (NormalKey(key).isEmpty()) {
-        m_lastError = QStringLiteral("a key needs a name");
-        return false;
-    }
-    if (value && value->type != ValueType::None && name.isEmpty()) {
-        m_lastError = QStringLiteral("a value needs a name");
-        return false;
+bool ConfigStore::Commit(const ConfigBatch& batch) {
+    for (const Change& c : batch.m_changes) {
+        if (QString why = Unsound(c); !why.isEmpty()) {
+            m_lastError = why;
+            return false;
+        }
     }
     const QString path = m_paths.userFile;
+    m_lastError.clear();
+    // What is already so needs no lock, so a settings folder that cannot be written still opens.
+    {
+        FileData now = ReadFile(path);
+        if (now.opened && now.problem.isEmpty() && !Apply(now.keys, batch.m_changes)) return true;
+    }
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        m_lastError = QStringLiteral("cannot create the settings folder %1").arg(folder);
+    if (!MakeFolder(folder, m_lastError)) return false;
+    WriterLock lock(path + QStringLiteral(".lock"));
+    if (lock.Contended()) {
+        m_lastError = QStringLiteral("settings file %1 is locked by another process").arg(path);
         return false;
     }
-    WriterLock lock(path + QStringLiteral(".lock"));
+    if (!lock.Opened()) {
+        m_lastError = QStringLiteral("cannot write in the settings folder %1: %2").arg(folder, SystemReason(lock.Error()));
+        return false;
+    }
     if (!lock.Locked()) {
-        m_lastError = QStringLiteral("settings file %1 is locked by another process").arg(path);
+        m_lastError = QStringLiteral("settings file %1 cannot be locked: %2").arg(path, SystemReason(lock.Error()));
         return false;
     }
     FileData file = ReadFile(path);
     if (!file.opened) {
-        m_lastError = QStringLiteral("settings file %1 cannot be read").arg(path);
+        m_lastError = QStringLiteral("settings file %1 cannot be read: %2").arg(path, file.problem);
         return false;
     }
+    const bool changed = Apply(file.keys, batch.m_changes);
+    // Opening an existing key or writing a value as it stands leaves a sound file as it is.
+    if (file.problem.isEmpty() && !changed) return true;
     // What this save would lose is kept first, byte for byte, under a name of its own.
     if (!file.problem.isEmpty()) {
         const QString kept = FreeKeepName(path);
-        if (!QFile::copy(path, kept)) {
-            m_lastError = QStringLiteral("settings file %1 cannot be read whole and cannot be kept as %2").arg(path, kept);
+        QFile original(path);
+        if (!original.copy(kept)) {
+            m_lastError = QStringLiteral("settings file %1 cannot be read whole and cannot be kept as %2: %3")
+                              .arg(path, kept, original.errorString());
             return false;
         }
         std::fprintf(stderr, "Settings file %s could not be read whole (%s); kept it as %s before saving over it.\n",
                      qPrintable(path), qPrintable(file.problem), qPrintable(kept));
     }
-    const QJsonObject before = file.keys;
-    const QString normal = NormalKey(key);
-    QString keyName = FindName(file.keys, normal);
-    if (keyName.isEmpty()) keyName = normal;
-    QJsonObject values = file.keys.value(keyName).toObject();
-    if (!name.isEmpty() && value) {
-        const QString existing = FindName(values, name);
-        if (value->type == ValueType::None) {
-            if (!existing.isEmpty()) values.remove(existing);
-        } else {
-            if (!existing.isEmpty() && existing != name) values.remove(existing);
-            values[existing.isEmpty() ? name : existing] = EncodeValue(*value);
-        }
-    }
-    file.keys[keyName] = values;
-    m_lastError.clear();
-    // Opening an existing key or writing a value as it stands leaves a sound file as it is.
-    if (file.problem.isEmpty() && file.keys == before && QFileInfo::exists(path)) return true;
-
     QJsonObject root = file.root;
     root[QStringLiteral("keys")] = file.keys;
-    if (!SaveAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_lastError))
-        return false;
+    if (!SaveAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_lastError)) return false;
     m_lastError.clear();
     return true;
 }

@@ -6,13 +6,14 @@
 // read-only from the first system XDG config folder that has the file. Key paths and value
 // names compare without regard to case, as the registry's do. Every change re-reads the file,
 // applies itself and saves atomically under a lock file, so two processes never lose or tear a
-// value. Members of the file beside its keys are carried through a save. A file that is not read
+// value; a batch of changes is saved the same way, all of them in one rewrite or none. Members of the file beside its keys are carried through a save. A file that is not read
 // whole (not JSON, or parts not in the store's layout) is copied beside itself as <file>.unread-N
 // before the first save over it, and standard error says so.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,27 @@ struct ConfigPaths {
     static ConfigPaths Default();
     // Both files inside one folder; for tests and tools.
     static ConfigPaths InFolder(const QString& folder);
+};
+
+// Changes to CurrentUser gathered for one ConfigStore::Commit. Each call means what the
+// ConfigStore call of the same name means.
+class ConfigBatch {
+public:
+    void CreateKey(const QString& key);
+    void SetString(const QString& key, const QString& name, const QString& value);
+    void SetDword(const QString& key, const QString& name, uint32_t value);
+    void SetBinary(const QString& key, const QString& name, const QByteArray& value);
+    void DeleteValue(const QString& key, const QString& name);
+
+    struct Change {
+        QString key;
+        QString name;                      // empty: the change only makes sure the key exists
+        std::optional<ConfigValue> value;  // a None value deletes the name
+    };
+
+private:
+    friend class ConfigStore;
+    std::vector<Change> m_changes;
 };
 
 class ConfigStore {
@@ -61,10 +83,17 @@ public:
     // RegDeleteValue under CurrentUser; true when the value is gone afterwards.
     bool DeleteValue(const QString& key, const QString& name);
 
+    // Saves every change of the batch in one locked rewrite of the file, in the batch's order.
+    // False and LastError when any of them cannot be made; the file is then as it was. A batch
+    // that changes nothing leaves the file (and its folder) alone.
+    bool Commit(const ConfigBatch& batch);
+
+    // The system's reason (as "Read-only file system", "No space left on device") travels in
+    // LastError with the file's or folder's name; "locked by another process" only when another
+    // writer held the lock for the whole wait.
     const QString& LastError() const { return m_lastError; }
 
 private:
-    bool Write(const QString& key, const QString& name, const ConfigValue* value);
     QString FileOf(Hive hive) const;
 
     ConfigPaths m_paths;

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "platform/quit_signals.h"
+
 namespace platform {
 namespace {
 QString Title() { return QApplication::applicationDisplayName(); }
@@ -23,6 +25,12 @@ int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBo
 }  // namespace
 
 int QtPrompt::Run(int icon, const QString& text, int buttons) {
+    // A box would be closed as it opens: the text goes where it can still be read, and a
+    // question is answered Cancel.
+    if (ModalEnd::Ending()) {
+        StderrPrompt().Info(text);
+        return QMessageBox::Cancel;
+    }
     const Held held(m_owner);
     return Ask(m_owner.window ? m_owner.window : m_parent, QMessageBox::Icon(icon), text,
                QMessageBox::StandardButtons(buttons));

@@ -1,6 +1,10 @@
 #include "platform/quit_signals.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
@@ -13,6 +17,15 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int g_pipe[2] = {-1, -1};  // the handler writes to [0], the GUI thread reads [1]
 struct sigaction g_old[std::size(kSignals)];
+bool g_ending = false;
+
+bool HoldsALoop(const QWidget* w) { return w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup); }
+
+// A dialog's exec() ends with its reject; any other modal window's loop ends with its close.
+void EndWindow(QWidget* w) {
+    if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+    else w->close();
+}
 
 void OnSignal(int signo) {
     const int saved = errno;
@@ -54,6 +67,34 @@ QuitSignals::~QuitSignals() {
 void QuitSignals::Drain() {
     unsigned char byte = 0;
     while (read(g_pipe[1], &byte, 1) == 1) emit Received(byte);
+}
+
+ModalEnd::ModalEnd(QObject* parent) : QObject(parent) {}
+
+ModalEnd::~ModalEnd() {
+    if (!m_ended) return;
+    qApp->removeEventFilter(this);
+    g_ending = false;
+}
+
+bool ModalEnd::Ending() { return g_ending; }
+
+void ModalEnd::End() {
+    if (!m_ended) {
+        m_ended = g_ending = true;
+        qApp->installEventFilter(this);
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && HoldsALoop(w)) EndWindow(w);
+}
+
+bool ModalEnd::eventFilter(QObject* watched, QEvent* event) {
+    // Queued: exec() shows its window before its loop runs, and the close must reach that loop.
+    if (event->type() == QEvent::Show && watched->isWidgetType() && HoldsALoop(static_cast<QWidget*>(watched))) {
+        auto* w = static_cast<QWidget*>(watched);
+        QMetaObject::invokeMethod(w, [w] { EndWindow(w); }, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 }  // namespace platform

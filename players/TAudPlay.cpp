@@ -183,7 +183,7 @@ void TAudPlay::OpenMedia() {
     if (opened != platform::MediaOpen::Ok) {
         m_lastError = media ? media->Error() : QStringLiteral("no media library");
         Report(opened == platform::MediaOpen::InitFailed ? QStringLiteral("Audio Init failed!")
-                                                         : QStringLiteral("Audio Render failed!"));
+                                                         : QStringLiteral("Audio Render failed!\n") + m_curFile);
         ShowTitle(m_curTitle);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
+#include "platform/quit_signals.h"
 #include "platform/random_source.h"
 #include "platform/win_path.h"
 #include "players/album_media_path.h"
@@ -204,7 +205,7 @@ void TAudPlay::ChoosePlayDir() {
     ask.showSubDirsOption = true;
     ask.includeSubDirs = m_includeSubDirs;
     const OrbImgUt::FolderChoice choice = m_backend.dialogs->SelectFolder(DialogOwner(), ask);
-    if (choice.ok) {
+    if (choice.ok && !platform::ModalEnd::Ending()) {
         if (m_playMode == 'P') {
             QueryState();
             if (m_playState == 'r') Stop();
@@ -241,7 +242,7 @@ void TAudPlay::SelectFile() {
         "*.wav;*.mp3;*.mp2;*.wma;*.snd;*.au;*.aif;*.aifc;*.aiff;*.mid;*.midi;*.rmi;*.ac3;*.aac;*.flac;*.mpc;*.mpp;*.asf;"
         "*.ogg");
     const OrbImgUt::FileChoice choice = m_backend.dialogs->OpenFile(DialogOwner(), ask);
-    if (choice.ok && !choice.file.isEmpty()) {
+    if (choice.ok && !choice.file.isEmpty() && !platform::ModalEnd::Ending()) {
         PlayDirFromAlbum(m_album);
         OpenFilePath(m_album != nullptr, choice.file, true);
     }

@@ -10,6 +10,7 @@
 #include "core/TAppCore.h"
 #include "imglib/TImgCtx.h"
 #include "platform/prompt.h"
+#include "platform/quit_signals.h"
 #include "platform/win_path.h"
 #include "players/album_media_path.h"
 #include "players/aud_play_common.h"
@@ -71,7 +72,7 @@ TVidPlay::TVidPlay(TAppCore* core, TAlbum* album, const QByteArray& file, bool a
 }
 
 int TVidPlay::exec() {
-    if (m_nothingToPlay) return QDialog::Rejected;
+    if (m_nothingToPlay || platform::ModalEnd::Ending()) return QDialog::Rejected;
     return QDialog::exec();
 }
 
@@ -321,7 +322,7 @@ void TVidPlay::SelectFile() {
     }
     const OrbImgUt::FileChoice choice = m_backend.dialogs->OpenImage(this, ask);
     setFocus();
-    if (!choice.ok || choice.file.isEmpty()) return;
+    if (!choice.ok || choice.file.isEmpty() || platform::ModalEnd::Ending()) return;
     m_core->CurVideo = choice.file;
     m_autoPlay = true;
     if (!OpenVideo()) ReleaseMedia();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/TAppCore.h"
+#include "show/show_exit.h"
 #include "show/show_keys.h"
 #include "show/show_media.h"
 #include "show/show_sequence.h"
@@ -87,6 +88,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // ShowPort
@@ -137,6 +139,10 @@ private:
     void SetCursorKind(int kind);
     // Around a prompt that the full-screen show owns: no ticks, no show input, the arrow cursor.
     void HoldForPrompt(bool open);
+    // A box straight over the show does not hold the screen: the mouse's travel and the keys
+    // that end the show still end it, and the box goes with it.
+    void WatchThroughPrompt(bool on);
+    void OnMouseExit(ShowMouse event, QPoint pos);
 
     std::unique_ptr<TSaverSettings> m_settings;
     TAppCore* m_core = nullptr;
@@ -169,5 +175,7 @@ private:
     bool m_composeQueued = false;
     int m_cursorKind = -1;
     int m_promptDepth = 0;
+    QTimer m_promptWatch;  // the box blocks the show's mouse events: the pointer is asked instead
+    bool m_watchingPrompt = false;
     bool m_heldTimerOn = false, m_heldInputOn = false;
 };

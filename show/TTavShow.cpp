@@ -13,6 +13,7 @@
 #include "core/album_page_photo.h"
 #include "imglib/dib_draw.h"
 #include "platform/memory_tuning.h"
+#include "platform/quit_signals.h"
 #include "show/TTavSS.h"
 #include "show/captions.h"
 #include "show/color_anim.h"
@@ -715,6 +716,7 @@ void TTavShow::PassKey(int key) {
 // ---- the core's hook ----
 
 void RunPhotoWindow(TAppCore& core, const ShowPhotoRequest& request) {
+    if (platform::ModalEnd::Ending()) return;
     QPointer<TTavSS> show = qobject_cast<TTavSS*>(core.Owner);
     TTavShow window(core, request, [show](int key, bool ctrl) {
         if (show) show->OnShowKey(key, ctrl);

@@ -8,6 +8,12 @@
 #include <QImage>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "config/TGalOpts.h"
 #include "core/TAlbum.h"
@@ -15,6 +21,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/file_dialogs.h"
 #include "tests/support/album_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "widgets/ObButton.h"
@@ -256,6 +263,111 @@ TEST_F(ConfigDialogTest, AFailedWriteIsReportedAndTheDialogStaysOpenToRetry) {
     EXPECT_EQ(dialog->ExitCode(), 1);
     EXPECT_EQ(Stored("TavSSCfg", 28).left(4), QByteArray("\2\0\0\0", 4));
 }
+
+// One Save against a store that fails part-way: the settings file holds either its old bytes
+// exactly or every new value, and the message gives the system's reason with the folder's or
+// file's name. Each case runs in a child process, whose limits, user and mounts die with it.
+struct SaveCase {
+    const char* name;
+    // Run in the child before Save; an empty answer or "skip: why".
+    std::function<std::string(const QString& folder, const QString& file, const QByteArray& old)> setUp;
+    const char* reason;  // nullptr: the Save succeeds
+};
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+bool Mount(const QString& folder, const char* type, unsigned long flags, const char* options) {
+    return mount(type, QFile::encodeName(folder).constData(), type, flags, options) == 0;
+}
+
+std::string PutBack(const QString& file, const QByteArray& old) {
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(old) == old.size() ? "" : "skip: cannot write the old file";
+}
+
+const SaveCase kSaveCases[] = {
+    {"room_enough", [](const QString&, const QString&, const QByteArray&) { return std::string(); }, nullptr},
+    // The old file fits in the first of two pages, the new one does not.
+    {"disk_fills_part_way",
+     [](const QString& folder, const QString& file, const QByteArray& old) {
+         if (!childproc::PrivateMounts()) return std::string("skip: no private mounts here");
+         if (!Mount(folder, "tmpfs", 0, "size=8k")) return std::string("skip: cannot mount an 8 KiB tmpfs");
+         return PutBack(file, old);
+     },
+     "No space left on device"},
+    {"read_only_mount",
+     [](const QString& folder, const QString&, const QByteArray&) {
+         if (!childproc::PrivateMounts()) return std::string("skip: no private mounts here");
+         const QByteArray at = QFile::encodeName(folder);
+         if (mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+             mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+             return std::string("skip: cannot mount the folder read-only");
+         return std::string();
+     },
+     "Read-only file system"},
+    {"read_only_folder",
+     [](const QString& folder, const QString& file, const QByteArray&) {
+         const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+         const auto enterable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+         if (!QFile::setPermissions(file, readable | QFile::WriteOwner) ||
+             !QFile::setPermissions(folder, readable | enterable))
+             return std::string("skip: cannot change the folder's mode");
+         // Root writes anywhere: the child gives up root for a user the modes do bind.
+         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+             return std::string("skip: running as root and cannot become another user");
+         return std::string();
+     },
+     "Permission denied"},
+    {"file_size_limit",
+     [](const QString&, const QString&, const QByteArray&) {
+         signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{4096, RLIM_INFINITY};
+         return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::string("skip: cannot limit file sizes");
+     },
+     "File too large"},
+};
+
+class SaveUnderFailure : public ConfigDialogTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveUnderFailure, LeavesTheOldBytesOrAllNewValuesAndSaysWhy) {
+    const SaveCase& c = GetParam();
+    Make();
+    const QString file = t.config.Paths().userFile;
+    const QString folder = QFileInfo(file).absolutePath();
+    const QByteArray old = UserFile();
+    ASSERT_FALSE(old.isEmpty());
+    ASSERT_LT(old.size(), 4096) << "the old file must fit where the new one does not";
+    // Long enough that the new file outgrows one page and the size limit.
+    const QString playDir = "/music/" + QString(6000, 'p');
+    const std::string got = childproc::InChild([&] {
+        if (std::string why = c.setUp(folder, file, old); !why.empty()) return why;
+        C().exploreGalleries->click();
+        C().showSecs->setText("77");
+        dialog->PlayDir = playDir;
+        C().save->click();
+        const QByteArray now = UserFile();
+        const QByteArray cfg = Stored("TavSSCfg", 28);
+        const bool allNew = cfg.size() == 28 && TTavSSCfgRec::FromBytes(cfg).ShowType() == 2 &&
+                            TTavSSCfgRec::FromBytes(cfg).ShowSecs() == 77 && StoredText("AudPlayDir") == playDir;
+        const std::string verdict = now == old ? "old bytes" : allNew ? "new set" : "torn";
+        std::string said;
+        for (const QString& m : Messages()) said += m.toStdString() + "\n";
+        return verdict + "|" + std::to_string(dialog->ExitCode()) + "|" + said;
+    });
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got.substr(6);
+    if (!c.reason) {
+        EXPECT_EQ(got, "new set|1|");
+        return;
+    }
+    const std::string prefix = "old bytes|0|The settings could not be saved to \"" + file.toStdString() + "\": ";
+    ASSERT_EQ(got.rfind(prefix, 0), 0u) << got;
+    const std::string why = got.substr(prefix.size());
+    EXPECT_NE(why.find(folder.toStdString()), std::string::npos) << why;
+    EXPECT_NE(why.find(std::string(": ") + c.reason + "\n"), std::string::npos) << why;
+    EXPECT_EQ(why.find("locked"), std::string::npos) << why;
+}
+INSTANTIATE_TEST_SUITE_P(Stores, SaveUnderFailure, ::testing::ValuesIn(kSaveCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ConfigDialogTest, ClickingTheSetOptionLeavesItSet) {
     Make();

@@ -75,9 +75,11 @@ TEST(ImgCtxTables, FilterStrings) {
     EXPECT_EQ(ctx.ImgFilterPat,
               "*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.png;*.ppm;*.tga;*.j2k;*.jp2;*.jpc;*.ras;*.psd;*.dng");
     EXPECT_EQ(ctx.VidFilterDesc,
-              "Video Files (.avi,.wmv,.asf,.qt,.mov,.mpg,.mpeg,.mp2,.mp4,.mts,.m2ts,.flv,.3gp,.3g2,.m1v,.vob)");
+              "Video Files (.avi,.wmv,.asf,.qt,.mov,.mpg,.mpeg,.mp2,.mp4,.mts,.m2ts,.flv,.3gp,.3g2,.m1v,.vob,"
+              ".ogv,.ogg,.webm,.mkv,.m4v,.ts)");
     EXPECT_EQ(ctx.VidFilterPat,
-              "*.avi;*.wmv;*.asf;*.qt;*.mov;*.mpg;*.mpeg;*.mp2;*.mp4;*.mts;*.m2ts;*.flv;*.3gp;*.3g2;*.m1v;*.vob");
+              "*.avi;*.wmv;*.asf;*.qt;*.mov;*.mpg;*.mpeg;*.mp2;*.mp4;*.mts;*.m2ts;*.flv;*.3gp;*.3g2;*.m1v;*.vob;"
+              "*.ogv;*.ogg;*.webm;*.mkv;*.m4v;*.ts");
     EXPECT_EQ(ctx.AllFilterDesc, "Image and Video Files");
     EXPECT_EQ(ctx.AllFilterPat, ctx.ImgFilterPat + ";" + ctx.VidFilterPat);
     EXPECT_TRUE(ctx.AllFilterPat.contains("*.dng;*.avi"));

@@ -59,8 +59,15 @@ protected:
 };
 
 TEST_F(OpenDialogs, EachKindOffersItsOneFilterAndListsOnlyItsFiles) {
-    for (const char* name : {"a.JPG", "b.jpeg", "c.mov", "d.txt"}) Touch(File(name));
+    // The clips: the demo album's own (Ogg), and the other containers the video player plays.
+    const std::set<QString> clips = {"c.mov", "northern_lights.ogv", "e.ogg", "f.webm", "g.MKV", "h.m4v", "i.ts"};
+    for (const char* name : {"a.JPG", "b.jpeg", "d.txt"}) Touch(File(name));
+    for (const QString& name : clips) Touch(File(name));
     QDir(Files()).mkdir("sub");
+    std::set<QString> all = clips;
+    all.insert({"sub", "a.JPG", "b.jpeg"});
+    std::set<QString> videos = clips;
+    videos.insert("sub");
     const struct {
         char kind;
         const QString& desc;
@@ -69,8 +76,8 @@ TEST_F(OpenDialogs, EachKindOffersItsOneFilterAndListsOnlyItsFiles) {
     } cases[] = {
         {'i', ctx->ImgFilterDesc, ctx->ImgFilterPat, {"sub", "a.JPG", "b.jpeg"}},
         {'x', ctx->ImgFilterDesc, ctx->ImgFilterPat, {"sub", "a.JPG", "b.jpeg"}},
-        {'v', ctx->VidFilterDesc, ctx->VidFilterPat, {"sub", "c.mov"}},
-        {'b', ctx->AllFilterDesc, ctx->AllFilterPat, {"sub", "a.JPG", "b.jpeg", "c.mov"}},
+        {'v', ctx->VidFilterDesc, ctx->VidFilterPat, videos},
+        {'b', ctx->AllFilterDesc, ctx->AllFilterPat, all},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -1,11 +1,9 @@
 #include "platform/atomic_save.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -13,6 +11,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
+
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -41,53 +41,9 @@ Outcome SaveOverOld(const QString& folder) {
     return out;
 }
 
-// Runs `body` in a child process, whose limits and mounts go with it, and returns what it wrote
-// to the pipe; "skip: ..." when the child could not set itself up.
-std::string InChild(const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) return "skip: no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string text = body();
-        [[maybe_unused]] const ssize_t n = write(fds[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return text;
-}
-
 std::string Describe(const Outcome& o) {
     return (o.saved ? "saved" : o.error.toStdString()) + "|" + o.old.toStdString() + "|" +
            o.entries.join(',').toStdString();
-}
-
-bool WriteText(const char* path, const std::string& text) {
-    QFile f(QString::fromLatin1(path));
-    return f.open(QIODevice::WriteOnly) && f.write(text.data(), qint64(text.size())) == qint64(text.size());
-}
-
-// A private mount namespace (with a user namespace when not root), so the child can mount a
-// filesystem of its own that nobody else sees.
-bool PrivateMounts() {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (uid != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-        WriteText("/proc/self/setgroups", "deny");
-        if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    } else if (unshare(CLONE_NEWNS) != 0) {
-        return false;
-    }
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 TEST(AtomicSave, ReplacesTheFileWhole) {
@@ -118,7 +74,7 @@ TEST(AtomicSave, AFailedSaveSaysWhyAndKeepsTheOldFile) {
          "File too large"},
         {"full_disk",
          [&] {
-             if (!PrivateMounts() || mount("tmpfs", qPrintable(dir.path()), "tmpfs", 0, "size=64k") != 0) return false;
+             if (!childproc::PrivateMounts() || mount("tmpfs", qPrintable(dir.path()), "tmpfs", 0, "size=64k") != 0) return false;
              QFile oldFile(old);
              if (!oldFile.open(QIODevice::WriteOnly) || oldFile.write(kOld) != kOld.size()) return false;
              oldFile.close();
@@ -150,7 +106,7 @@ TEST(AtomicSave, AFailedSaveSaysWhyAndKeepsTheOldFile) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(kOld);
         }
-        const std::string got = InChild([&] {
+        const std::string got = childproc::InChild([&] {
             if (!c.setUp()) return std::string("skip");
             return Describe(SaveOverOld(dir.path()));
         });

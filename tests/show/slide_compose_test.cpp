@@ -176,11 +176,11 @@ TEST_F(ComposeTest, EachLayoutPlacesItsSlots) {
 TEST_F(ComposeTest, PatternTiledCentredBehindThePhotos) {
     // A 64 x 48 pattern, left half white and right half black: on 800 the first column is
     // (800 mod 64) div 2 = 16 pixels of the tile's right (black) end.
-    jpegwrite::JpegParams desc;
-    desc.width = 64;
-    desc.height = 48;
-    desc.pixel = [](int x, int, uint8_t* s) { s[0] = s[1] = s[2] = x < 32 ? 255 : 0; };
-    const std::vector<uint8_t> bytes = jpegwrite::Write(desc);
+    jpegwrite::JpegParams tile;
+    tile.width = 64;
+    tile.height = 48;
+    tile.pixel = [](int x, int, uint8_t* s) { s[0] = s[1] = s[2] = x < 32 ? 255 : 0; };
+    const std::vector<uint8_t> bytes = jpegwrite::Write(tile);
     QFile f(folder + "pattern.jpg");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
