@@ -75,13 +75,14 @@ private:
 
 // Makes the folder and its parents; false with the system's reason for the one that cannot be made.
 bool MakeFolder(const QString& folder, QString& reason) {
-    const QFileInfo info(folder);
-    if (info.isDir()) return true;
-    const QString parent = info.absolutePath();
-    if (parent != info.absoluteFilePath() && !MakeFolder(parent, reason)) return false;
-    if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0) return true;
-    const int error = errno;
-    if (error == EEXIST && QFileInfo(folder).isDir()) return true;
+    if (QFileInfo(folder).isDir()) return true;
+    const QByteArray path = QFile::encodeName(folder);
+    int error = ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
+    if (const QString parent = QFileInfo(folder).absolutePath(); error == ENOENT && parent != folder) {
+        if (!MakeFolder(parent, reason)) return false;
+        error = ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
+    }
+    if (error == 0 || (error == EEXIST && QFileInfo(folder).isDir())) return true;
     reason = QStringLiteral("cannot create the settings folder %1: %2").arg(folder, SystemReason(error));
     return false;
 }

@@ -345,9 +345,9 @@ TEST_P(SaveUnderFailure, LeavesTheOldBytesOrAllNewValuesAndSaysWhy) {
         dialog->PlayDir = playDir;
         C().save->click();
         const QByteArray now = UserFile();
-        const QByteArray cfg = Stored("TavSSCfg", 28);
-        const bool allNew = cfg.size() == 28 && TTavSSCfgRec::FromBytes(cfg).ShowType() == 2 &&
-                            TTavSSCfgRec::FromBytes(cfg).ShowSecs() == 77 && StoredText("AudPlayDir") == playDir;
+        TTavSSCfgRec cfg;
+        const bool allNew = cfg.Assign(Stored("TavSSCfg", 28)) && cfg.ShowType() == 2 && cfg.ShowSecs() == 77 &&
+                            StoredText("AudPlayDir") == playDir;
         const std::string verdict = now == old ? "old bytes" : allNew ? "new set" : "torn";
         std::string said;
         for (const QString& m : Messages()) said += m.toStdString() + "\n";

@@ -199,6 +199,57 @@ TEST_F(ConfigStoreTest, WritesThatChangeNothingLeaveTheFileAlone) {
     EXPECT_NE(QFileInfo(paths.userFile).lastModified(), old);
 }
 
+TEST_F(ConfigStoreTest, ABatchSavesAllItsChangesInOrderOrNone) {
+    ASSERT_TRUE(store.SetString(kKey, "TavrKFil", "/handed/over.tvb"));
+    ASSERT_TRUE(store.SetString(kKey, "Gone", "x"));
+    platform::ConfigBatch batch;
+    batch.CreateKey("software\\Orbanel\\Other");
+    batch.SetString(kKey, "TavrFile", "/albums/new.tvb");
+    batch.DeleteValue(kKey, "tavrkfil");
+    batch.SetBinary(kKey, "TavSSCfg", QByteArray(28, '\3'));
+    batch.SetDword(kKey, "Count", 7);
+    batch.SetDword(kKey, "count", 8);  // a later change to the same name wins
+    batch.DeleteValue(kKey, "Gone");
+    batch.SetString(kKey, "Gone", "back");
+    batch.DeleteValue("software\\Nowhere", "X");  // makes no key
+    const QByteArray before = ReadAll(paths.userFile);
+    ASSERT_TRUE(store.Commit(batch)) << store.LastError().toStdString();
+    EXPECT_TRUE(store.LastError().isEmpty());
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, kKey, "TavrFile"), "/albums/new.tvb");
+    EXPECT_FALSE(store.Query(Hive::CurrentUser, kKey, "TavrKFil"));
+    EXPECT_EQ(store.QueryBinary(Hive::CurrentUser, kKey, "TavSSCfg", 28), QByteArray(28, '\3'));
+    EXPECT_EQ(store.QueryDword(Hive::CurrentUser, kKey, "COUNT"), 8u);
+    EXPECT_EQ(store.QueryString(Hive::CurrentUser, kKey, "Gone"), "back");
+    EXPECT_TRUE(store.KeyExists(Hive::CurrentUser, "software\\Orbanel\\Other"));
+    EXPECT_FALSE(store.KeyExists(Hive::CurrentUser, "software\\Nowhere"));
+
+    // One change that could never be read back stops the whole batch before anything is written.
+    const QByteArray saved = ReadAll(paths.userFile);
+    ASSERT_NE(saved, before);
+    platform::ConfigBatch bad;
+    bad.SetString(kKey, "TavrFile", "/albums/other.tvb");
+    bad.SetBinary(kKey, "", QByteArray(4, 'x'));
+    EXPECT_FALSE(store.Commit(bad));
+    EXPECT_EQ(store.LastError(), "a value needs a name");
+    EXPECT_EQ(ReadAll(paths.userFile), saved);
+}
+
+// A batch that is already so needs no write, so a store whose folder cannot be made still opens
+// its keys; one that must write says what stops it and where.
+TEST(ConfigStoreFolder, WhatIsAlreadySoWritesNothingAndAWriteSaysWhyItCannot) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = dir.filePath("not-a-folder/Orbanel");
+    ConfigStore store(ConfigPaths::InFolder(folder));
+    EXPECT_TRUE(store.DeleteValue(kKey, "TavrKFil"));
+    platform::ConfigBatch nothing;
+    EXPECT_TRUE(store.Commit(nothing));
+    EXPECT_FALSE(store.SetString(kKey, "TavrFile", "x"));
+    EXPECT_EQ(store.LastError(), "cannot create the settings folder " + folder + ": Not a directory");
+}
+
 TEST_F(ConfigStoreTest, MalformedValuesReadAsMissing) {
     WriteMachineFile(R"({"keys":{"k":{"a":{"type":"dword","value":-1},"b":{"type":"binary","value":"abc"},
                       "c":{"type":"blob","value":"00"},"d":"plain"}}})");
