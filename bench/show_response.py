@@ -6,12 +6,16 @@ long after a 50-pixel mouse movement, made 20 ms after Right, the show has ended
   show_response.py TAVROSS --gallery S [--runs N] ...   (G after the first page, the movement S seconds
                                                         later, while the gallery hangs its pictures)
   show_response.py TAVROSS --memory SECONDS   (max RSS of one show of that length, by /usr/bin/time -v)
+  show_response.py TAVROSS --gallery S --engine O|9   (first writes the gallery options with that engine,
+                                                        the rest at their defaults)
 
 The album and its settings come from $XDG_CONFIG_HOME (tools/makecamalbum FOLDER 3 --use 600).
 --settle: seconds between the first page and the Right key (0: at once; longer lets the next page
 be decoded ahead). The first page counts as shown when the screen's middle row holds photo content
 (many distinct colours)."""
-import argparse, ctypes, os, subprocess, sys, time
+import argparse, ctypes, json, os, subprocess, sys, time
+
+from gallery_run import KEY, find_key, gallery_opts
 
 X = ctypes.CDLL('libX11.so.6')
 XT = ctypes.CDLL('libXtst.so.6')
@@ -67,6 +71,17 @@ def show_env(display):
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM='xcb')
     env.setdefault('TAVROSS_AUDIO_SINK', 'fakesink sync=true')
     return env
+
+
+def choose_engine(engine):
+    config = os.environ.get('XDG_CONFIG_HOME') or os.path.expanduser('~/.config')
+    path = os.path.join(config, 'Orbanel', 'registry.json')
+    with open(path) as f:
+        doc = json.load(f)
+    values = doc['keys'][find_key(doc['keys'], KEY)]
+    values[find_key(values, 'GalOpts') or 'GalOpts'] = {'type': 'binary', 'value': gallery_opts(engine, True, 5).hex()}
+    with open(path, 'w') as f:
+        json.dump(doc, f)
 
 
 def one_run(args, d, root, w, h):
@@ -133,7 +148,10 @@ def main():
     p.add_argument('--memory', type=float, default=0.0)
     p.add_argument('--gallery', type=float, default=None,
                    help='press G instead of Right and move the mouse this many seconds later')
+    p.add_argument('--engine', choices=['O', '9'], help='the gallery engine, written into the settings first')
     args = p.parse_args()
+    if args.engine:
+        choose_engine(args.engine)
     args.window_ms = args.gone_ms = -1
     w, h = (int(v) for v in args.size.split('x'))
     xvfb, d = start_xvfb(args.display, args.size)

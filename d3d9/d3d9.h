@@ -291,6 +291,8 @@ public:
     // The device that made the resource, with a reference added.
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
     virtual D3DRESOURCETYPE GetType() = 0;
+    // A managed resource handed to the device now rather than at its first draw.
+    virtual void PreLoad() {}
 };
 
 // A surface: a texture level, a render target or an off-screen plain surface.

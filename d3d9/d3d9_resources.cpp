@@ -101,12 +101,12 @@ bool Surface::Allocate(std::string& why) {
     return true;
 }
 
-bool Surface::HoldMemory() {
+bool Surface::HoldMemory(bool keepContents) {
     if (m_memory) return true;
     // calloc: fresh pages are zero already, so a new level costs no pass over its memory.
     m_memory.reset(static_cast<uint8_t*>(std::calloc(size_t(m_pitch) * m_desc.Height, 1)));
     if (!m_memory) return false;
-    if (m_contents == Contents::OpenGL && !m_container->ReadLevel(m_level, m_memory.get())) {
+    if (keepContents && m_contents == Contents::OpenGL && !m_container->ReadLevel(m_level, m_memory.get())) {
         m_memory.reset();
         return false;
     }
@@ -130,7 +130,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > whole.right ||
         r.bottom > whole.bottom)
         return Fail(D3DERR_INVALIDCALL, "the rectangle to lock leaves the surface");
-    if (!HoldMemory()) return Fail(E_OUTOFMEMORY, "out of memory for the surface's contents");
+    // Discarding the whole of a texture's level: the caller writes every texel, so what OpenGL
+    // holds of it is not read back.
+    const bool discard = (flags & D3DLOCK_DISCARD) && m_kind == Kind::TextureLevel && !rect;
+    if (!HoldMemory(!discard)) return Fail(E_OUTOFMEMORY, "out of memory for the surface's contents");
     locked->Pitch = m_pitch;
     locked->pBits = Row(r.top) + size_t(r.left) * size_t(m_layout->bytes);
     m_locked = true;
@@ -249,12 +252,18 @@ void Texture::UploadBound(size_t level) {
     s.SetClean();
 }
 
+void Texture::PreLoad() { SendLevels(0, m_levels.size()); }
+
 void Texture::SendLevel(UINT level) {
-    if (!m_name || level >= m_levels.size() || !m_core->MakeCurrent()) return;
+    if (level < m_levels.size()) SendLevels(level, level + 1);
+}
+
+void Texture::SendLevels(size_t first, size_t end) {
+    if (!m_name || !m_core->MakeCurrent()) return;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glBindTexture(GL_TEXTURE_2D, m_name);
-    UploadBound(level);
+    for (size_t i = first; i < end; ++i) UploadBound(i);
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 

@@ -93,9 +93,9 @@ public:
     void SetClean();
     // Bytes of system memory the surface holds now.
     size_t HeldBytes() const { return m_memory ? size_t(m_pitch) * m_desc.Height : 0; }
-    // The memory, made on demand for a texture's level (black, or read back from OpenGL);
-    // false when it cannot be had.
-    bool HoldMemory();
+    // The memory, made on demand for a texture's level (black, or read back from OpenGL unless
+    // the contents are to be written anew); false when it cannot be had.
+    bool HoldMemory(bool keepContents = true);
 
 private:
     std::shared_ptr<DeviceCore> m_core;
@@ -133,6 +133,8 @@ public:
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
+    // Hands OpenGL every level written since the last time.
+    void PreLoad() override;
 
     bool Allocate(std::string& why);
     const DeviceCore* Core() const { return m_core.get(); }
@@ -149,6 +151,8 @@ public:
 private:
     // Uploads a written level into the bound texture and gives back the level's memory.
     void UploadBound(size_t level);
+    // UploadBound for the levels first to end (not included), the binding kept.
+    void SendLevels(size_t first, size_t end);
 
     std::shared_ptr<DeviceCore> m_core;
     std::vector<std::unique_ptr<Surface>> m_levels;

@@ -351,7 +351,14 @@ std::unique_ptr<TGalPict> TGalDX9::NewPicture() { return std::make_unique<DxPict
 
 void TGalDX9::FreePictureTextures(TGalPict& pict) { FreePicture(static_cast<DxPict&>(pict)); }
 
-bool TGalDX9::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) {
+TexPixelsMaker TGalDX9::PhotoPixelsMaker(int side) const {
+    const int quality = m_core->GalOpts.Quality();
+    return [side, quality, format = m_textureFormat](const OrbImgUt::TDibImg& photo) {
+        return MakeDx9PhotoPixels(photo, side, quality, format);
+    };
+}
+
+bool TGalDX9::MakePictureTextures(TGalPict& pict, HangingPhoto photo) {
     if (!m_device) return false;
     DxPict& p = static_cast<DxPict&>(pict);
     auto make = [this] { return std::shared_ptr<TGalTexDX9>(NewTexture()); };

@@ -48,7 +48,8 @@ protected:
     bool BuildMeshes() override;
     bool HasMeshes() const override { return m_surfaces[0].buffer != nullptr; }
     std::unique_ptr<TGalPict> NewPicture() override;
-    bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) override;
+    bool MakePictureTextures(TGalPict& pict, HangingPhoto photo) override;
+    TexPixelsMaker PhotoPixelsMaker(int side) const override;
     void FreePictureTextures(TGalPict& pict) override;
 
 private:

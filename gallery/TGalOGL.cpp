@@ -446,7 +446,14 @@ void TGalOGL::FreePictureTextures(TGalPict& pict) {
     p.Changed = true;
 }
 
-bool TGalOGL::MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) {
+TexPixelsMaker TGalOGL::PhotoPixelsMaker(int side) const {
+    const int quality = m_core->GalOpts.Quality();
+    return [side, quality, bgra = m_bgra](const OrbImgUt::TDibImg& photo) {
+        return MakeGlPhotoPixels(photo, side, quality, bgra);
+    };
+}
+
+bool TGalOGL::MakePictureTextures(TGalPict& pict, HangingPhoto photo) {
     if (!m_ext || !m_core->GlCtx || !m_core->GlCtx->MakeCurrent()) return false;
     GlPict& p = static_cast<GlPict&>(pict);
     FreePicture(p, false);

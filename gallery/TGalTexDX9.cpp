@@ -1,8 +1,10 @@
 #include "gallery/TGalTexDX9.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/TAppCore.h"
+#include "d3d9/d3d9_formats.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 
@@ -52,10 +54,68 @@ TGalTexDX9::TGalTexDX9(TAppCore* core, IDirect3DDevice9* device, D3DFORMAT forma
 
 bool TGalTexDX9::SetImage(const TDibImg* source, char kind) { return Upload(source, kind, nullptr); }
 
+std::shared_ptr<const TexPixels> MakeDx9PhotoPixels(const TDibImg& photo, int side, int quality, D3DFORMAT format) {
+    const d3d9::ColourLayout* layout = d3d9::FindColourLayout(format);
+    if (!layout) return nullptr;
+    auto out = std::make_shared<TexPixels>();
+    out->photoW = photo.Width();
+    out->photoH = photo.Height();
+    out->fit = FitTexture('p', photo.Width(), photo.Height(), 0, side);
+    out->quality = quality;
+    const int levels = MipLevelCount(std::max(out->fit.width, out->fit.height), quality);
+    const bool made = HalftoneLevels(photo, out->fit, levels, [&](int, TDibImg& level) {
+        TexPixels::Level& l = out->levels.emplace_back();
+        l.width = level.Width();
+        l.height = level.Height();
+        l.pitch = (l.width * layout->bytes + 3) & ~3;
+        l.bytes.resize(size_t(l.pitch) * size_t(l.height));
+        for (int y = 0; y < l.height; ++y)
+            d3d9::FromBgrRow(*layout, level.TopRow(y), l.bytes.data() + size_t(y) * size_t(l.pitch), l.width);
+    });
+    if (!made || int(out->levels.size()) != levels) return nullptr;
+    return out;
+}
+
 bool TGalTexDX9::SetPhoto(const TDibImg* source, int side) {
-    if (!source) return Upload(source, 'p', nullptr);
-    const TexFit fit = FitTexture('p', source->Width(), source->Height(), 0, side);
-    return Upload(source, 'p', &fit);
+    if (!source || !source->HasPixels()) return Upload(source, 'p', nullptr);
+    const std::shared_ptr<const TexPixels> pixels =
+        MakeDx9PhotoPixels(*source, side, m_core->GalOpts.Quality(), m_format);
+    return pixels && SetPhotoPixels(*pixels);
+}
+
+bool TGalTexDX9::SetPhotoPixels(const TexPixels& pixels) {
+    const TexFit& fit = pixels.fit;
+    if (m_texture && TextureOutdated(m_fit, m_quality, 'p', &fit, 0, 0, pixels.quality)) m_texture.reset();
+    const int levels = MipLevelCount(std::max(fit.width, fit.height), pixels.quality);
+    if (!m_device || fit.width <= 0 || fit.height <= 0 || int(pixels.levels.size()) != levels) return false;
+    m_quality = pixels.quality;
+    m_fit = fit;
+    if (!m_texture) {
+        m_levels = levels;
+        IDirect3DTexture9* texture = nullptr;
+        if (FAILED(m_device->CreateTexture(UINT(fit.width), UINT(fit.height), UINT(levels), 0, m_format,
+                                           D3DPOOL_MANAGED, &texture, nullptr)))
+            return false;
+        m_texture.reset(texture);
+    }
+    for (int i = 0; i < m_levels; ++i) {
+        const TexPixels::Level& level = pixels.levels[size_t(i)];
+        D3DLOCKED_RECT locked{};
+        // Every texel is written: what the level held before need not be read back.
+        if (FAILED(m_texture->LockRect(UINT(i), &locked, nullptr, D3DLOCK_DISCARD))) {
+            if (i > 0) break;
+            m_texture.reset();
+            return false;
+        }
+        const size_t row = size_t(std::min(level.pitch, int(locked.Pitch)));
+        for (int y = 0; y < level.height; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
+                        level.bytes.data() + size_t(y) * size_t(level.pitch), row);
+        m_texture->UnlockRect(UINT(i));
+    }
+    // The device takes the levels now, so that their memory goes at once.
+    m_texture->PreLoad();
+    return true;
 }
 
 bool TGalTexDX9::SetCaption(const TDibImg* source, const TexFit& fit) { return Upload(source, 't', &fit); }

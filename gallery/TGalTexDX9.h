@@ -24,6 +24,10 @@ using ComPtr = std::unique_ptr<T, ComRelease>;
 // Levels of a new texture whose longer side is S: one for qualities 1 to 3; above, one plus the
 // halvings that bring S down to 16 (qualities 4 and 5) or 8 (quality 6).
 int MipLevelCount(int side, int quality);
+// A Direct3D photo texture's pixels of the side: every level's rows top row first, in the
+// texture format; null when the format is no colour format or memory runs out.
+std::shared_ptr<const TexPixels> MakeDx9PhotoPixels(const OrbImgUt::TDibImg& photo, int side, int quality,
+                                                    D3DFORMAT format);
 
 class TGalTexDX9 {
 public:
@@ -37,6 +41,9 @@ public:
     bool SetPhoto(const OrbImgUt::TDibImg* source, int side);
     // A caption: the source fitted as fit says (CaptionFit), filled as kind "t".
     bool SetCaption(const OrbImgUt::TDibImg* source, const TexFit& fit);
+    // A photo from pixels made by MakeDx9PhotoPixels: the levels written and handed to the
+    // device at once, nothing drawn or converted here.
+    bool SetPhotoPixels(const TexPixels& pixels);
 
     IDirect3DTexture9* Texture() const { return m_texture.get(); }
     float UExtent() const { return m_fit.uExt(); }

@@ -12,8 +12,10 @@
 #include "gallery/gallery_camera.h"
 #include "gallery/gallery_meshes.h"
 #include "gallery/labyrinth_plan.h"
+#include "gallery/texture_fit.h"
 #include "gallery/tour_clock.h"
 
+struct DecodedPhoto;
 class HangingDecodes;
 class TAlbum;
 class TAlbumPage;
@@ -67,6 +69,12 @@ public:
 struct GalDoor {
     char side = ' ';
     std::array<Vec3, 4> corners{};
+};
+
+// A photograph as a picture hangs it: decoded, or already made into its texture's pixels.
+struct HangingPhoto {
+    const OrbImgUt::TDibImg* img = nullptr;
+    const TexPixels* pixels = nullptr;
 };
 
 class TGallery : public ShowGalleryRenderer {
@@ -212,17 +220,20 @@ protected:
     virtual bool BuildMeshes() { return true; }
     // Fills the picture for the placement from page: photo, size, textures and geometry. False
     // when its photo cannot be loaded or uploaded.
-    // photo: the slot's photograph decoded at the photo texture's side, or null when it could not
-    // be loaded or was not decoded because an earlier hung picture shows it: that picture's size
-    // and texture serve.
+    // photo: the slot's photograph decoded at the photo texture's side or made into its
+    // texture's pixels, or neither when it could not be loaded or was not decoded because an
+    // earlier hung picture shows it: that picture's size and texture serve.
     bool MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement place, bool framesTextured,
-                     const OrbImgUt::TDibImg* photo);
+                     HangingPhoto photo);
 
     // The engine's pictures: made, given their textures from the photo (setting PhotoU and
     // PhotoV; false when the upload fails), and freed of their photo texture.
     virtual std::unique_ptr<TGalPict> NewPicture() { return std::make_unique<TGalPict>(); }
-    // photo is null only when the picture's twin (HungTwin) holds the texture.
-    virtual bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) { return true; }
+    // photo holds neither only when the picture's twin (HungTwin) holds the texture.
+    virtual bool MakePictureTextures(TGalPict& pict, HangingPhoto photo) { return true; }
+    // Makes a photograph's texture pixels of the side for this engine on the decode pool, so that
+    // hanging leaves the GUI thread only the upload; empty: the engine takes decoded photographs.
+    virtual TexPixelsMaker PhotoPixelsMaker(int side) const { return {}; }
     virtual void FreePictureTextures(TGalPict& pict) {}
     // An earlier hung picture of the same photograph as pict, turned the same way, or null: the
     // album's pages may name one file in several slots.
@@ -273,7 +284,7 @@ private:
     // Queues the decode of the slot's photograph at the photo texture's side into `into` (as
     // failed when its file cannot be found).
     void AddDecode(HangingDecodes& into, int page, int slot, const TAlbumPage& from) const;
-    std::unique_ptr<OrbImgUt::TDibImg> TakeDecoded();
+    DecodedPhoto TakeDecoded();
 
     // The tour's own (gallery_tour.cpp, gallery_stops.cpp).
     uint32_t TourViewTime() const;

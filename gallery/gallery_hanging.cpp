@@ -81,7 +81,7 @@ void TGallery::AddDecode(HangingDecodes& into, int page, int slot, const TAlbumP
     }
     const int side = PhotoTextureSide();
     const OrbImgUt::PreparedLoad load = m_album->PreparePhoto(file, side, side, rotation);
-    into.Add(page, slot, name, &load, rotation);
+    into.Add(page, slot, name, &load, rotation, PhotoPixelsMaker(side));
 }
 
 void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
@@ -108,7 +108,7 @@ void TGallery::PlanDecodes(int wanted) {
     }
 }
 
-std::unique_ptr<OrbImgUt::TDibImg> TGallery::TakeDecoded() {
+DecodedPhoto TGallery::TakeDecoded() {
     const QByteArray& name = m_page->Attr[size_t(CursorSlot)][kAttrPhoto];
     if (m_decodes->Empty() || m_decodes->FrontPage() != CursorPage || m_decodes->FrontSlot() != CursorSlot) {
         // The album changed under the look-ahead: this photograph here, the rest ahead anew.
@@ -116,18 +116,24 @@ std::unique_ptr<OrbImgUt::TDibImg> TGallery::TakeDecoded() {
         QueueDecode(CursorPage, CursorSlot, *m_page);
     }
     m_decodes->FrontReady(true);
-    HangingDecodes::Photo photo = m_decodes->TakeFront();
-    if (photo.path != name) photo.img.reset();
+    DecodedPhoto photo = m_decodes->TakeFront();
+    if (photo.path != name) {
+        photo.img.reset();
+        photo.pixels.reset();
+    }
     const char rotation = m_page->Slots[size_t(CursorSlot)].Rotation();
-    if (photo.twin && !HungTwinOf(name, rotation)) {
-        // The picture it was to hang by did not hang after all: decoded here, this once, and the
-        // look-ahead left as it stands.
+    // Pixels made for a texture side or quality that no longer holds are of no use.
+    const bool stale = photo.pixels && (photo.pixels->fit.side != PhotoTextureSide() ||
+                                        photo.pixels->quality != m_core->GalOpts.Quality());
+    if (stale || (photo.twin && !HungTwinOf(name, rotation))) {
+        // Or the picture it was to hang by did not hang after all: decoded here, this once, and
+        // the look-ahead left as it stands.
         HangingDecodes here(SharedDecodePool());
         AddDecode(here, CursorPage, CursorSlot, *m_page);
         here.FrontReady(true);
         photo = here.TakeFront();
     }
-    return std::move(photo.img);
+    return photo;
 }
 
 void TGallery::HangPictures(int count, bool waitForDecodes, int budgetMs) {
@@ -143,13 +149,14 @@ void TGallery::HangPictures(int count, bool waitForDecodes, int budgetMs) {
         // The timer's next tick looks again.
         if (!waitForDecodes && !m_decodes->Empty() && !m_decodes->FrontReady(false)) return;
         if (!NextPhoto()) break;
-        const std::unique_ptr<OrbImgUt::TDibImg> photo = TakeDecoded();
+        const DecodedPhoto photo = TakeDecoded();
         const int t = ++HungCount;
         Placement.page = CursorPage;
         Placement.slot = CursorSlot;
         if (int(Pictures.size()) < t) Pictures.push_back(NewPicture());
         PlacePicture(t);
-        if (!MakePicture(*Pictures[size_t(t - 1)], *m_page, Placement, FrameImagesInUse, photo.get())) {
+        if (!MakePicture(*Pictures[size_t(t - 1)], *m_page, Placement, FrameImagesInUse,
+                         {photo.img.get(), photo.pixels.get()})) {
             --HungCount;
             if (--skipsLeft <= 0) break;
             continue;
@@ -234,8 +241,8 @@ void TGallery::PlacePicture(int t) {
         p.side = 'c';
         p.x = MaxZ - 2 * gap;
         p.z = gallery::kPi / 6;
-        // In the mirrored OpenGL world the spiral turns the other way.
-        p.angle = Reduced(float(gl ? t : -t) * gallery::kPi / 2);
+        // Both engines keep the floor plan alike, so the pictures turn with the staircase in each.
+        p.angle = Reduced(float(-t) * gallery::kPi / 2);
         p.y = float(t - 1) * ClimbPerPict - 1;
         break;
     }
@@ -257,7 +264,7 @@ const TGalPict* TGallery::HungTwinOf(const QByteArray& path, char rotation, cons
 }
 
 bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement place, bool framesTextured,
-                           const OrbImgUt::TDibImg* photo) {
+                           HangingPhoto photo) {
     const size_t slot = size_t(place.slot);
     const QByteArray& path = page.Attr[slot][kAttrPhoto];
     const char rotation = page.Slots[slot].Rotation();
@@ -272,9 +279,10 @@ bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement 
         changed = true;
     }
     pict.FramesTextured = framesTextured;
-    if (photo && !photo->HasPixels()) photo = nullptr;
-    const TGalPict* twin = photo ? nullptr : HungTwinOf(path, rotation, &pict);
-    if (!photo && !twin) {
+    if (photo.img && !photo.img->HasPixels()) photo.img = nullptr;
+    const bool own = photo.img || photo.pixels;
+    const TGalPict* twin = own ? nullptr : HungTwinOf(path, rotation, &pict);
+    if (!own && !twin) {
         FreePictureTextures(pict);
         pict.Changed = true;
         return false;
@@ -284,7 +292,8 @@ bool TGallery::MakePicture(TGalPict& pict, const TAlbumPage& page, GalPlacement 
     pict.Title = page.Attr[slot][kAttrTitle];
     pict.AudioPath = page.Attr[slot][kAttrAudio];
     pict.VideoPath = page.Attr[slot][kAttrVideo];
-    const int photoW = photo ? photo->Width() : twin->PhotoW, photoH = photo ? photo->Height() : twin->PhotoH;
+    const int photoW = photo.pixels ? photo.pixels->photoW : photo.img ? photo.img->Width() : twin->PhotoW;
+    const int photoH = photo.pixels ? photo.pixels->photoH : photo.img ? photo.img->Height() : twin->PhotoH;
     if (!gallery::SizeFromAspect(place, photoW, photoH)) return false;
     pict.Place = place;
     pict.PhotoW = photoW;

@@ -17,7 +17,10 @@ struct HangingDecodes::Entry {
     char rotation = ' ';
     bool found = false;
     bool twin = false;
-    std::unique_ptr<OrbImgUt::TDibImg> img;  // written by whoever runs the decode, read once done
+    TexPixelsMaker maker;
+    // Written by whoever runs the decode, read once done.
+    std::unique_ptr<OrbImgUt::TDibImg> img;
+    std::shared_ptr<const TexPixels> pixels;
     std::atomic<int> state{kQueued};
     std::atomic<bool> dropped{false};
     std::mutex mutex;
@@ -30,6 +33,11 @@ struct HangingDecodes::Entry {
         if (found && !dropped) {
             std::unique_ptr<OrbImgUt::TDibImg> out;
             if (TAlbum::DecodePhoto(load, rotation, out)) img = std::move(out);
+        }
+        if (img && maker && !dropped) {
+            pixels = maker(*img);
+            // Failing, the maker leaves the photograph for the GUI thread to try again.
+            if (pixels) img.reset();
         }
         {
             std::lock_guard lock(mutex);
@@ -51,9 +59,10 @@ HangingDecodes::HangingDecodes(QThreadPool& pool) : m_pool(pool) {}
 HangingDecodes::~HangingDecodes() { Clear(); }
 
 void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load,
-                         char rotation) {
+                         char rotation, TexPixelsMaker maker) {
     const std::shared_ptr<Entry> e = Push(page, slot, path, rotation);
     e->found = load != nullptr;
+    e->maker = std::move(maker);
     if (load) e->load = *load;
     e->load.job.stop = &e->dropped;
     if (!e->found) {
@@ -116,6 +125,9 @@ HangingDecodes::Photo HangingDecodes::TakeFront() {
     p.slot = e->slot;
     p.path = e->path;
     p.twin = e->twin;
-    if (e->state == Entry::kDone) p.img = std::move(e->img);
+    if (e->state == Entry::kDone) {
+        p.img = std::move(e->img);
+        p.pixels = std::move(e->pixels);
+    }
     return p;
 }

@@ -1,23 +1,31 @@
 #pragma once
 // The photographs a gallery is about to hang, decoded on the shared decode pool ahead of the
-// hanging, in the order they will hang. The hanging takes them from the front once decoded, so
-// the GUI thread only places pictures and never waits for a decode (unless it asks to).
+// hanging, in the order they will hang, and there made into their textures' pixels when the
+// engine gives a maker. The hanging takes them from the front once ready, so the GUI thread only
+// places pictures and uploads pixels, and never waits for a decode (unless it asks to).
 #include <QByteArray>
 #include <deque>
 #include <memory>
 
+#include "gallery/texture_fit.h"
 #include "imglib/TImgCtx.h"
 
 class QThreadPool;
 
+// A photograph of the queue, as the hanging takes it.
+struct DecodedPhoto {
+    int page = 0, slot = -1;
+    QByteArray path;  // as the album names it
+    // The texture's pixels when a maker made them (the decoded photograph then gone), else the
+    // decoded photograph; both null when the file is missing or cannot be read.
+    std::shared_ptr<const TexPixels> pixels;
+    std::unique_ptr<OrbImgUt::TDibImg> img;
+    bool twin = false;  // queued without a decode: an earlier picture shows the same photograph
+};
+
 class HangingDecodes {
 public:
-    struct Photo {
-        int page = 0, slot = -1;
-        QByteArray path;  // as the album names it
-        std::unique_ptr<OrbImgUt::TDibImg> img;  // null when the file is missing or cannot be read
-        bool twin = false;  // queued without a decode: an earlier picture shows the same photograph
-    };
+    using Photo = DecodedPhoto;
 
     explicit HangingDecodes(QThreadPool& pool);
     // Drops what is queued; decodes under way give up at their next read.
@@ -25,9 +33,10 @@ public:
     HangingDecodes(const HangingDecodes&) = delete;
     HangingDecodes& operator=(const HangingDecodes&) = delete;
 
-    // Queues the decode of the photograph of page and slot; a null load (its file not found)
-    // queues it as failed.
-    void Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load, char rotation);
+    // Queues the decode of the photograph of page and slot, then, with a maker, the making of
+    // its pixels on the same worker; a null load (its file not found) queues it as failed.
+    void Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load, char rotation,
+             TexPixelsMaker maker = {});
     // Queues the slot as the twin of an earlier photograph, hung or queued: nothing to decode.
     void AddTwin(int page, int slot, const QByteArray& path, char rotation);
     // A queued photograph of the path turned the same way, decoded or on its way.
@@ -35,8 +44,8 @@ public:
     void Clear();
     bool Empty() const { return m_queue.empty(); }
     size_t Size() const { return m_queue.size(); }
-    // The front's decode has finished. With wait, it finishes first: decoded here when no worker
-    // has begun it yet, else waited for.
+    // The front's decode (and making) has finished. With wait, it finishes first: done here when
+    // no worker has begun it yet, else waited for.
     bool FrontReady(bool wait);
     int FrontPage() const;
     int FrontSlot() const;

@@ -47,10 +47,11 @@ private:
 };
 
 // Gives the picture its frame pieces and its photo texture of `side` (shared with twin when
-// that one's fits); make() answers a new, empty texture. An upload that fails drops the photo
-// texture and answers false, unless hangUntextured keeps the picture without its photo.
+// that one's fits), uploaded from the photo's ready pixels or else fitted from the decoded photo;
+// make() answers a new, empty texture. An upload that fails drops the photo texture and answers
+// false, unless hangUntextured keeps the picture without its photo.
 template <class Pict, class Tex, class Make>
-bool GivePictureTextures(TAppCore& core, Pict& p, const Pict* twin, const OrbImgUt::TDibImg* photo, int side,
+bool GivePictureTextures(TAppCore& core, Pict& p, const Pict* twin, HangingPhoto photo, int side,
                          FramePieceTextures<Tex>& frames, Make make, bool hangUntextured) {
     const int quality = core.GalOpts.Quality();
     auto fits = [&](const std::shared_ptr<Tex>& t) { return t && t->Fit().side == side && t->Quality() == quality; };
@@ -61,12 +62,14 @@ bool GivePictureTextures(TAppCore& core, Pict& p, const Pict* twin, const OrbImg
         p.photoTex = twin->photoTex;
     } else if (!p.photoTex || p.Changed) {
         // Without a decode of its own the picture has only its twin's texture to show.
-        if (!photo) {
+        if (!photo.img && !photo.pixels) {
             p.photoTex.reset();
             return false;
         }
         if (!p.photoTex) p.photoTex = make();
-        if (!p.photoTex->SetPhoto(photo, side) && !hangUntextured) {
+        const bool uploaded =
+            photo.pixels ? p.photoTex->SetPhotoPixels(*photo.pixels) : p.photoTex->SetPhoto(photo.img, side);
+        if (!uploaded && !hangUntextured) {
             p.photoTex.reset();
             return false;
         }

@@ -143,6 +143,44 @@ TEST_F(D3d9Device, AnUndrawnBackBufferGivesWayToTheTargetInUse) {
     copy->UnlockRect();
 }
 
+// A managed texture filled through locks: a discarding lock of a whole level does not fetch the
+// texels OpenGL holds, PreLoad hands every written level to OpenGL at once and gives back their
+// memory, and a later lock reads what was written.
+TEST_F(D3d9Device, DiscardingLocksAndPreLoadFillATextureAtOnce) {
+    Open();
+    if (HasFatalFailure() || IsSkipped()) return;
+    Com<IDirect3DTexture9> tex = Painted(4, 4, 2, D3DFMT_X8R8G8B8, [](OrbImgUt::DeviceContext& dc, UINT) {
+        dc.SelBrush(OrbImgUt::Rgb(0xFF, 0, 0));
+        dc.PatBlt(0, 0, 4, 4);
+    });
+    auto* texture = dynamic_cast<d3d9::Texture*>(tex.get());
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(texture->HeldBytes(), 0u);
+    const uint32_t colours[] = {0xFF00FF00, 0xFF0000FF};
+    for (UINT level = 0; level < 2; ++level) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(tex->LockRect(level, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        auto* first = static_cast<uint8_t*>(locked.pBits);
+        EXPECT_NE((Bgr{first[0], first[1], first[2]}), FromArgb(0xFFFF0000)) << "level " << level << " was read back";
+        const int side = 4 >> level;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                std::memcpy(first + y * locked.Pitch + x * 4, &colours[level], 4);
+        ASSERT_EQ(tex->UnlockRect(level), D3D_OK);
+    }
+    EXPECT_GT(texture->HeldBytes(), 0u);
+    tex->PreLoad();
+    EXPECT_EQ(texture->HeldBytes(), 0u);
+    for (UINT level = 0; level < 2; ++level) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(tex->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const int last = (4 >> level) - 1;
+        const uint8_t* px = static_cast<const uint8_t*>(locked.pBits) + last * locked.Pitch + last * 4;
+        EXPECT_EQ((Bgr{px[0], px[1], px[2]}), FromArgb(colours[level])) << "level " << level;
+        ASSERT_EQ(tex->UnlockRect(level), D3D_OK);
+    }
+}
+
 // Textures of a format listed without device contexts refuse them; plain surfaces of that
 // format, such as the read-back surface, still give them.
 TEST_F(D3d9Device, DeviceContextsAndLocksExcludeEachOther) {

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "core/decode_pool.h"
 #include "gallery/gallery_pictures.h"
+#include "gallery/TGalTex.h"
 #include "gallery/picture_textures.h"
 #include "tests/gallery/gallery_fixture.h"
 
@@ -265,13 +267,87 @@ TEST_F(Hanging, ATickNeverWaitsForADecode) {
 
 namespace {
 
+// An engine that has its photographs made into texture pixels as the real engines do, noting
+// the threads that make them and what each picture's upload is handed.
+class ReadyPixels : public TGallery {
+public:
+    using TGallery::TGallery;
+    std::set<std::thread::id> Makers() const {
+        std::lock_guard lock(m_mutex);
+        return m_makers;
+    }
+    int fromPixels = 0, fromDecoded = 0;
+
+protected:
+    TexPixelsMaker PhotoPixelsMaker(int side) const override {
+        const int quality = m_core->GalOpts.Quality();
+        return [this, side, quality](const OrbImgUt::TDibImg& photo) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_makers.insert(std::this_thread::get_id());
+            }
+            return MakeGlPhotoPixels(photo, side, quality, true);
+        };
+    }
+    bool MakePictureTextures(TGalPict&, HangingPhoto photo) override {
+        if (photo.pixels) {
+            ++fromPixels;
+            EXPECT_EQ(photo.pixels->fit.side, PhotoTextureSide());
+            EXPECT_EQ(int(photo.pixels->levels.size()), GlLevelCount(photo.pixels->fit.width,
+                                                                     photo.pixels->fit.height, 6));
+        }
+        fromDecoded += photo.img != nullptr;
+        return true;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::set<std::thread::id> m_makers;
+};
+
+}  // namespace
+
+// The hanging hands the GUI thread each photograph as its texture's pixels, fitted, converted
+// and with every level, made on the decode pool: while the pool is held nothing is made at all,
+// and once it runs, no picture is made from a decoded photograph on the GUI thread.
+TEST_F(Hanging, TheGuiThreadOnlyUploadsPixelsMadeOnThePool) {
+    PhotoAlbum(2);
+    Script({1});
+    Only({TGallery::kCorridor});
+    Photos(12, 12);
+    core->GalOpts.SetQuality(6);
+    PoolGate gate;
+    ReadyPixels g(0, core, album.get(), gallery::Axes::Direct3D);
+    ASSERT_TRUE(g.Init(true));
+    g.TickBudgetMs = 0;
+    g.RenderFrame(false);
+    g.HangingTick();
+    g.HangingTick();
+    EXPECT_EQ(g.HungCount, 0);
+    EXPECT_TRUE(g.Makers().empty()) << "pixels made while the decode pool was held";
+    gate.Open();
+    for (int tick = 0; tick < 20 && !g.AllHung; ++tick) {
+        SharedDecodePool().waitForDone();
+        g.HangingTick();
+    }
+    EXPECT_EQ(g.HungCount, 12);
+    EXPECT_EQ(g.fromPixels, 12);
+    EXPECT_EQ(g.fromDecoded, 0);
+    const std::set<std::thread::id> makers = g.Makers();
+    EXPECT_FALSE(makers.empty());
+    EXPECT_EQ(makers.count(std::this_thread::get_id()), 0u) << "pixels made on the GUI thread";
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(g.Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
+}
+
+namespace {
+
 // Pictures whose textures take the engine 15 ms each, as camera photographs do.
 class SlowTextures : public TGallery {
 public:
     using TGallery::TGallery;
 
 protected:
-    bool MakePictureTextures(TGalPict&, const OrbImgUt::TDibImg*) override {
+    bool MakePictureTextures(TGalPict&, HangingPhoto) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         return true;
     }
@@ -316,6 +392,12 @@ struct FakeTex {
         quality = core->GalOpts.Quality();
         return !refuse;
     }
+    bool SetPhotoPixels(const TexPixels& pixels) {
+        ++uploads;
+        fit = pixels.fit;
+        quality = pixels.quality;
+        return !refuse;
+    }
     bool SetImage(const OrbImgUt::TDibImg*, char) {
         ++uploads;
         fit.side = 256;
@@ -345,7 +427,7 @@ public:
 
 protected:
     std::unique_ptr<TGalPict> NewPicture() override { return std::make_unique<FakePict>(); }
-    bool MakePictureTextures(TGalPict& pict, const OrbImgUt::TDibImg* photo) override {
+    bool MakePictureTextures(TGalPict& pict, HangingPhoto photo) override {
         auto& p = static_cast<FakePict&>(pict);
         auto make = [this] { return std::make_shared<FakeTex>(m_core); };
         return GivePictureTextures(*m_core, p, static_cast<const FakePict*>(HungTwin(p)), photo, PhotoTextureSide(),
@@ -477,23 +559,23 @@ TEST_F(Hanging, AChangedTwinTakesItsOwnTexture) {
     auto make = [this] { return std::make_shared<FakeTex>(core); };
     FakePict a, b;
     a.FrameImage = b.FrameImage = 3;
-    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), &photo, 512, frames, make, false));
-    ASSERT_TRUE(GivePictureTextures(*core, b, &a, &photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), {&photo}, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, b, &a, {&photo}, 512, frames, make, false));
     ASSERT_EQ(b.photoTex, a.photoTex);
     EXPECT_EQ(b.cornerTex, a.cornerTex);
 
     b.Changed = true;
-    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), &photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), {&photo}, 512, frames, make, false));
     EXPECT_NE(b.photoTex, a.photoTex);
     EXPECT_EQ(a.photoTex->uploads, 1);
     const FakeTex* own = b.photoTex.get();
-    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), &photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, b, static_cast<const FakePict*>(nullptr), {&photo}, 512, frames, make, false));
     EXPECT_EQ(b.photoTex.get(), own);
     EXPECT_EQ(own->uploads, 2);
 
     core->GalOpts.SetQuality(core->GalOpts.Quality() == 6 ? 5 : 6);
     const FakeTex* before = a.cornerTex.get();
-    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), &photo, 512, frames, make, false));
+    ASSERT_TRUE(GivePictureTextures(*core, a, static_cast<const FakePict*>(nullptr), {&photo}, 512, frames, make, false));
     EXPECT_NE(a.cornerTex.get(), before);
     EXPECT_EQ(a.cornerTex->Quality(), core->GalOpts.Quality());
 
@@ -504,9 +586,9 @@ TEST_F(Hanging, AChangedTwinTakesItsOwnTexture) {
         t->refuse = true;
         return t;
     };
-    EXPECT_FALSE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), &photo, 512, frames, refusing, false));
+    EXPECT_FALSE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), {&photo}, 512, frames, refusing, false));
     EXPECT_FALSE(c.photoTex);
-    EXPECT_TRUE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), &photo, 512, frames, refusing, true));
+    EXPECT_TRUE(GivePictureTextures(*core, c, static_cast<const FakePict*>(nullptr), {&photo}, 512, frames, refusing, true));
     EXPECT_TRUE(c.photoTex);
 }
 
