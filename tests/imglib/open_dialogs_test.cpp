@@ -94,6 +94,20 @@ TEST_F(OpenDialogs, EachKindOffersItsOneFilterAndListsOnlyItsFiles) {
     EXPECT_TRUE(ctx->AllFilterDesc == "Image and Video Files");
 }
 
+// The video player's Select must reach the clip the demo album plays.
+TEST_F(OpenDialogs, TheVideoKindLetsTheDemoClipBeChosen) {
+    Touch(File("northern_lights.ogv"));
+    TOpImgDlg dlg(nullptr, ctx.get());
+    QString file;
+    const bool ok = RunModal(dlg, [&] {
+        ASSERT_TRUE(WaitFor([&] { return Listed(dlg).count("northern_lights.ogv") == 1; }));
+        Pick(dlg, File("northern_lights.ogv"));
+        dlg.accept();
+    }, [&] { return dlg.Execute(file, "Select Video File", Files(), 'v', false); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(file, File("northern_lights.ogv"));
+}
+
 TEST_F(OpenDialogs, LargeJpegPreviewsAtTheReducedScaleWithItsFileSize) {
     WriteJpeg("big.jpg", 4000, 3000);
     WriteJpeg("wide.jpg", 400, 100);
