@@ -1,7 +1,9 @@
 #include "platform/config_store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,6 +299,21 @@ TEST_F(ConfigStoreTest, ConcurrentWritersLoseNothing) {
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < kPerWriter; ++i)
             EXPECT_EQ(store.QueryDword(Hive::CurrentUser, kKey, QStringLiteral("w%1_%2").arg(w).arg(i)), uint32_t(i));
+}
+
+// Only a writer that holds the lock for the whole wait (about 10 s) is reported as one.
+TEST_F(ConfigStoreTest, ALockHeldThroughTheWaitIsReportedAsAnotherWriter) {
+    ASSERT_TRUE(store.SetString(kKey, "TavrFile", "a"));
+    const QByteArray before = ReadAll(paths.userFile);
+    // A second open file of the lock conflicts with the store's own, as another process's would.
+    const int fd = ::open(QFile::encodeName(paths.userFile + ".lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(store.SetString(kKey, "TavrFile", "b"));
+    ::close(fd);
+    EXPECT_EQ(store.LastError(), "settings file " + paths.userFile + " is locked by another process");
+    EXPECT_EQ(ReadAll(paths.userFile), before);
+    EXPECT_TRUE(store.SetString(kKey, "TavrFile", "b")) << store.LastError().toStdString();
 }
 
 TEST_F(ConfigStoreTest, SaveKilledHalfWayLeavesPreviousFileWhole) {
