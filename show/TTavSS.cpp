@@ -1,5 +1,6 @@
 #include "show/TTavSS.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -34,6 +35,8 @@ enum CursorKind { kBlankCursor = 0, kArrowCursor = 1 };
 constexpr int kHostPollMs = 250;
 // The show inside a screensaver's window must end within 150 ms of that window going away.
 constexpr int kScreensaverHostPollMs = 100;
+// How often the pointer is asked while a box stands over the show.
+constexpr int kPromptWatchMs = 50;
 // How often the full-screen show tells the X server that the display is in use.
 constexpr int kAwakeMs = 30000;
 // The photos held by the page on screen and the page decoded ahead together. Measured, the show
@@ -93,6 +96,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     connect(&m_tick, &QTimer::timeout, this, [this] { m_seq->OnTimer(); });
     connect(&m_follow, &QTimer::timeout, this, &TTavSS::FollowHost);
     connect(&m_awake, &QTimer::timeout, this, [] { platform::X11KeepDisplayAwake(); });
+    connect(&m_promptWatch, &QTimer::timeout, this, [this] { MouseExit(ShowMouse::Move, MousePos()); });
 }
 
 TTavSS::~TTavSS() {
@@ -393,21 +397,16 @@ void TTavSS::OnShowKey(int key, bool ctrl) {
 
 void TTavSS::mouseMoveEvent(QMouseEvent* e) {
     if (m_inHost) return;
-    ExitInput in;
-    in.mode = m_view.Mode;
-    in.armed = m_view.ExitArmed;
-    in.panelExists = m_media->Panel() != nullptr;
-    in.panelVisible = in.panelExists && m_media->Panel()->IsVisible();
-    in.pos = e->position().toPoint();
-    in.mouseRef = m_view.MouseRef;
-    in.threshold = m_view.ExitThreshold;
-    const ExitDecision d = DecideMouseExit(ShowMouse::Move, in);
-    if (d.close) close();
+    const ExitDecision d = MouseExit(ShowMouse::Move, e->position().toPoint());
     if (d.cursor != ExitCursor::Keep) SetCursorKind(d.cursor == ExitCursor::Arrow ? kArrowCursor : kBlankCursor);
 }
 
 void TTavSS::mousePressEvent(QMouseEvent* e) {
     if (m_inHost || (e->button() != Qt::LeftButton && e->button() != Qt::RightButton)) return;
+    MouseExit(e->button() == Qt::LeftButton ? ShowMouse::LeftDown : ShowMouse::RightDown, e->position().toPoint());
+}
+
+ExitDecision TTavSS::MouseExit(ShowMouse event, QPoint pos) {
     ExitInput in;
     in.mode = m_view.Mode;
     in.armed = m_view.ExitArmed;
@@ -416,10 +415,12 @@ void TTavSS::mousePressEvent(QMouseEvent* e) {
         in.panelVisible = panel->IsVisible();
         in.panelRect = panel->Rect();
     }
-    in.pos = e->position().toPoint();
-    const ExitDecision d =
-        DecideMouseExit(e->button() == Qt::LeftButton ? ShowMouse::LeftDown : ShowMouse::RightDown, in);
+    in.pos = pos;
+    in.mouseRef = m_view.MouseRef;
+    in.threshold = m_view.ExitThreshold;
+    const ExitDecision d = DecideMouseExit(event, in);
     if (d.close) close();
+    return d;
 }
 
 void TTavSS::closeEvent(QCloseEvent* e) {
@@ -500,12 +501,39 @@ void TTavSS::HoldForPrompt(bool open) {
         m_core->TimerOn = false;
         m_core->InputOn = false;
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        // Over another modal window (video, photo window, a dialog) that window's rules hold.
+        WatchThroughPrompt(m_view.Mode == 'S' && !m_inHost && !QApplication::activeModalWidget());
         return;
     }
     if (m_promptDepth == 0 || --m_promptDepth > 0) return;
+    WatchThroughPrompt(false);
     QGuiApplication::restoreOverrideCursor();
     m_core->TimerOn = m_heldTimerOn;
     m_core->InputOn = m_heldInputOn;
+}
+
+void TTavSS::WatchThroughPrompt(bool on) {
+    if (on == m_watchingPrompt) return;
+    m_watchingPrompt = on;
+    if (on) {
+        qApp->installEventFilter(this);
+        m_promptWatch.start(kPromptWatchMs);
+    } else {
+        qApp->removeEventFilter(this);
+        m_promptWatch.stop();
+    }
+}
+
+bool TTavSS::eventFilter(QObject* watched, QEvent* event) {
+    // Each key reaches the filter once for its window and once per widget it passes: the
+    // widgets' deliveries are enough.
+    if (!m_watchingPrompt || event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (!m_view.ExitArmed || !ShowKeyEnds(*m_controls, key->key(), key->modifiers().testFlag(Qt::ControlModifier)))
+        return false;
+    close();
+    return true;
 }
 
 void TTavSS::ApplyCursor(bool arrow) { SetCursorKind(arrow ? kArrowCursor : kBlankCursor); }

@@ -142,7 +142,8 @@ private:
     // A box straight over the show does not hold the screen: the mouse's travel and the keys
     // that end the show still end it, and the box goes with it.
     void WatchThroughPrompt(bool on);
-    void OnMouseExit(ShowMouse event, QPoint pos);
+    // The exit rules for one mouse event at pos (window coordinates); closes the show when they say so.
+    ExitDecision MouseExit(ShowMouse event, QPoint pos);
 
     std::unique_ptr<TSaverSettings> m_settings;
     TAppCore* m_core = nullptr;

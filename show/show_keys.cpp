@@ -31,8 +31,10 @@ KeyOutcome PauseResume(ShowControls& s, int) {
     return KeyOutcome::Handled;
 }
 
+bool EnterEnds(const ShowControls& s) { return !s.media.PanelShown(); }
+
 KeyOutcome EnterKey(ShowControls& s, int) {
-    if (!s.media.PanelShown()) return KeyOutcome::Exit;
+    if (EnterEnds(s)) return KeyOutcome::Exit;
     s.media.TogglePlayerPanel();
     return KeyOutcome::Handled;
 }
@@ -48,8 +50,10 @@ KeyOutcome MusicKey(ShowControls& s, int step) {
     return KeyOutcome::Handled;
 }
 
+bool UpEnds(const ShowControls& s) { return s.view.Page == 0; }
+
 KeyOutcome UpKey(ShowControls& s, int) {
-    if (s.view.Page == 0) return KeyOutcome::Exit;
+    if (UpEnds(s)) return KeyOutcome::Exit;
     if (!s.view.SingleView && !s.core.GalleryMode) {
         s.view.Slot = -1;
         s.seq.EnterSingleView();
@@ -128,14 +132,14 @@ constexpr KeyRow kShowKeys[] = {
     {Qt::Key_Control, CtrlNeed::Either, Nothing, 0},
     {Qt::Key_Space, CtrlNeed::Either, PauseResume, 0},
     {Qt::Key_Pause, CtrlNeed::Either, PauseResume, 0},
-    {Qt::Key_Return, CtrlNeed::Either, EnterKey, 0},
-    {Qt::Key_Enter, CtrlNeed::Either, EnterKey, 0},
+    {Qt::Key_Return, CtrlNeed::Either, EnterKey, 0, EnterEnds},
+    {Qt::Key_Enter, CtrlNeed::Either, EnterKey, 0, EnterEnds},
     {Qt::Key_Right, CtrlNeed::Without, StepKey, 2},
     {Qt::Key_Left, CtrlNeed::Without, StepKey, 1},
     {Qt::Key_Right, CtrlNeed::With, MusicKey, MusicStep::Next},
     {Qt::Key_Left, CtrlNeed::With, MusicKey, MusicStep::Prev},
     {Qt::Key_Down, CtrlNeed::With, MusicKey, MusicStep::PlayPause},
-    {Qt::Key_Up, CtrlNeed::Either, UpKey, 0},
+    {Qt::Key_Up, CtrlNeed::Either, UpKey, 0, UpEnds},
     {Qt::Key_Down, CtrlNeed::Without, DownKey, 0},
     {Qt::Key_G, CtrlNeed::Either, GalleryKey, 0},
     {Qt::Key_F5, CtrlNeed::Either, GalleryKey, 0},
@@ -155,6 +159,12 @@ bool Fits(CtrlNeed need, bool ctrl) {
     return need == CtrlNeed::Either || (need == CtrlNeed::With) == ctrl;
 }
 
+const KeyRow* FindShowKey(int key, bool ctrl) {
+    for (const KeyRow& row : kShowKeys)
+        if (row.key == key && Fits(row.ctrl, ctrl)) return &row;
+    return nullptr;
+}
+
 }  // namespace
 
 void StepMusic(ShowMusicPlayer& player, int step) {
@@ -170,9 +180,13 @@ void StepMusic(ShowMusicPlayer& player, int step) {
 }
 
 KeyOutcome DispatchShowKey(ShowControls& show, int key, bool ctrl) {
-    for (const KeyRow& row : kShowKeys)
-        if (row.key == key && Fits(row.ctrl, ctrl)) return row.act(show, row.arg);
-    return KeyOutcome::Exit;
+    const KeyRow* row = FindShowKey(key, ctrl);
+    return row ? row->act(show, row->arg) : KeyOutcome::Exit;
+}
+
+bool ShowKeyEnds(const ShowControls& show, int key, bool ctrl) {
+    const KeyRow* row = FindShowKey(key, ctrl);
+    return !row || (row->ends && row->ends(show));
 }
 
 void OnShowNotify(ShowControls& show, int code) {

@@ -32,6 +32,8 @@ struct KeyRow {
     CtrlNeed ctrl;
     KeyOutcome (*act)(ShowControls& show, int arg);
     int arg;
+    // When the act ends the show instead of acting; none: never.
+    bool (*ends)(const ShowControls& show) = nullptr;
 };
 
 // The Ctrl+arrow music keys of the show and the photo window: a play directory not yet scanned
@@ -45,6 +47,8 @@ void StepMusic(ShowMusicPlayer& player, int step);
 
 // Acts on one key press (mode "S" with input on).
 KeyOutcome DispatchShowKey(ShowControls& show, int key, bool ctrl);
+// Whether DispatchShowKey would end the show on this key, without acting on it.
+bool ShowKeyEnds(const ShowControls& show, int key, bool ctrl);
 
 // The codes callers send through the core's SaverNotify.
 namespace ShowNotifyCode {

@@ -248,7 +248,8 @@ TEST_F(AudPlayTest, OpenFailuresAreReportedEvenWhenQuiet) {
     p->PlayFile(nullptr, QFile::encodeName(bad), true);
     media.initFails = true;
     p->PlayFile(nullptr, QFile::encodeName(Put("good.mp3")), true);
-    EXPECT_EQ(Messages(), (std::vector<QString>{"Audio Render failed!", "Audio Init failed!"}));
+    // The file is named after the message, since a show may hold many.
+    EXPECT_EQ(Messages(), (std::vector<QString>{"Audio Render failed!\n" + bad, "Audio Init failed!"}));
     p->QueryState();
     EXPECT_EQ(p->PlayState(), 'x');
     EXPECT_EQ(p->TitleText(), root + "good.mp3");

@@ -103,7 +103,7 @@ TEST_F(MusicReal, NoUsableOutputIsARenderFailure) {
     TAudPlay p(core, nullptr);
     p.SetQuiet(true);
     p.PlayFile(nullptr, QFile::encodeName(wav), true);
-    EXPECT_EQ(Messages(), std::vector<QString>{"Audio Render failed!"});
+    EXPECT_EQ(Messages(), std::vector<QString>{"Audio Render failed!\n" + wav});
     EXPECT_TRUE(p.LastError().contains("no-such-output-element")) << p.LastError().toStdString();
     p.QueryState();
     EXPECT_EQ(p.PlayState(), 'x');
@@ -115,7 +115,7 @@ TEST_F(MusicReal, FileThatIsNotAudioIsReported) {
     p.SetQuiet(true);
     p.PlayFile(nullptr, QFile::encodeName(bad), true);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Messages()[0] == "Audio Render failed!" || Messages()[0] == "Audio Init failed!");
+    EXPECT_TRUE(Messages()[0] == "Audio Render failed!\n" + bad || Messages()[0] == "Audio Init failed!");
     p.QueryState();
     EXPECT_EQ(p.PlayState(), 'x');
     p.TogglePlay();
@@ -172,7 +172,7 @@ TEST_F(MusicReal, HostileFilesPlayTheirSoundOrAreRefusedInTime) {
             EXPECT_EQ(p.PlayState(), 'r') << c.path.toStdString();
             EXPECT_EQ(p.LengthText(), "0:02");
         } else {
-            EXPECT_EQ(Messages(), std::vector<QString>{"Audio Render failed!"}) << c.path.toStdString();
+            EXPECT_EQ(Messages(), std::vector<QString>{"Audio Render failed!\n" + c.path}) << c.path.toStdString();
             EXPECT_FALSE(p.LastError().isEmpty()) << c.path.toStdString();
             EXPECT_EQ(p.PlayState(), 'x') << c.path.toStdString();
         }

@@ -1,0 +1,423 @@
+// The program ends through its own teardown whatever modal window holds it: a signal (and, for
+// the preview, its host window going away) must end the full-screen show under a message box,
+// the video window, a file dialog or the gallery's photo window; and a message box over the show
+// must not hold the screen against the show's exit rules. Each case runs the real program on an
+// X server of its own, since the tests move the one pointer a server has and the full-screen show
+// ends at a movement.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/config_store.h"
+#include "tests/app/program_group.h"
+#include "tests/support/wait_for.h"
+#include "tools/lib/demo_album.h"
+#include "tools/lib/demo_media.h"
+#include "tests/support/test_x_server.h"
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr int kScreenW = 800, kScreenH = 600;
+// How long a program may take to end before the test calls it hung; no bound on the time itself.
+constexpr int kHangGuardMs = 20000;
+
+struct TopWindow {
+    Window id = 0;
+    std::string name;
+    QRect rect;
+    bool viewable = false;
+    bool modal = false;
+};
+
+// An X server for one test: the full-screen show takes its screen and its pointer.
+class OwnXServer {
+public:
+    OwnXServer() {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(kScreenW).arg(kScreenH),
+                               "-nolisten", "tcp"});
+        m_server.start();
+        if (!m_server.waitForStarted()) return;
+        QByteArray number;
+        WaitFor([&] {
+            m_server.waitForReadyRead(50);
+            number += m_server.readAllStandardOutput();
+            return number.contains('\n') || m_server.state() == QProcess::NotRunning;
+        }, kHangGuardMs);
+        if (!number.contains('\n')) return;
+        name = ":" + number.trimmed().toStdString();
+        dpy = XOpenDisplay(name.c_str());
+    }
+    ~OwnXServer() {
+        if (dpy) XCloseDisplay(dpy);
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    std::vector<TopWindow> TopWindows() const {
+        std::vector<TopWindow> out;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return out;
+        const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+        const Atom modal = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
+        for (unsigned i = 0; i < n; ++i) {
+            TopWindow w;
+            w.id = children[i];
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy, w.id, &a)) continue;
+            w.rect = QRect(a.x, a.y, a.width, a.height);
+            w.viewable = a.map_state == IsViewable;
+            char* title = nullptr;
+            if (XFetchName(dpy, w.id, &title) && title) w.name = title;
+            if (title) XFree(title);
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(dpy, w.id, state, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+                    Success && data) {
+                const auto* atoms = reinterpret_cast<const Atom*>(data);
+                for (unsigned long k = 0; k < count; ++k) w.modal = w.modal || atoms[k] == modal;
+                XFree(data);
+            }
+            out.push_back(w);
+        }
+        if (children) XFree(children);
+        return out;
+    }
+
+    // The viewable top-level window that `fits`, or 0.
+    Window Find(const std::function<bool(const TopWindow&)>& fits) const {
+        for (const TopWindow& w : TopWindows())
+            if (w.viewable && fits(w)) return w.id;
+        return 0;
+    }
+
+    Window ModalTitled(const std::string& title) const {
+        return Find([&](const TopWindow& w) { return w.modal && w.name == title; });
+    }
+
+    // A key press and release for w, once w has the keyboard: the program gives a key to the
+    // window with the focus, whichever window the event names.
+    void Key(Window w, KeySym sym) const {
+        WaitFor([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(dpy, &focus, &revert);
+            return focus == w;
+        });
+        XKeyEvent e{};
+        e.display = dpy;
+        e.window = w;
+        e.root = DefaultRootWindow(dpy);
+        e.same_screen = True;
+        e.keycode = XKeysymToKeycode(dpy, sym);
+        e.type = KeyPress;
+        XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
+        e.type = KeyRelease;
+        XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+        XSync(dpy, False);
+    }
+
+    void Click(Window w, QPoint at) const {
+        XButtonEvent e{};
+        e.display = dpy;
+        e.window = w;
+        e.root = DefaultRootWindow(dpy);
+        e.same_screen = True;
+        e.x = at.x();
+        e.y = at.y();
+        e.button = Button1;
+        e.type = ButtonPress;
+        XSendEvent(dpy, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&e));
+        e.type = ButtonRelease;
+        e.state = Button1Mask;
+        XSendEvent(dpy, w, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&e));
+        XSync(dpy, False);
+    }
+
+    // A page with photos shows many colours across the screen's middle row; a black screen one.
+    bool PagePainted() const {
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, kScreenH / 2, kScreenW, 1, AllPlanes, ZPixmap);
+        if (!img) return false;
+        std::set<unsigned long> colours;
+        for (int x = 0; x < kScreenW; ++x) colours.insert(XGetPixel(img, x, 0));
+        XDestroyImage(img);
+        return colours.size() >= 64;
+    }
+
+    std::string name;
+    Display* dpy = nullptr;
+
+private:
+    QProcess m_server;
+};
+
+// The real program on its own X server, with the demo album and its media as its settings.
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!UseTestDisplay()) GTEST_SKIP() << kNoTestDisplay;
+        x = std::make_unique<OwnXServer>();
+        if (!x->dpy) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
+        ASSERT_TRUE(dir.isValid());
+        QString why;
+        ASSERT_TRUE(demo::MakeDemoAlbum(dir.path() + "/demo", album, why, QSize(160, 120), demo::DemoMedia::With))
+            << why.toStdString();
+        platform::ConfigStore store(platform::ConfigPaths::Default());
+        ASSERT_TRUE(demo::UseDemoAlbum(store, album, why)) << why.toStdString();
+        ASSERT_TRUE(QDir().mkpath(Tmp()));
+        settingsBefore = SettingsFolder();
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    QString Tmp() const { return dir.path() + "/tmp"; }
+    QString Tune() const { return dir.path() + "/demo/media/" + demo::DemoMediaFiles().tune; }
+    QStringList SettingsFolder() const {
+        return QFileInfo(platform::ConfigPaths::Default().userFile).dir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    void Start(const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(x->name));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("TAVROSS_AUDIO_SINK", "fakesink sync=true");
+        env.insert("TMPDIR", Tmp());
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A group of its own: whatever it starts stays in it, and the test can look for it there.
+        program.setChildProcessModifier([] { setpgid(0, 0); });
+        program.start(TAVROSS_EXE, args);
+        ASSERT_TRUE(program.waitForStarted());
+        pid = pid_t(program.processId());
+    }
+
+    Window Show() const {
+        return x->Find([](const TopWindow& w) { return w.rect == QRect(0, 0, kScreenW, kScreenH) && !w.modal; });
+    }
+
+    // Ended by itself, through its own teardown, within the hang guard, leaving nothing behind.
+    void ExpectEndedCleanly() {
+        ASSERT_TRUE(program.waitForFinished(kHangGuardMs)) << "still running " << kHangGuardMs << " ms later";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal's default action";
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(WaitFor([&] { return LiveInGroup(pid) == 0; }, 5000)) << "a process it started is still running";
+        EXPECT_EQ(QDir(Tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+            << "temporary files left behind";
+        EXPECT_EQ(SettingsFolder(), settingsBefore) << "files left in the settings folder";
+    }
+
+    QTemporaryDir dir;
+    QString album;
+    QStringList settingsBefore;
+    std::unique_ptr<OwnXServer> x;
+    QProcess program;
+    pid_t pid = 0;
+};
+
+// ---- a signal under every modal window ----
+
+enum class Modal { Nothing, Prompt, Video, VideoFileDialog, AudioFileDialog, PhotoWindow };
+
+struct EndCase {
+    std::string name;
+    char mode;   // 'S' the full-screen show, 'P' the preview
+    Modal modal;
+    int signo;   // 0: the preview's host window goes away
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalEnds : public RealProgram, public ::testing::WithParamInterface<EndCase> {
+protected:
+    // Opens the case's modal window the way a user would; the window it opened, or 0.
+    Window OpenModal(Modal modal) {
+        if (modal == Modal::Prompt) return WaitForModal("TavroSS");
+        if (!WaitFor([&] { return Show() && x->PagePainted(); })) return 0;
+        switch (modal) {
+        case Modal::Nothing:
+        case Modal::Prompt:
+            return Show();
+        case Modal::Video:
+        case Modal::VideoFileDialog: {
+            x->Key(Show(), XK_v);
+            const Window video = WaitForModal("Video Player");
+            if (modal == Modal::Video || !video) return video;
+            x->Key(video, XK_s);
+            return WaitForModal("Select Video File");
+        }
+        case Modal::AudioFileDialog: {
+            x->Key(Show(), XK_m);
+            Window panel = 0;
+            // The music player's panel, in the screen's bottom-right corner.
+            WaitFor([&] {
+                panel = x->Find([](const TopWindow& w) {
+                    return !w.modal && w.rect.width() < kScreenW && w.rect.bottomRight() == QPoint(kScreenW - 1, kScreenH - 1);
+                });
+                return panel != 0;
+            });
+            if (!panel) return 0;
+            XWindowAttributes a;
+            XGetWindowAttributes(x->dpy, panel, &a);
+            // Its Select button, where the panel's design (432 x 62) puts it.
+            x->Click(panel, QPoint(359 * a.width / 432, 12 * a.height / 62));
+            return WaitForModal("Select Audio File");
+        }
+        case Modal::PhotoWindow:
+            // The gallery stops at its first picture and opens the photo window over the show.
+            x->Key(Show(), XK_g);
+            return WaitForWindow([](const TopWindow& w) { return w.modal && w.rect.size() == QSize(kScreenW, kScreenH); });
+        }
+        return 0;
+    }
+
+    Window WaitForModal(const std::string& title) {
+        return WaitForWindow([&](const TopWindow& w) { return w.modal && w.name == title; });
+    }
+    Window WaitForWindow(const std::function<bool(const TopWindow&)>& fits) {
+        Window w = 0;
+        WaitFor([&] { return (w = x->Find(fits)) != 0 || program.state() == QProcess::NotRunning; });
+        return w;
+    }
+};
+
+TEST_P(SignalEnds, ThroughItsOwnTeardown) {
+    const EndCase& c = GetParam();
+    // A music file that cannot be played shows its message as the show starts.
+    if (c.modal == Modal::Prompt) {
+        QFile tune(Tune());
+        ASSERT_TRUE(tune.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    Window host = 0;
+    if (c.mode == 'P') {
+        host = XCreateSimpleWindow(x->dpy, DefaultRootWindow(x->dpy), 0, 0, 320, 240, 0, 0, 0);
+        XMapWindow(x->dpy, host);
+        XSync(x->dpy, False);
+        Start({"/p", QString::number(host)});
+        ASSERT_TRUE(WaitFor([&] { return FirstChild(x->dpy, host) != 0; })) << "the preview never came into its host";
+    } else {
+        Start({"/s"});
+        ASSERT_NE(OpenModal(c.modal), 0u) << "the modal window never opened";
+    }
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    if (c.signo != 0) {
+        ASSERT_EQ(kill(pid, c.signo), 0);
+    } else {
+        XDestroyWindow(x->dpy, host);
+        XSync(x->dpy, False);
+    }
+    ExpectEndedCleanly();
+}
+
+std::vector<EndCase> EndCases() {
+    const std::pair<Modal, const char*> modals[] = {
+        {Modal::Nothing, "Pages"},
+        {Modal::Prompt, "MessageBox"},
+        {Modal::Video, "VideoWindow"},
+        {Modal::VideoFileDialog, "VideoWindowsFileDialog"},
+        {Modal::AudioFileDialog, "MusicPanelsFileDialog"},
+        {Modal::PhotoWindow, "GalleryPhotoWindow"},
+    };
+    const std::pair<int, const char*> signos[] = {{SIGTERM, "Sigterm"}, {SIGINT, "Sigint"}, {SIGHUP, "Sighup"}};
+    std::vector<EndCase> cases;
+    for (const auto& [modal, what] : modals)
+        for (const auto& [signo, sig] : signos) cases.push_back({std::string("Show") + what + sig, 'S', modal, signo});
+    for (const auto& [signo, sig] : signos) cases.push_back({std::string("Preview") + sig, 'P', Modal::Nothing, signo});
+    cases.push_back({"PreviewHostGone", 'P', Modal::Nothing, 0});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyModalLoop, SignalEnds, ::testing::ValuesIn(EndCases()),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// ---- a message box over the show ----
+
+enum class Unplayable { Empty, Picture, Folder, Fifo };
+enum class Input { Movement, Key };
+
+struct PromptCase {
+    const char* name;
+    Unplayable file;
+    Input input;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class PromptOverShow : public RealProgram, public ::testing::WithParamInterface<PromptCase> {
+protected:
+    // Puts something that cannot be played where the album's music is.
+    bool SpoilTune(Unplayable kind) {
+        const QString tune = Tune();
+        if (!QFile::remove(tune)) return false;
+        switch (kind) {
+        case Unplayable::Empty: {
+            QFile f(tune);
+            return f.open(QIODevice::WriteOnly);
+        }
+        case Unplayable::Picture:
+            return demo::PaintPicture(0, QSize(64, 48)).save(tune, "JPG");
+        case Unplayable::Folder:
+            return QDir().mkdir(tune);
+        case Unplayable::Fifo:
+            return mkfifo(QFile::encodeName(tune).constData(), 0600) == 0;
+        }
+        return false;
+    }
+};
+
+TEST_P(PromptOverShow, EndsAtTheShowsExitInput) {
+    const PromptCase& c = GetParam();
+    ASSERT_TRUE(SpoilTune(c.file));
+    Start({"/s"});
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        box = x->Find([](const TopWindow& w) { return w.modal && w.name == "TavroSS"; });
+        return box != 0 || program.state() == QProcess::NotRunning;
+    }));
+    ASSERT_NE(box, 0u) << "no message about the music";
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    if (c.input == Input::Movement) {
+        // Well past the 22 pixels that end the show, from wherever the pointer stood.
+        XWarpPointer(x->dpy, 0, DefaultRootWindow(x->dpy), 0, 0, 0, 0, 5, 5);
+        XSync(x->dpy, False);
+        XWarpPointer(x->dpy, 0, DefaultRootWindow(x->dpy), 0, 0, 0, 0, kScreenW - 5, kScreenH - 5);
+        XSync(x->dpy, False);
+    } else {
+        x->Key(box, XK_a);
+    }
+    ExpectEndedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, PromptOverShow, ::testing::Values(
+    PromptCase{"EmptyFileMovement", Unplayable::Empty, Input::Movement},
+    PromptCase{"PictureMovement", Unplayable::Picture, Input::Movement},
+    PromptCase{"FolderMovement", Unplayable::Folder, Input::Movement},
+    PromptCase{"FifoMovement", Unplayable::Fifo, Input::Movement},
+    PromptCase{"EmptyFileKey", Unplayable::Empty, Input::Key}),
+    [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
