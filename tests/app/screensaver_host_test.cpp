@@ -3,7 +3,6 @@
 // given, leave the keyboard and mouse to that window's owner, and end on a signal or when the
 // window goes away with nothing of it left running.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,26 +12,13 @@
 #include <unistd.h>
 
 #include "platform/config_store.h"
+#include "tests/app/program_group.h"
 #include "tools/lib/demo_album.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/test_x_server.h"
 #include <X11/Xutil.h>
 
 namespace {
-
-// Processes, zombies aside, whose process group is `group`.
-int LiveInGroup(pid_t group) {
-    int n = 0;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        // pid (comm) state ppid pgrp ...: comm may hold blanks, so read after its closing bracket.
-        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (f.size() > 2 && f[0] != "Z" && f[2].toInt() == group) ++n;
-    }
-    return n;
-}
 
 enum class Ending { Signal, HostGone };
 
@@ -137,11 +123,10 @@ TEST_P(ScreensaverHost, PaintsTheShowInsideAndEndsWithNothingLeft) {
     EXPECT_TRUE(WaitFor([&] { return HostSawMotion(); }, 5000)) << "the show took the host's mouse";
     EXPECT_EQ(program.state(), QProcess::Running);
 
-    QElapsedTimer clock;
-    clock.start();
     if (c.ending == Ending::Signal) {
         ASSERT_EQ(kill(pid, c.signo), 0);
-        EXPECT_TRUE(program.waitForFinished(1000)) << "still running a second after the signal";
+        // Only a hang guard: how soon it ends is measured by bench/signal_end.py.
+        EXPECT_TRUE(program.waitForFinished(20000)) << "still running 20 s after the signal";
     } else {
         XDestroyWindow(dpy, host);
         XSync(dpy, False);
@@ -150,8 +135,6 @@ TEST_P(ScreensaverHost, PaintsTheShowInsideAndEndsWithNothingLeft) {
             << "the show outlived its window";
     }
     if (program.state() != QProcess::NotRunning) ASSERT_TRUE(program.waitForFinished(30000));
-    std::printf("ended %lld ms after the %s\n", static_cast<long long>(clock.elapsed()),
-                c.ending == Ending::Signal ? "signal" : "window went away");
     // Its own teardown, not the signal's default action.
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
