@@ -93,8 +93,9 @@ void TGallery::PlaceDoors() {
         if (Style == kRotunda) {
             exitAngle = DirSign > 0 ? float(n + 1) * kTwoPi / float(n + 2) : kTwoPi / float(n + 2);
         } else {
+            // A quarter turn on from the last picture, as the pictures and the stairs turn in both engines.
             const int m = n % 4 + 1 == 4 ? 0 : n % 4 + 1;
-            exitAngle = gl ? float(m) * gallery::kPi / 2 : kTwoPi - float(m) * gallery::kPi / 2;
+            exitAngle = kTwoPi - float(m) * gallery::kPi / 2;
         }
         const float half = kDoorHalf + (borders ? kBorder : 0);
         spots[0] = RoundSpot(0, r, half);

@@ -24,6 +24,8 @@ constexpr uint32_t kLookPauseMs = 100, kLongLookPauseMs = 1000;
 constexpr int32_t kTickSlackMs = 10;
 constexpr uint32_t kExitDwellLeftMs = 100;
 constexpr float kTowerEye = 0.9f;
+// How far the near clipping plane keeps clear of the exit's wall on the walk out.
+constexpr float kNearClearance = 0.02f;
 
 float Normalised(float deg) {
     deg = std::fmod(deg, 360.0f);
@@ -60,6 +62,42 @@ void StepEye(TGallery& g, float h, float len) {
     };
     const float r = h * gallery::kDegToRad;
     g.PutEye(axis(e.x, -std::sin(r) * len, g.ViewPoint.x), axis(e.z, std::cos(r) * len, g.ViewPoint.z));
+}
+
+// The two stands of the walk out, on the line through the exit door's centre square to it. The
+// stop is the door's centre pulled towards the room's centre; but the projection centres its view
+// behind the eye (w = z + 1), so the near clipping plane reaches far to either side, and cut
+// through the door's wall it leaves the frame black where the wall should be. So the stop keeps
+// the plane clear of the door and, in the round rooms, of the wall beside it, and the walk first
+// goes to a stand from which the plane clears the wall whichever way the eye looks, turns square
+// to the door there and then walks in.
+struct ExitStands {
+    float approachX, approachZ, stopX, stopZ;
+};
+
+ExitStands ExitStandsOf(const TGallery& g) {
+    const GalDoor& door = g.Doors[1];
+    const auto& c = door.corners;  // top left, top right, bottom right, bottom left
+    const bool round = g.Style == TGallery::kRotunda || g.Style == TGallery::kTower;
+    const float doorX = (c[2].x + c[3].x) / 2, doorZ = (c[2].z + c[3].z) / 2;
+    const bool acrossX = door.side == 'l' || door.side == 'r';
+    const float pulledX = round || acrossX ? doorX * kRoundPull : doorX;
+    const float pulledZ = round || !acrossX ? doorZ * kRoundPull : doorZ;
+    const float ax = c[1].x - c[0].x, az = c[1].z - c[0].z;
+    const float len = std::hypot(ax, az);
+    const float nx = len > 0 ? az / len : 0, nz = len > 0 ? -ax / len : 0;  // into the room
+    // The near plane's half width at the eye's height, from the projection in use.
+    const gallery::Mat4& p = g.Projection();
+    const float n = g.NearPlane;
+    const float half = p[0] != 0 ? std::fabs((n * p[11] + p[15]) / p[0]) : 0;
+    float stop = std::max((pulledX - doorX) * nx + (pulledZ - doorZ) * nz, n + kNearClearance);
+    if (round) {
+        const float inside = g.MaxZ - kNearClearance;
+        const float reach = inside > half ? std::sqrt(inside * inside - half * half) : 0;
+        stop = std::max(stop, std::hypot(doorX, doorZ) + n - reach);
+    }
+    const float approach = std::max(stop, std::hypot(n, half) + kNearClearance);
+    return {doorX + nx * approach, doorZ + nz * approach, doorX + nx * stop, doorZ + nz * stop};
 }
 
 }  // namespace
@@ -151,21 +189,14 @@ void TGallery::ViewPointAtPicture(const TGalPict& pict) {
 }
 
 void TGallery::ViewPointAtExit() {
-    const GalDoor& door = Doors[1];
-    const auto& c = door.corners;  // top left, top right, bottom right, bottom left
+    const auto& c = Doors[1].corners;  // top left, top right, bottom right, bottom left
     const float heightSign = Mirrored(*this) ? -1.0f : 1.0f;
     LookAt.x = (c[2].x + c[3].x) / 2;
     LookAt.z = (c[2].z + c[3].z) / 2;
     LookAt.y = heightSign * (c[0].y + c[2].y) / 2;
     ViewPoint.y = LookAt.y;
-    ViewPoint.x = LookAt.x, ViewPoint.z = LookAt.z;
-    if (Style == kRotunda || Style == kTower) {
-        ViewPoint.x *= kRoundPull, ViewPoint.z *= kRoundPull;
-    } else if (door.side == 'l' || door.side == 'r') {
-        ViewPoint.x *= kRoundPull;
-    } else {
-        ViewPoint.z *= kRoundPull;
-    }
+    const ExitStands stands = ExitStandsOf(*this);
+    ViewPoint.x = stands.approachX, ViewPoint.z = stands.approachZ;
 }
 
 bool TGallery::TourStep() {
@@ -234,8 +265,6 @@ bool TGallery::TowerStep(bool& arrived) {
         PutEyeHeight(*this, std::fabs(dy) <= StepRise ? ViewPoint.y : e.y + std::copysign(StepRise, dy));
         return false;
     }
-    // The OpenGL axes tilt the other way and hang the spiral the other way round.
-    const float turnSign = Mirrored(*this) ? -1.0f : 1.0f;
     if (TourTarget == 0) {
         PutEyeHeight(*this, 0);
         if (StepCount > kLookAroundSteps) {
@@ -243,7 +272,9 @@ bool TGallery::TowerStep(bool& arrived) {
             return false;
         }
         if (StepCount == 1) Cam.pitch = 0;
-        Cam.pitch = Normalised(Cam.pitch + turnSign * (StepCount <= kLookUpSteps ? kLookPitch : -kLookPitch));
+        // The OpenGL camera tilts the other way.
+        const float pitchSign = Mirrored(*this) ? -1.0f : 1.0f;
+        Cam.pitch = Normalised(Cam.pitch + pitchSign * (StepCount <= kLookUpSteps ? kLookPitch : -kLookPitch));
         UpdateView();
         m_holding = true;
         m_holdUntil = m_clock->NowMs() + (StepCount == kLongLookStep ? kLongLookPauseMs : kLookPauseMs);
@@ -261,7 +292,8 @@ bool TGallery::TowerStep(bool& arrived) {
     const float rest = 90.0f - float(k) * StepTurn * per * gallery::kRadToDeg;
     const bool evenTarget = TourTarget % 2 == 0;
     PutEyeHeight(*this, ViewPoint.y - ClimbPerPict + StepRise * per * float(k));
-    const float theta = Normalised(LookMode == 'f' ? a - turnSign * rest : a + turnSign * rest);
+    // The climb sweeps the way the stairs wind, the same in both engines' floor plans.
+    const float theta = Normalised(LookMode == 'f' ? a - rest : a + rest);
     const float ex = std::sin(theta * gallery::kDegToRad) * r, ez = std::cos(theta * gallery::kDegToRad) * r;
     PutEye(ex, ez);
     if (LookMode == 'f') Cam.heading = Normalised(theta + (evenTarget ? 180.0f : 0.0f));
@@ -316,6 +348,12 @@ void TGallery::WalkStep() {
 bool TGallery::Arrive() {
     const uint32_t view = TourViewTime();
     if (TourEndSeen) {
+        const ExitStands stands = ExitStandsOf(*this);
+        if (ViewPoint.x != stands.stopX || ViewPoint.z != stands.stopZ) {
+            // Turned square to the door in front of it: on in to the stop.
+            ViewPoint.x = stands.stopX, ViewPoint.z = stands.stopZ;
+            return true;
+        }
         DwellCount = view - std::min(view, kExitDwellLeftMs);
         return true;
     }

@@ -7,6 +7,7 @@
 #include "gallery/TGalOGL.h"
 #include "imglib/dib_draw.h"
 #include "tests/gallery/gallery_fixture.h"
+#include "tests/gallery/tour_harness.h"
 #include "tools/lib/gallery_shot.h"
 
 namespace {
@@ -364,60 +365,109 @@ TEST_F(Dx9Renderer, ATextureWithoutDeviceContextIsNoTexture) {
 // The borders are on, so the Tower has its staircase in front of pictures and of its own steps;
 // the photographs exist, the ceiling wears a pattern of large squares and the doors and frames
 // their images, so pictures, frames, captions, doors and texture repeats are compared too.
-// One style per case, so that each runs apart from the others.
-class Dx9EngineAgreement : public Dx9Renderer, public testing::WithParamInterface<int> {};
+class EngineAgreement : public Dx9Renderer {
+protected:
+    static constexpr int kW = 160, kH = 90;
 
-TEST_P(Dx9EngineAgreement, BothEnginesShowTheSameSurfaces) {
-    albumfile::AlbumDesc d = ThreePages();
-    const QColor colours[] = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkCyan, Qt::darkMagenta, Qt::gray};
-    int n = 0;
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"}) {
-        QImage photo(120, 80, QImage::Format_RGB888);
-        photo.fill(colours[n++]);
-        ASSERT_TRUE(photo.save(albumDir + name, "JPG"));
+    QString AgreementAlbum() {
+        albumfile::AlbumDesc d = ThreePages();
+        const QColor colours[] = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkCyan, Qt::darkMagenta, Qt::gray};
+        int n = 0;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"}) {
+            QImage photo(120, 80, QImage::Format_RGB888);
+            photo.fill(colours[n++]);
+            EXPECT_TRUE(photo.save(albumDir + name, "JPG"));
+        }
+        QImage weave(64, 64, QImage::Format_RGB888);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) weave.setPixelColor(x, y, (x < 32) == (y < 32) ? QColor(0xC0, 0x90, 0x60) : QColor(0x50, 0x70, 0x90));
+        EXPECT_TRUE(weave.save(albumDir + "weave.png"));
+        d.surfPatterns[TAlbumOpts::kCeiling] = (albumDir + "weave.png").toUtf8();
+        d.opts[TAlbumOpts::kSurfPattern + TAlbumOpts::kCeiling] = 1;
+        d.opts[TAlbumOpts::kDoorChoice] = 1;
+        d.opts[TAlbumOpts::kFrameChoice] = 1;
+        d.opts[TAlbumOpts::kShowFrames] = 1;
+        return PutAlbum("bordered.tvb", d);
     }
-    QImage weave(64, 64, QImage::Format_RGB888);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) weave.setPixelColor(x, y, (x < 32) == (y < 32) ? QColor(0xC0, 0x90, 0x60) : QColor(0x50, 0x70, 0x90));
-    ASSERT_TRUE(weave.save(albumDir + "weave.png"));
-    d.surfPatterns[TAlbumOpts::kCeiling] = (albumDir + "weave.png").toUtf8();
-    d.opts[TAlbumOpts::kSurfPattern + TAlbumOpts::kCeiling] = 1;
-    d.opts[TAlbumOpts::kDoorChoice] = 1;
-    d.opts[TAlbumOpts::kFrameChoice] = 1;
-    d.opts[TAlbumOpts::kShowFrames] = 1;
-    const QString path = PutAlbum("bordered.tvb", d);
-    constexpr int kW = 160, kH = 90, kReach = 2;
-    const int style = GetParam();
-    OrbImgUt::TDibImg frames[2];
-    for (int e = 0; e < 2; ++e) {
-        GalleryShot shot;
+
+    static GalleryShotOptions Options(char engine, int style) {
         GalleryShotOptions options;
-        options.engine = e == 0 ? 'O' : '9';
+        options.engine = engine;
         options.style = style;
         options.width = kW;
         options.height = kH;
+        return options;
+    }
+
+    // Where the OpenGL frame is flat, the Direct3D frame has its colour.
+    static void ExpectSameFlatPixels(const OrbImgUt::TDibImg& gl, const OrbImgUt::TDibImg& d3d) {
+        constexpr int kReach = 2;
+        int compared = 0, differing = 0;
+        for (int y = kReach; y < kH - kReach; y += 3)
+            for (int x = kReach; x < kW - kReach; x += 3) {
+                const Bgr p = At(gl, x, y);
+                bool flat = true;
+                for (int dy = -kReach; dy <= kReach && flat; ++dy)
+                    for (int dx = -kReach; dx <= kReach && flat; ++dx) flat = At(gl, x + dx, y + dy) == p;
+                if (!flat) continue;
+                ++compared;
+                const Bgr q = At(d3d, x, y);
+                const bool same = std::abs(p.b - q.b) <= 2 && std::abs(p.g - q.g) <= 2 && std::abs(p.r - q.r) <= 2;
+                if (!same && differing++ < 5) ADD_FAILURE() << "at " << x << "," << y << ": OpenGL " << p << ", Direct3D " << q;
+            }
+        EXPECT_GT(compared, 100);
+        EXPECT_EQ(differing, 0);
+    }
+};
+
+// One style per case, so that each runs apart from the others: the start view.
+class Dx9EngineAgreement : public EngineAgreement, public testing::WithParamInterface<int> {};
+
+TEST_P(Dx9EngineAgreement, BothEnginesShowTheSameSurfaces) {
+    const QString path = AgreementAlbum();
+    OrbImgUt::TDibImg frames[2];
+    for (int e = 0; e < 2; ++e) {
+        GalleryShot shot;
         QString why;
-        ASSERT_TRUE(shot.Start(path, options, why)) << why.toStdString();
-        // The start view: the tour would walk on in each engine's own world, and the Tower's
-        // spiral turns the other way round in the OpenGL one.
+        ASSERT_TRUE(shot.Start(path, Options(e == 0 ? 'O' : '9', GetParam()), why)) << why.toStdString();
         shot.Render(0);
         ASSERT_TRUE(shot.Frame() && frames[e].CopyFrom(shot.Frame()));
     }
-    int compared = 0, differing = 0;
-    for (int y = kReach; y < kH - kReach; y += 3)
-        for (int x = kReach; x < kW - kReach; x += 3) {
-            const Bgr gl = At(frames[0], x, y);
-            bool flat = true;
-            for (int dy = -kReach; dy <= kReach && flat; ++dy)
-                for (int dx = -kReach; dx <= kReach && flat; ++dx) flat = At(frames[0], x + dx, y + dy) == gl;
-            if (!flat) continue;
-            ++compared;
-            const Bgr dx = At(frames[1], x, y);
-            const bool same = std::abs(gl.b - dx.b) <= 2 && std::abs(gl.g - dx.g) <= 2 && std::abs(gl.r - dx.r) <= 2;
-            if (!same && differing++ < 5) ADD_FAILURE() << "at " << x << "," << y << ": OpenGL " << gl << ", Direct3D " << dx;
+    ExpectSameFlatPixels(frames[0], frames[1]);
+}
+
+// The Tower half way up its climbs to the second and the third picture: the pictures, the stairs
+// and the climb wind the same way in both engines, so the frames agree there too.
+TEST_F(EngineAgreement, BothEnginesClimbTheTowerAlike) {
+    const QString path = AgreementAlbum();
+    for (const int target : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "climbing to picture " << target);
+        OrbImgUt::TDibImg frames[2];
+        int ticks[2] = {};
+        for (int e = 0; e < 2; ++e) {
+            FakeTourClock clock;  // outlives the gallery's handle on it
+            GalleryShot shot;
+            QString why;
+            ASSERT_TRUE(shot.Start(path, Options(e == 0 ? 'O' : '9', TGallery::kTower), why)) << why.toStdString();
+            TGallery& g = shot.Gallery();
+            g.SetClock(std::make_unique<FakeClockHandle>(clock));
+            TAppCore& core = shot.Core();
+            core.GalOpts.SetViewPhotos(false);
+            core.GalOpts.SetViewSecs(1);
+            core.GalOpts.SetMotionSmoothness(5);  // a climb of 8 steps
+            core.ShowRunning = false;
+            shot.Render(0);
+            while (ticks[e] < 2000 && !(g.TourTarget == target && g.StepCount == 4)) {
+                clock.Advance(uint32_t(core.TickMs));
+                shot.Tick();
+                ++ticks[e];
+            }
+            ASSERT_LT(ticks[e], 2000);
+            ASSERT_TRUE(shot.Frame() && frames[e].CopyFrom(shot.Frame()));
         }
-    EXPECT_GT(compared, 100);
-    EXPECT_EQ(differing, 0);
+        EXPECT_EQ(ticks[0], ticks[1]);
+        ExpectSameFlatPixels(frames[0], frames[1]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, Dx9EngineAgreement, testing::Range(1, 7),

@@ -2,6 +2,8 @@
 // and an empty gallery.
 #include <cmath>
 
+#include "gallery/gallery_meshes.h"
+#include "platform/random_source.h"
 #include "tests/gallery/tour_harness.h"
 
 namespace {
@@ -294,8 +296,9 @@ TEST_F(TourFixture, TowerClimbsToTheNextPicture) {
         int frames = 0;
         while (frames++ < kMaxFrames && g->TourTarget < 1) Frame(*g);
         ASSERT_EQ(g->StepCount, 1);
-        // The sweep turns from the last picture's angle towards the new one's.
-        const float turn = axes == gallery::Axes::Direct3D ? -11.25f : 11.25f;
+        // The sweep turns from the last picture's angle towards the new one's, as the stairs
+        // wind: the same way in both axes, whose floor plans are alike.
+        const float turn = -11.25f;
         const float base = g->ViewPoint.y - 0.8f;
         float angle = g->Pictures[0]->Place.angle * gallery::kRadToDeg;  // where the first picture was seen
         for (int k = 1; k <= 8; ++k) {
@@ -314,4 +317,59 @@ TEST_F(TourFixture, TowerClimbsToTheNextPicture) {
     }
 }
 
+// The treads of the staircase's spiral: the angles (degrees, from +z towards +x) between which
+// each lies and its height, as the Direct3D axes have it.
+struct Tread {
+    float from, to, top;
+};
+std::vector<Tread> SpiralTreads(const TGallery& g) {
+    GalMeshLooks looks;
+    platform::ScriptedRandom rng({0});
+    const GalMeshes m = BuildGalleryMeshes(g, true, looks, rng);
+    const float heightSign = g.GetAxes() == gallery::Axes::OpenGL ? -1.0f : 1.0f;
+    const float inner = g.TowerRadius - 0.75f;
+    std::vector<Tread> out;
+    const auto& v = m.bordersB.vertices;
+    for (size_t i = 0; i + 16 <= v.size(); i += 16) {
+        const GalVertex &lead = v[i + 8], &trail = v[i + 11];  // the tread's inner corners
+        if (std::fabs(std::hypot(lead.x, lead.z) - inner) > 1e-3f || std::fabs(std::hypot(trail.x, trail.z) - inner) > 1e-3f)
+            continue;  // the straight flight to the door
+        out.push_back({std::atan2(trail.x, trail.z) * gallery::kRadToDeg, std::atan2(lead.x, lead.z) * gallery::kRadToDeg,
+                       heightSign * lead.y});
+    }
+    return out;
+}
+
 }  // namespace
+
+// Each climb follows the staircase up: over every point of the way the tread under the eye lies
+// below it by about the height it keeps over the floor, and the next turn of the spiral well
+// above it; a climb that swept the other way round went through the steps.
+TEST_F(TourFixture, TowerClimbsAlongTheStairs) {
+    for (const gallery::Axes axes : {gallery::Axes::Direct3D, gallery::Axes::OpenGL}) {
+        SCOPED_TRACE(axes == gallery::Axes::Direct3D ? "Direct3D" : "OpenGL");
+        auto g = Touring(TGallery::kTower, 6, axes);
+        const std::vector<Tread> treads = SpiralTreads(*g);
+        ASSERT_FALSE(treads.empty());
+        int frames = 0, checked = 0;
+        while (frames++ < kMaxFrames && g->TourTarget < 4) {
+            Frame(*g);
+            if (g->TourTarget < 1 || g->StepCount == 0) continue;
+            const Vec3 e = g->EyePosition();
+            const float at = std::atan2(e.x, e.z) * gallery::kRadToDeg;
+            float below = -1e9f, above = 1e9f;
+            for (const Tread& t : treads) {
+                const float into = std::remainder(at - t.from, 360.0f), span = std::remainder(t.to - t.from, 360.0f);
+                if (into < -1e-3f || into > span + 1e-3f) continue;
+                if (t.top <= e.y) below = std::max(below, t.top);
+                else above = std::min(above, t.top);
+            }
+            if (below < -1e8f) continue;  // not over the spiral yet
+            EXPECT_GT(e.y - below, 1.2f) << "target " << g->TourTarget << ", step " << g->StepCount;
+            EXPECT_LT(e.y - below, 2.0f) << "target " << g->TourTarget << ", step " << g->StepCount;
+            EXPECT_GT(above - e.y, 1.2f) << "target " << g->TourTarget << ", step " << g->StepCount;
+            ++checked;
+        }
+        EXPECT_GT(checked, 20);
+    }
+}

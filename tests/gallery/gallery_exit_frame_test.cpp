@@ -1,0 +1,131 @@
+// The walk out by the exit door, drawn by both engines: no frame on the way is left partly
+// undrawn, and the eye ends square to the door just inside it.
+#include <cmath>
+
+#include "gallery/TGalDX9.h"
+#include "gallery/TGalOGL.h"
+#include "tests/gallery/tour_harness.h"
+
+namespace {
+
+// The share of the frame left in the clear colour: nothing was drawn there.
+double BlackShare(const OrbImgUt::TDibImg& img) {
+    int black = 0;
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x)
+            if (At(img, x, y) == Bgr{0, 0, 0}) ++black;
+    return double(black) / double(img.Width() * img.Height());
+}
+
+class ExitFrames : public TourFixture {
+protected:
+    void SetUp() override {
+        TourFixture::SetUp();
+        // Door images and no frames, so that only what is left undrawn is black.
+        album->Opts.SetDoorChoice(1);
+        album->Opts.SetShowBorders(false);
+        album->Opts.SetShowFrames(false);
+        core->ScreenW = 192;
+        core->ScreenH = 108;
+    }
+
+    struct Walk {
+        double worstShare = 1;  // of the frames from the tour's end into the next gallery
+        Vec3 stand;             // where the eye stood when it left
+        float standHeading = 0;
+        GalDoor exit;  // the gallery's exit door
+        bool left = false;
+    };
+
+    // Tours a fresh gallery of the style until it leaves by the exit.
+    Walk WalkOut(char engine, int style, std::vector<int> script) {
+        Walk walk;
+        Only({style});
+        Photos(12, 12);
+        Script(std::move(script));
+        core->GalleryImg.reset();
+        std::unique_ptr<TGallery> g;
+        if (engine == '9') g = std::make_unique<TGalDX9>(0, core, album.get());
+        else g = std::make_unique<TGalOGL>(0, core, album.get());
+        if (!g->Init(true)) {
+            ADD_FAILURE() << "the engine does not start";
+            return walk;
+        }
+        walk.exit = g->Doors[1];
+        g->SetClock(std::make_unique<FakeClockHandle>(fakeClock));
+        g->HangPictures(0);
+        core->GalleryMode = true;
+        core->AutoWalk = true;
+        walk.worstShare = 0;
+        bool leaving = false;
+        for (int i = 0; i < 5000 && !walk.left; ++i) {
+            const Vec3 eye = g->EyePosition();
+            const float heading = g->Cam.heading;
+            Frame(*g);
+            leaving = leaving || g->TourEndSeen;
+            if (!leaving) continue;
+            walk.worstShare = std::max(walk.worstShare, BlackShare(*core->GalleryImg));
+            if (!g->TourEndSeen) {  // the next gallery's first frame is drawn
+                walk.left = true;
+                walk.stand = eye;
+                walk.standHeading = heading;
+            }
+        }
+        return walk;
+    }
+};
+
+}  // namespace
+
+// The projection centres its view a unit behind the eye, so the near clipping plane reaches far to
+// either side: an eye that came close to the exit's wall looking askew, or stood in the door's
+// plane (a labyrinth door in a wall through the plan's origin), cut the wall away and left up to
+// half the frame black. The walk out now turns square to the door before it comes near. (The
+// billboards stand in an open field, black beyond it by design.)
+TEST_F(ExitFrames, TheWalkOutLeavesNothingUndrawn) {
+    if (!core->MakeGLContext()) GTEST_SKIP() << "no OpenGL context";
+    struct Case {
+        const char* name;
+        int style;
+        std::vector<int> script;  // 1: DirSign +1, 0: -1
+    };
+    const Case cases[] = {
+        {"rectangular, exit in the end wall", 1, {1}},
+        {"rectangular, exit in the side wall", 1, {0}},
+        {"corridor", 2, {0}},
+        {"rotunda", 3, {0}},
+        {"labyrinth", 4, {0}},
+        {"labyrinth mirrored", 4, {1}},
+        {"tower", 6, {0}},
+    };
+    for (const Case& c : cases)
+        for (char engine : {'O', '9'}) {
+            SCOPED_TRACE(std::string(c.name) + (engine == '9' ? ", Direct3D" : ", OpenGL"));
+            const Walk walk = WalkOut(engine, c.style, c.script);
+            ASSERT_TRUE(walk.left) << "the tour never left the gallery";
+            EXPECT_LT(walk.worstShare, 0.005);
+        }
+}
+
+// The stand at the exit: on the line square to the door through its middle, facing the door, and
+// still just inside it, where the near plane clears the door.
+TEST_F(ExitFrames, TheEyeLeavesSquareToTheDoorJustInsideIt) {
+    if (!core->MakeGLContext()) GTEST_SKIP() << "no OpenGL context";
+    for (const int style : {1, 3, 4, 6})
+        for (const int dir : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << ", script " << dir);
+            const Walk walk = WalkOut('9', style, {dir});
+            ASSERT_TRUE(walk.left);
+            const auto& c = walk.exit.corners;
+            const float doorX = (c[2].x + c[3].x) / 2, doorZ = (c[2].z + c[3].z) / 2;
+            const float ax = c[1].x - c[0].x, az = c[1].z - c[0].z, len = std::hypot(ax, az);
+            const Vec3 inward{az / len, 0, -ax / len};
+            const float dx = walk.stand.x - doorX, dz = walk.stand.z - doorZ;
+            const float ahead = dx * inward.x + dz * inward.z;
+            EXPECT_NEAR(dx * inward.z - dz * inward.x, 0, 1e-3) << "off the door's middle";
+            EXPECT_GT(ahead, 0.1f) << "the near plane cuts the door";
+            EXPECT_LT(ahead, 0.3f);
+            const float facing = gallery::HeadingTo(gallery::Axes::Direct3D, walk.stand.x, walk.stand.z, doorX, doorZ);
+            EXPECT_NEAR(std::remainder(walk.standHeading - facing, 360.0f), 0, 0.2f);
+        }
+}
