@@ -88,9 +88,14 @@ TEST_F(ExitFrames, TheWalkOutLeavesNothingUndrawn) {
         const char* name;
         int style;
         std::vector<int> script;  // 1: DirSign +1, 0: -1
+        float fov = 45;
+        int width = 192;          // 108 high
     };
     const Case cases[] = {
         {"rectangular, exit in the end wall", 1, {1}},
+        // The near plane reaches further to the sides of a wider view.
+        {"rectangular, wide view", 1, {1}, 60, 260},
+        {"tower, wide view", 6, {0}, 60, 260},
         {"rectangular, exit in the side wall", 1, {0}},
         {"corridor", 2, {0}},
         {"rotunda", 3, {0}},
@@ -101,6 +106,8 @@ TEST_F(ExitFrames, TheWalkOutLeavesNothingUndrawn) {
     for (const Case& c : cases)
         for (char engine : {'O', '9'}) {
             SCOPED_TRACE(std::string(c.name) + (engine == '9' ? ", Direct3D" : ", OpenGL"));
+            core->GalOpts.SetFieldOfView(c.fov);
+            core->ScreenW = c.width;
             const Walk walk = WalkOut(engine, c.style, c.script);
             ASSERT_TRUE(walk.left) << "the tour never left the gallery";
             EXPECT_LT(walk.worstShare, 0.005);
