@@ -16,53 +16,11 @@ of the 150 ms the show is allowed, and the gallery's median as a ratio of the pa
 runs, which a busy machine changes less than the times themselves."""
 import argparse, ctypes, os, signal, statistics, subprocess, sys, time
 
-X = ctypes.CDLL('libX11.so.6')
-XT = ctypes.CDLL('libXtst.so.6')
-X.XOpenDisplay.restype = ctypes.c_void_p
-X.XOpenDisplay.argtypes = [ctypes.c_char_p]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from show_response import X, XT, XK_g, middle_row_colours, show_env, start_xvfb  # noqa: E402
+
 X.XCloseDisplay.argtypes = [ctypes.c_void_p]
-X.XDefaultRootWindow.restype = ctypes.c_ulong
-X.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-X.XGetImage.restype = ctypes.c_void_p
-X.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-X.XKeysymToKeycode.restype = ctypes.c_ubyte
-X.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-X.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-X.XFree.argtypes = [ctypes.c_void_p]
-XT.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-XK_g = 0x67
 BUDGET_MS = 150.0
-
-
-class XImage(ctypes.Structure):
-    _fields_ = [('w', ctypes.c_int), ('h', ctypes.c_int), ('xo', ctypes.c_int), ('fmt', ctypes.c_int),
-                ('data', ctypes.c_void_p), ('bo', ctypes.c_int), ('bu', ctypes.c_int), ('bbo', ctypes.c_int),
-                ('bp', ctypes.c_int), ('depth', ctypes.c_int), ('bpl', ctypes.c_int), ('bpp', ctypes.c_int)]
-
-
-def middle_row_colours(d, root, w, h):
-    img = X.XGetImage(d, root, 0, h // 2, w, 1, 0xffffffff, 2)
-    if not img:
-        return 0
-    xi = XImage.from_address(img)
-    row = ctypes.string_at(xi.data, w * 4)
-    colours = len({row[i:i + 3] for i in range(0, len(row), 4)})
-    X.XFree(ctypes.c_void_p(xi.data))
-    X.XFree(ctypes.c_void_p(img))
-    return colours
-
-
-def start_xvfb(display, size):
-    xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', size + 'x24', '-nolisten', 'tcp'],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(200):
-        d = X.XOpenDisplay(display.encode())
-        if d:
-            return xvfb, d
-        time.sleep(0.02)
-    xvfb.kill()
-    sys.exit('Xvfb did not start on ' + display)
 
 
 def group_alive(pgid):
@@ -75,9 +33,7 @@ def group_alive(pgid):
 
 def one_run(args, d, root, w, h, gallery):
     """Milliseconds from the signal until the group is gone, or None with a reason."""
-    env = dict(os.environ, DISPLAY=args.display, QT_QPA_PLATFORM='xcb')
-    env.setdefault('TAVROSS_AUDIO_SINK', 'fakesink sync=true')
-    proc = subprocess.Popen([args.tavross, '/s'], env=env, start_new_session=True,
+    proc = subprocess.Popen([args.tavross, '/s'], env=show_env(args.display), start_new_session=True,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     t0 = time.monotonic()
     while middle_row_colours(d, root, w, h) <= 300:
