@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cstdio>
 
+#include "app/host_media.h"
 #include "platform/prompt.h"
 #include "platform/quit_signals.h"
 #include "show/TTavSS.h"
@@ -23,17 +24,6 @@ uint64_t ScreensaverWindow(const TRunEnv& env) {
     if (const std::optional<uint64_t> id = ParseWindowId(named)) return *id;
     if (!named.isEmpty()) std::fprintf(stderr, "tavross: XSCREENSAVER_WINDOW is not a window id; using the root window\n");
     return env.rootWindow ? env.rootWindow() : 0;
-}
-
-// Inside another program's window the video player and the photo window, which are windows of
-// their own, are left out; the show says so once and goes on.
-void LeaveOutOwnWindows(ShowMediaFactories& media, platform::Prompt& prompt) {
-    media.runVideo = [&prompt](TAppCore&, const ShowVideoRequest&) {
-        prompt.Info(QStringLiteral("Album videos are not played inside another program's window."));
-    };
-    media.runPhoto = [&prompt](TAppCore&, const ShowPhotoRequest&) {
-        prompt.Info(QStringLiteral("The gallery's photo window is not shown inside another program's window."));
-    };
 }
 
 }  // namespace
@@ -60,10 +50,11 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
     case TCommandLine::Action::Show: {
         MaskFloatingPointTraps();
         const bool inHost = action == TCommandLine::Action::InHost;
-        platform::Prompt& prompt = inHost && env.hostPrompt ? *env.hostPrompt : env.core.prompt;
+        const bool inside = action != TCommandLine::Action::Show;
+        platform::Prompt& prompt = inside && env.hostPrompt ? *env.hostPrompt : env.core.prompt;
         TCoreEnv core{env.core.config, env.core.random, prompt, env.core.help, env.core.folders, env.core.workArea};
         ShowMediaFactories media = env.media;
-        if (inHost) LeaveOutOwnWindows(media, prompt);
+        if (inside) LeaveOutOwnWindows(media, prompt);
         // Installed before the window exists: a signal during the start ends the run before the
         // show opens. Whatever ends the show (a signal, its host gone, its exit rules) also ends
         // every modal window above it, so that no loop of theirs keeps the program.
@@ -77,6 +68,7 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         const char mode = action == TCommandLine::Action::Preview ? 'P' : 'S';
         auto show = std::make_unique<TTavSS>(mode, window, std::move(core), std::move(media));
         if (inHost) show->RunInHost();
+        if (inside) SayMissingAlbum(env.core.config, prompt);
         QObject::connect(show.get(), &TTavSS::Closed, &ending, &platform::ModalEnd::End);
         running = show.get();
         if (env.runWindow && !platform::ModalEnd::Ending()) env.runWindow(*show);

@@ -31,10 +31,9 @@ namespace {
 
 enum CursorKind { kBlankCursor = 0, kArrowCursor = 1 };
 
-// How often the preview asks the X server about its host.
-constexpr int kHostPollMs = 250;
-// The show inside a screensaver's window must end within 150 ms of that window going away.
-constexpr int kScreensaverHostPollMs = 100;
+// How often the show asks the X server about its host: inside a screensaver's window and in the
+// preview it must end within 150 ms of that window going away.
+constexpr int kHostPollMs = 100;
 // How often the pointer is asked while a box stands over the show.
 constexpr int kPromptWatchMs = 50;
 // How often the full-screen show tells the X server that the display is in use.
@@ -157,7 +156,7 @@ bool TTavSS::EmbedInHost() {
     windowHandle()->setParent(m_hostWindow);
     setGeometry(0, 0, std::max(1, host->width), std::max(1, host->height));
     show();
-    m_follow.start(m_inHost ? kScreensaverHostPollMs : kHostPollMs);
+    m_follow.start(kHostPollMs);
     return true;
 }
 

@@ -4,7 +4,10 @@
 
 #include "app/screensaver_app.h"
 #include "core/TAppCore.h"
+#include "core/TSaverSettings.h"
 #include "show/TTavSS.h"
+#include "show/show_media.h"
+#include "tests/support/fake_music_player.h"
 #include "tests/support/test_core.h"
 
 namespace {
@@ -117,5 +120,123 @@ INSTANTIATE_TEST_SUITE_P(Lines, ShowInHost, ::testing::Values(
     HostLine{"-window-id=512", nullptr, 512},
     HostLine{"--window-id", "99", 0},
     HostLine{"--window-id /s", nullptr, 0}));
+
+}  // namespace
+
+namespace {
+
+std::vector<QString> Texts(const platform::RecordingPrompt& prompt) {
+    std::vector<QString> texts;
+    for (const platform::RecordingPrompt::Call& call : prompt.calls) texts.push_back(call.text);
+    return texts;
+}
+
+// Inside another program's window (the preview, a screensaver's window) nobody answers a prompt
+// and no window of the show's own opens: the video player and the photo window are not run, and
+// the music player gets its music while its panel stays unopened. The full-screen show keeps them.
+struct OwnWindowsLine {
+    const char* name;
+    const char* args;
+    bool inside;
+    bool player;  // the show makes a music player (never in the preview)
+};
+
+class OwnWindows : public ::testing::TestWithParam<OwnWindowsLine> {};
+
+TEST_P(OwnWindows, StayOutInsideAnotherWindow) {
+    const OwnWindowsLine& c = GetParam();
+    TestCore t;
+    TTavAVCfgRec av = TTavAVCfgRec::Defaults();
+    av.SetPlayAudio(true);
+    av.SetShowAudioPlayer(true);
+    av.SetPlayVideos(true);
+    av.SetAudioSource('F');
+    av.SetAudioTiming('P');
+    ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavAVCfg", av.ToBytes()));
+    platform::RecordingPrompt hostPrompt;
+    std::vector<std::string> log;
+    FakeMusicPlayer* made = nullptr;
+    int videos = 0, photos = 0;
+    ShowMediaFactories media;
+    media.makePlayer = [&](TAppCore&, TAlbum*) -> std::unique_ptr<ShowMusicPlayer> {
+        auto player = std::make_unique<FakeMusicPlayer>(log);
+        made = player.get();
+        return player;
+    };
+    media.runVideo = [&](TAppCore&, const ShowVideoRequest&) { ++videos; };
+    media.runPhoto = [&](TAppCore&, const ShowPhotoRequest&) { ++photos; };
+    TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; },
+                media, {}, {}, {}, &hostPrompt};
+    env.runWindow = [&](TTavSS& w) {
+        EXPECT_EQ(&w.Core().Prompts(), c.inside ? &hostPrompt : &t.prompt);
+        w.Media().StartMusic();
+        w.Core().Media.runVideo(w.Core(), {});
+        w.Core().Media.runPhoto(w.Core(), {});
+        ASSERT_EQ(made != nullptr, c.player);
+        if (!made) return;
+        // The show believes its panel shown; only the full-screen show has one on screen.
+        EXPECT_TRUE(w.Media().PanelShown());
+        EXPECT_EQ(made->open, !c.inside);
+        EXPECT_EQ(made->visible, !c.inside);
+        EXPECT_NE(std::find(log.begin(), log.end(), "music: mode F"), log.end()) << "the music did not reach the player";
+    };
+    RunScreenSaver(c.args, env);
+    EXPECT_EQ(videos, c.inside ? 0 : 1);
+    EXPECT_EQ(photos, c.inside ? 0 : 1);
+    std::vector<QString> said;
+    if (c.inside && c.player) said.push_back("The music player's panel is not shown inside another program's window.");
+    if (c.inside) {
+        said.push_back("Album videos are not played inside another program's window.");
+        said.push_back("The gallery's photo window is not shown inside another program's window.");
+    }
+    EXPECT_EQ(Texts(hostPrompt), said);
+    EXPECT_TRUE(t.prompt.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OwnWindows, ::testing::Values(
+    OwnWindowsLine{"Preview", "/p 4198", true, false},
+    OwnWindowsLine{"WindowId", "--window-id 0x3a00007", true, true},
+    OwnWindowsLine{"FullScreen", "/s", false, true}),
+    [](const ::testing::TestParamInfo<OwnWindowsLine>& info) { return std::string(info.param.name); });
+
+// Inside another program's window a chosen album that is gone is reported like one that cannot
+// be read, once; the full-screen show and an album that is there say nothing of the kind.
+struct MissingAlbumLine {
+    const char* name;
+    const char* args;
+    const char* album;  // inside the test's folder; null: no album chosen
+    bool write;         // the album file is there (garbage: not a valid album)
+    const char* said;   // after the album's path; null: nothing said
+};
+
+class MissingAlbum : public ::testing::TestWithParam<MissingAlbumLine> {};
+
+TEST_P(MissingAlbum, IsSaidOnceInsideAnotherWindow) {
+    const MissingAlbumLine& c = GetParam();
+    TestCore t;
+    const QString path = c.album ? t.dir.path() + "/" + c.album : QString();
+    if (c.write) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not an album");
+    }
+    if (c.album) ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", path));
+    platform::RecordingPrompt hostPrompt;
+    TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; },
+                {}, [](TTavSS&) {}, {}, {}, &hostPrompt};
+    RunScreenSaver(c.args, env);
+    std::vector<QString> expected;
+    if (c.said) expected.push_back(path + c.said);
+    EXPECT_EQ(Texts(hostPrompt), expected);
+    EXPECT_TRUE(t.prompt.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Albums, MissingAlbum, ::testing::Values(
+    MissingAlbumLine{"GoneInHost", "--window-id 77", "gone/Away.tvb", false, " could not be opened!"},
+    MissingAlbumLine{"GoneInPreview", "/p 77", "Away.tvb", false, " could not be opened!"},
+    MissingAlbumLine{"NotAnAlbumInHost", "--window-id 77", "Bad.tvb", true, " is not a valid Album!"},
+    MissingAlbumLine{"NoneChosen", "--window-id 77", nullptr, false, nullptr},
+    MissingAlbumLine{"GoneInFullScreen", "/s", "Away.tvb", false, nullptr}),
+    [](const ::testing::TestParamInfo<MissingAlbumLine>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,8 +3,6 @@
 // given, leave the keyboard and mouse to that window's owner, and end on a signal or when the
 // window goes away with nothing of it left running.
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,7 +13,7 @@
 #include "tests/app/program_group.h"
 #include "tools/lib/demo_album.h"
 #include "tests/support/wait_for.h"
-#include "tests/support/test_x_server.h"
+#include "tests/app/hosted_program.h"
 #include <X11/Xutil.h>
 
 namespace {
@@ -32,17 +30,12 @@ struct HostCase {
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 
-class ScreensaverHost : public ::testing::TestWithParam<HostCase> {
+class ScreensaverHost : public ::testing::TestWithParam<HostCase>, protected HostedProgram {
 protected:
     void SetUp() override {
         const char* display = UseTestDisplay();
         if (!display) GTEST_SKIP() << kNoTestDisplay;
-        dpy = XOpenDisplay(display);
-        ASSERT_NE(dpy, nullptr);
-        host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 240, 0, 0, 0x336699);
-        XSelectInput(dpy, host, PointerMotionMask | ButtonPressMask);
-        XMapWindow(dpy, host);
-        XSync(dpy, False);
+        ASSERT_TRUE(OpenHost(display, PointerMotionMask | ButtonPressMask));
 
         ASSERT_TRUE(dir.isValid());
         QString album, why;
@@ -52,32 +45,16 @@ protected:
         ASSERT_TRUE(demo::UseDemoAlbum(store, album, why)) << why.toStdString();
         ASSERT_TRUE(QDir().mkpath(Tmp()));
     }
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-        if (dpy) XCloseDisplay(dpy);
-    }
-
     QString Tmp() const { return dir.path() + "/tmp"; }
 
     void Start(const HostCase& c) {
-        const QString id = "0x" + QString::number(host, 16);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("TAVROSS_AUDIO_SINK", "fakesink sync=true");
+        QProcessEnvironment env = Environment("fakesink sync=true", c.viaEnvironment);
         env.insert("TMPDIR", Tmp());
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        if (c.viaEnvironment) env.insert("XSCREENSAVER_WINDOW", QString::number(host));
-        else env.remove("XSCREENSAVER_WINDOW");
-        QStringList args;
-        for (const QString& a : c.args) args << QString(a).replace("%1", id);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         // A group of its own: whatever it starts stays in it, and the test can look for it there.
         program.setChildProcessModifier([] { setpgid(0, 0); });
-        program.start(TAVROSS_EXE, args);
+        program.start(TAVROSS_EXE, WithHostId(c.args));
         ASSERT_TRUE(program.waitForStarted());
     }
 
@@ -104,10 +81,6 @@ protected:
         return XCheckTypedWindowEvent(dpy, host, MotionNotify, &e);
     }
 
-    QTemporaryDir dir;
-    Display* dpy = nullptr;
-    Window host = 0;
-    QProcess program;
 };
 
 TEST_P(ScreensaverHost, PaintsTheShowInsideAndEndsWithNothingLeft) {

@@ -1,0 +1,96 @@
+#include "app/host_media.h"
+
+#include "core/TAlbum.h"
+#include "core/TSaverSettings.h"
+#include "imglib/TImgCtx.h"
+#include "platform/config_store.h"
+#include "platform/prompt.h"
+
+namespace {
+
+// The music player with a panel that exists only in the show's account: the show opens, shows,
+// moves and hides it as usual, and the music follows the player, but no window is ever made.
+class UndrawnPanelPlayer : public ShowMusicPlayer {
+public:
+    explicit UndrawnPanelPlayer(std::unique_ptr<ShowMusicPlayer> player) : m_player(std::move(player)) {}
+
+    void QueryState() override { m_player->QueryState(); }
+    char PlayState() const override { return m_player->PlayState(); }
+    char PlayMode() const override { return m_player->PlayMode(); }
+    void SetPlayMode(char mode) override { m_player->SetPlayMode(mode); }
+    QString CurFile() const override { return m_player->CurFile(); }
+    bool ResumeWanted() const override { return m_player->ResumeWanted(); }
+    bool LoopOn() const override { return m_player->LoopOn(); }
+    bool RandomOn() const override { return m_player->RandomOn(); }
+    QString PlayDir() const override { return m_player->PlayDir(); }
+    bool DirScanned() const override { return m_player->DirScanned(); }
+    void SetPlayOnOpen(bool on) override { m_player->SetPlayOnOpen(on); }
+    void SetQuiet(bool on) override { m_player->SetQuiet(on); }
+    void TogglePlay() override { m_player->TogglePlay(); }
+    void Stop() override { m_player->Stop(); }
+    void NextTrack() override { m_player->NextTrack(); }
+    void PrevTrack() override { m_player->PrevTrack(); }
+    void ToggleLoop() override { m_player->ToggleLoop(); }
+    void ToggleRandom() override { m_player->ToggleRandom(); }
+    void SetPlayDir(bool includeSubDirs, const QString& folder, bool random) override {
+        m_player->SetPlayDir(includeSubDirs, folder, random);
+    }
+    void PlayDirectory() override { m_player->PlayDirectory(); }
+    void PlayCD() override { m_player->PlayCD(); }
+    void ClearPlayList() override { m_player->ClearPlayList(); }
+    void AddToPlayList(TAlbum* album, const QByteArray& file) override { m_player->AddToPlayList(album, file); }
+    void PlayList() override { m_player->PlayList(); }
+    void PlayFile(TAlbum* album, const QByteArray& file, bool playNow) override {
+        m_player->PlayFile(album, file, playNow);
+    }
+    TAlbum* Album() const override { return m_player->Album(); }
+    void SetAlbum(TAlbum* album) override { m_player->SetAlbum(album); }
+
+    bool IsOpen() const override { return m_open; }
+    bool IsVisible() const override { return m_open && m_visible; }
+    QRect Rect() const override { return m_rect; }
+    void Open(QWidget*, const QRect& rect) override {
+        m_open = true;
+        m_rect = rect;
+    }
+    void Close() override { m_open = false; }
+    void SetVisible(bool visible) override { m_visible = visible; }
+    void SetRect(const QRect& rect) override { m_rect = rect; }
+
+private:
+    std::unique_ptr<ShowMusicPlayer> m_player;
+    bool m_open = false, m_visible = false;
+    QRect m_rect;
+};
+
+}  // namespace
+
+void LeaveOutOwnWindows(ShowMediaFactories& media, platform::Prompt& prompt) {
+    media.runVideo = [&prompt](TAppCore&, const ShowVideoRequest&) {
+        prompt.Info(QStringLiteral("Album videos are not played inside another program's window."));
+    };
+    media.runPhoto = [&prompt](TAppCore&, const ShowPhotoRequest&) {
+        prompt.Info(QStringLiteral("The gallery's photo window is not shown inside another program's window."));
+    };
+    if (!media.makePlayer) return;
+    media.makePlayer = [make = std::move(media.makePlayer), &prompt](TAppCore& core, TAlbum* album) {
+        std::unique_ptr<ShowMusicPlayer> player = make(core, album);
+        if (!player) return player;
+        // Said for the settings rather than when the show first shows the panel: a show with the
+        // panel unticked shows it too, for an instant, before hiding it.
+        if (album && album->AV.ShowAudioPlayer())
+            prompt.Info(QStringLiteral("The music player's panel is not shown inside another program's window."));
+        return std::unique_ptr<ShowMusicPlayer>(std::make_unique<UndrawnPanelPlayer>(std::move(player)));
+    };
+}
+
+void SayMissingAlbum(const platform::ConfigStore& store, platform::Prompt& prompt) {
+    const KeyReader key(store, kSaverKey);
+    // The user's choice goes before the machine's, as the settings read them.
+    for (const platform::Hive hive : {platform::Hive::CurrentUser, platform::Hive::LocalMachine}) {
+        const std::optional<QString> path = key.Text(hive, QStringLiteral("TavrFile"));
+        if (!path || path->isEmpty()) continue;
+        if (!OrbImgUt::TImgCtx::FileFound(*path)) prompt.Info(*path + " could not be opened!");
+        return;
+    }
+}
