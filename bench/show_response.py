@@ -6,8 +6,9 @@ long after a 50-pixel mouse movement, made 20 ms after Right, the show has ended
   show_response.py TAVROSS --gallery S [--runs N] ...   (G after the first page, the movement S seconds
                                                         later, while the gallery hangs its pictures)
   show_response.py TAVROSS --memory SECONDS   (max RSS of one show of that length, by /usr/bin/time -v)
-  show_response.py TAVROSS --gallery S --engine O|9   (first writes the gallery options with that engine,
-                                                        the rest at their defaults)
+  show_response.py TAVROSS --gallery S --engine O|9 [--no-stops]   (first writes the gallery options with
+      that engine, the rest at their defaults; --no-stops turns View Photos off, since the photo window
+      of a stop takes the mouse and a movement then does not end the show)
 
 The album and its settings come from $XDG_CONFIG_HOME (tools/makecamalbum FOLDER 3 --use 600).
 --settle: seconds between the first page and the Right key (0: at once; longer lets the next page
@@ -73,13 +74,13 @@ def show_env(display):
     return env
 
 
-def choose_engine(engine):
+def choose_engine(engine, stops):
     config = os.environ.get('XDG_CONFIG_HOME') or os.path.expanduser('~/.config')
     path = os.path.join(config, 'Orbanel', 'registry.json')
     with open(path) as f:
         doc = json.load(f)
     values = doc['keys'][find_key(doc['keys'], KEY)]
-    values[find_key(values, 'GalOpts') or 'GalOpts'] = {'type': 'binary', 'value': gallery_opts(engine, True, 5).hex()}
+    values[find_key(values, 'GalOpts') or 'GalOpts'] = {'type': 'binary', 'value': gallery_opts(engine, stops, 5).hex()}
     with open(path, 'w') as f:
         json.dump(doc, f)
 
@@ -149,9 +150,10 @@ def main():
     p.add_argument('--gallery', type=float, default=None,
                    help='press G instead of Right and move the mouse this many seconds later')
     p.add_argument('--engine', choices=['O', '9'], help='the gallery engine, written into the settings first')
+    p.add_argument('--no-stops', action='store_true', help='with --engine: View Photos off')
     args = p.parse_args()
     if args.engine:
-        choose_engine(args.engine)
+        choose_engine(args.engine, not args.no_stops)
     args.window_ms = args.gone_ms = -1
     w, h = (int(v) for v in args.size.split('x'))
     xvfb, d = start_xvfb(args.display, args.size)

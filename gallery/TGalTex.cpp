@@ -166,25 +166,24 @@ bool TGalTex::SetPhotoPixels(const TexPixels& pixels) {
 
 void TGalTex::Store(char kind, int width, int height, const TexPixels* data) {
     const GLenum format = m_bgra ? GL_BGR : GL_RGB;
-    const auto bytes = [data](int i) { return data ? data->levels[size_t(i)].bytes.data() : nullptr; };
-    if (m_name) {
+    if (!m_name) {
+        m_levels = GlLevelCount(width, height, m_quality);
+        glGenTextures(1, &m_name);
         glBindTexture(GL_TEXTURE_2D, m_name);
-        for (int i = 0; data && i < m_levels; ++i)
-            glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, LevelSide(width, i), LevelSide(height, i), format,
-                            GL_UNSIGNED_BYTE, bytes(i));
-        return;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(m_quality));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const GLint wrap = kind == 'p' ? GL_CLAMP : GLint(m_wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        for (int i = 0; i < m_levels; ++i)
+            glTexImage2D(GL_TEXTURE_2D, i, 3, LevelSide(width, i), LevelSide(height, i), 0, format, GL_UNSIGNED_BYTE,
+                         nullptr);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, m_name);
     }
-    m_levels = GlLevelCount(width, height, m_quality);
-    glGenTextures(1, &m_name);
-    glBindTexture(GL_TEXTURE_2D, m_name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(m_quality));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLint wrap = kind == 'p' ? GL_CLAMP : GLint(m_wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    for (int i = 0; i < m_levels; ++i)
-        glTexImage2D(GL_TEXTURE_2D, i, 3, LevelSide(width, i), LevelSide(height, i), 0, format, GL_UNSIGNED_BYTE,
-                     bytes(i));
+    for (int i = 0; data && i < m_levels; ++i)
+        glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, LevelSide(width, i), LevelSide(height, i), format, GL_UNSIGNED_BYTE,
+                        data->levels[size_t(i)].bytes.data());
 }
 
 bool TGalTex::Upload(const TDibImg* source, char kind, const TexFit* fit) {

@@ -158,6 +158,14 @@ protected:
         return tex;
     }
 
+    // An X8R8G8B8 texture whose every level is one colour.
+    Com<IDirect3DTexture9> Solid(UINT side, UINT levels, OrbImgUt::COLORREF colour) {
+        return Painted(side, side, levels, D3DFMT_X8R8G8B8, [colour, side](OrbImgUt::DeviceContext& dc, UINT) {
+            dc.SelBrush(colour);
+            dc.PatBlt(0, 0, int(side), int(side));
+        });
+    }
+
     // A vertex buffer holding the vertices.
     Com<IDirect3DVertexBuffer9> Buffer(const std::vector<Vertex>& vertices) {
         Com<IDirect3DVertexBuffer9> vb;

@@ -70,10 +70,7 @@ TEST_F(D3d9Device, LossRunsLostThenNotResetThenResetDecides) {
 TEST_F(D3d9Device, ResetRenewsTheBackBufferAndStatesButKeepsManagedTextures) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
-    Com<IDirect3DTexture9> tex = Painted(2, 2, 1, D3DFMT_X8R8G8B8, [](OrbImgUt::DeviceContext& dc, UINT) {
-        dc.SelBrush(OrbImgUt::Rgb(0, 255, 0));
-        dc.PatBlt(0, 0, 2, 2);
-    });
+    Com<IDirect3DTexture9> tex = Solid(2, 1, OrbImgUt::Rgb(0, 255, 0));
     ASSERT_TRUE(tex);
 
     ASSERT_EQ(device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
@@ -149,10 +146,7 @@ TEST_F(D3d9Device, AnUndrawnBackBufferGivesWayToTheTargetInUse) {
 TEST_F(D3d9Device, DiscardingLocksAndPreLoadFillATextureAtOnce) {
     Open();
     if (HasFatalFailure() || IsSkipped()) return;
-    Com<IDirect3DTexture9> tex = Painted(4, 4, 2, D3DFMT_X8R8G8B8, [](OrbImgUt::DeviceContext& dc, UINT) {
-        dc.SelBrush(OrbImgUt::Rgb(0xFF, 0, 0));
-        dc.PatBlt(0, 0, 4, 4);
-    });
+    Com<IDirect3DTexture9> tex = Solid(4, 2, OrbImgUt::Rgb(0xFF, 0, 0));
     auto* texture = dynamic_cast<d3d9::Texture*>(tex.get());
     ASSERT_TRUE(texture);
     ASSERT_EQ(texture->HeldBytes(), 0u);
