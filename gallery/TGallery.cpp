@@ -3,7 +3,6 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
-#include "core/decode_pool.h"
 #include "gallery/hanging_decodes.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
@@ -20,7 +19,7 @@ constexpr int kMaxFaceChars = 32;
 }  // namespace
 
 TGallery::TGallery(WId window, TAppCore* core, TAlbum* album, gallery::Axes axes)
-    : m_window(window), m_core(core), m_album(album), m_decodes(std::make_unique<HangingDecodes>(SharedDecodePool())),
+    : m_window(window), m_core(core), m_album(album), m_decodes(std::make_unique<HangingDecodes>()),
       m_axes(axes) {
     m_page = std::make_unique<TAlbumPage>(core, ' ');
     CopyCurrentPage();

@@ -5,7 +5,6 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
-#include "core/decode_pool.h"
 #include "gallery/TGallery.h"
 #include "gallery/gallery_pictures.h"
 #include "gallery/hanging_decodes.h"
@@ -128,7 +127,7 @@ DecodedPhoto TGallery::TakeDecoded() {
     if (stale || (photo.twin && !HungTwinOf(name, rotation))) {
         // Or the picture it was to hang by did not hang after all: decoded here, this once, and
         // the look-ahead left as it stands.
-        HangingDecodes here(SharedDecodePool());
+        HangingDecodes here;
         AddDecode(here, CursorPage, CursorSlot, *m_page);
         here.FrontReady(true);
         photo = here.TakeFront();

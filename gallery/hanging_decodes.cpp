@@ -1,6 +1,10 @@
 #include "gallery/hanging_decodes.h"
 
+#include <QThread>
 #include <QThreadPool>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -50,11 +54,29 @@ struct HangingDecodes::Entry {
 
 namespace {
 
-constexpr int kPriority = -1;
+// Niceness of the look-ahead's threads: they still take every processor nothing else wants.
+constexpr int kStandBack = 10;
+
+struct HangingPool : QThreadPool {
+    HangingPool() { setMaxThreadCount(QThread::idealThreadCount()); }
+};
+
+// Once per thread, and for good: giving the priority back would take privileges.
+void StandBack() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    setpriority(PRIO_PROCESS, id_t(gettid()), kStandBack);
+}
 
 }  // namespace
 
-HangingDecodes::HangingDecodes(QThreadPool& pool) : m_pool(pool) {}
+QThreadPool& HangingDecodePool() {
+    static HangingPool pool;
+    return pool;
+}
+
+HangingDecodes::HangingDecodes() = default;
 
 HangingDecodes::~HangingDecodes() { Clear(); }
 
@@ -69,9 +91,11 @@ void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbIm
         e->state = Entry::kDone;
         return;
     }
-    // The worker holds the entry, so a decode dropped half way has somewhere to finish. The show's
-    // own pages go first.
-    m_pool.start([e] { e->Run(); }, kPriority);
+    // The worker holds the entry, so a decode dropped half way has somewhere to finish.
+    HangingDecodePool().start([e] {
+        StandBack();
+        e->Run();
+    });
 }
 
 void HangingDecodes::AddTwin(int page, int slot, const QByteArray& path, char rotation) {

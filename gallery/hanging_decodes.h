@@ -12,6 +12,11 @@
 
 class QThreadPool;
 
+// The threads the look-ahead decodes run on: their own, which give way to the GUI thread and the
+// driver's drawing threads, so that a loaded machine slows the hanging rather than the show's
+// answer to input.
+QThreadPool& HangingDecodePool();
+
 // A photograph of the queue, as the hanging takes it.
 struct DecodedPhoto {
     int page = 0, slot = -1;
@@ -27,7 +32,7 @@ class HangingDecodes {
 public:
     using Photo = DecodedPhoto;
 
-    explicit HangingDecodes(QThreadPool& pool);
+    HangingDecodes();
     // Drops what is queued; decodes under way give up at their next read.
     ~HangingDecodes();
     HangingDecodes(const HangingDecodes&) = delete;
@@ -56,6 +61,5 @@ private:
     struct Entry;
     // A new entry for the slot at the back of the queue.
     std::shared_ptr<Entry> Push(int page, int slot, const QByteArray& path, char rotation);
-    QThreadPool& m_pool;
     std::deque<std::shared_ptr<Entry>> m_queue;
 };

@@ -1,6 +1,9 @@
 // Picture objects and hanging: sizes, frame and caption geometry, the hanging ticks and albums
 // whose photographs are missing.
 #include <QFile>
+#include <QThreadPool>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -9,9 +12,9 @@
 #include <set>
 #include <thread>
 
-#include "core/decode_pool.h"
 #include "gallery/gallery_pictures.h"
 #include "gallery/TGalTex.h"
+#include "gallery/hanging_decodes.h"
 #include "gallery/picture_textures.h"
 #include "tests/gallery/gallery_fixture.h"
 
@@ -38,11 +41,11 @@ float MaxU(const GalBatch& b, size_t quad) {
 
 using Hanging = GalleryFixture;
 
-// Holds every worker of the shared decode pool until opened (or the end of the scope).
+// Holds every thread of the hanging decodes until opened (or the end of the scope).
 class PoolGate {
 public:
     PoolGate() {
-        QThreadPool& pool = SharedDecodePool();
+        QThreadPool& pool = HangingDecodePool();
         for (int i = 0; i < pool.maxThreadCount(); ++i) pool.start([f = m_future] { f.wait(); });
     }
     ~PoolGate() { Open(); }
@@ -50,7 +53,7 @@ public:
         if (m_open) return;
         m_open = true;
         m_gate.set_value();
-        SharedDecodePool().waitForDone();
+        HangingDecodePool().waitForDone();
     }
 
 private:
@@ -211,11 +214,11 @@ TEST_F(Hanging, SixPerTickThenAllHungThenTheTimerStops) {
     Script({1});  // DirSign +1
     auto g = Started(TGallery::kCorridor, 24);
     g->TickBudgetMs = 0;  // six a tick however slow the machine
-    SharedDecodePool().waitForDone();
+    HangingDecodePool().waitForDone();
     g->RenderFrame(false);
     ASSERT_TRUE(g->HangingTimerActive());
     for (int tick = 1; tick <= 4; ++tick) {
-        SharedDecodePool().waitForDone();
+        HangingDecodePool().waitForDone();
         g->HangingTick();
         EXPECT_EQ(g->HungCount, 6 * tick);
         EXPECT_FALSE(g->AllHung);
@@ -259,7 +262,7 @@ TEST_F(Hanging, ATickNeverWaitsForADecode) {
     EXPECT_EQ(g->HungCount, 6);
     EXPECT_EQ(repaints, 1);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(g->Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
-    SharedDecodePool().waitForDone();
+    HangingDecodePool().waitForDone();
     g->HangingTick();
     EXPECT_EQ(g->HungCount, 12);
     EXPECT_EQ(g->Pictures[11]->PhotoPath, "p11.png");
@@ -276,6 +279,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_makers;
     }
+    // The lowest niceness a maker ran at.
+    int MakersNice() const {
+        std::lock_guard lock(m_mutex);
+        return m_nice;
+    }
     int fromPixels = 0, fromDecoded = 0;
 
 protected:
@@ -285,6 +293,7 @@ protected:
             {
                 std::lock_guard lock(m_mutex);
                 m_makers.insert(std::this_thread::get_id());
+                m_nice = std::min(m_nice, getpriority(PRIO_PROCESS, id_t(gettid())));
             }
             return MakeGlPhotoPixels(photo, side, quality, true);
         };
@@ -303,13 +312,15 @@ protected:
 private:
     mutable std::mutex m_mutex;
     mutable std::set<std::thread::id> m_makers;
+    mutable int m_nice = 20;
 };
 
 }  // namespace
 
 // The hanging hands the GUI thread each photograph as its texture's pixels, fitted, converted
-// and with every level, made on the decode pool: while the pool is held nothing is made at all,
-// and once it runs, no picture is made from a decoded photograph on the GUI thread.
+// and with every level, made on the hanging decodes' threads: while they are held nothing is made
+// at all, and once they run, no picture is made from a decoded photograph on the GUI thread.
+// Those threads stand back behind the GUI thread.
 TEST_F(Hanging, TheGuiThreadOnlyUploadsPixelsMadeOnThePool) {
     PhotoAlbum(2);
     Script({1});
@@ -327,7 +338,7 @@ TEST_F(Hanging, TheGuiThreadOnlyUploadsPixelsMadeOnThePool) {
     EXPECT_TRUE(g.Makers().empty()) << "pixels made while the decode pool was held";
     gate.Open();
     for (int tick = 0; tick < 20 && !g.AllHung; ++tick) {
-        SharedDecodePool().waitForDone();
+        HangingDecodePool().waitForDone();
         g.HangingTick();
     }
     EXPECT_EQ(g.HungCount, 12);
@@ -336,6 +347,7 @@ TEST_F(Hanging, TheGuiThreadOnlyUploadsPixelsMadeOnThePool) {
     const std::set<std::thread::id> makers = g.Makers();
     EXPECT_FALSE(makers.empty());
     EXPECT_EQ(makers.count(std::this_thread::get_id()), 0u) << "pixels made on the GUI thread";
+    EXPECT_GT(g.MakersNice(), getpriority(PRIO_PROCESS, id_t(gettid())));
     for (int i = 0; i < 12; ++i) EXPECT_EQ(g.Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
 }
 
@@ -368,7 +380,7 @@ TEST_F(Hanging, ATickEndsOnceItsBudgetIsSpent) {
     g.RenderFrame(false);
     int ticks = 0;
     while (!g.AllHung && ticks < 20) {
-        SharedDecodePool().waitForDone();
+        HangingDecodePool().waitForDone();
         const int before = g.HungCount;
         g.HangingTick();
         ++ticks;
