@@ -16,8 +16,7 @@ install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${hack_dir}\")
     file(REMOVE \"\${link}\")
     file(CREATE_LINK \"\${target}\" \"\${link}\" SYMBOLIC)
-    # Listed as the other files are, under DESTDIR, so the removal list never names a file outside it.
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${hack_dir}/tavross\")
 ")
 
 # The configuration, from the desktop's menu, with the program's own icon.

@@ -49,16 +49,17 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install with DESTDIR failed: ${rc}")
 endif()
 check_tree("${PREFIX}/staged" "/usr/local")
-# The README's removal line reads this list: after a DESTDIR install it must name the staged
-# files only, never one under the real prefix.
+# The README's removal lines read this list: after a DESTDIR install it names every file under
+# the prefix, as cmake lists its own files, the hack's link among them.
 file(STRINGS "${BUILD_DIR}/install_manifest.txt" installed)
 foreach(f ${installed})
-    string(FIND "${f}" "${PREFIX}/staged/" at)
-    if(NOT at EQUAL 0)
-        message(FATAL_ERROR "the install list names ${f}, outside DESTDIR")
+    string(FIND "${f}" "/usr/local/" at)
+    if(NOT at EQUAL 0 OR NOT EXISTS "${PREFIX}/staged${f}")
+        message(FATAL_ERROR "the install list names ${f}, not a file the install put under DESTDIR")
     endif()
 endforeach()
-if(NOT "${PREFIX}/staged/usr/local/libexec/xscreensaver/tavross" IN_LIST installed)
+list(FIND installed "/usr/local/libexec/xscreensaver/tavross" link_at)
+if(link_at EQUAL -1)
     message(FATAL_ERROR "the install list leaves out the hack's link")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")
