@@ -80,25 +80,34 @@ int GlLevelCount(int width, int height, int quality) {
     return levels;
 }
 
-std::shared_ptr<const TexPixels> MakeGlPhotoPixels(const TDibImg& photo, int side, int quality, bool bgra) {
+std::shared_ptr<const TexPixels> MakePhotoPixels(const TDibImg& photo, int side, int quality,
+                                                 int levels(const TexFit&, int quality),
+                                                 const std::function<void(const TDibImg&, TexPixels::Level&)>& pack) {
     auto out = std::make_shared<TexPixels>();
     out->photoW = photo.Width();
     out->photoH = photo.Height();
     out->fit = FitTexture('p', photo.Width(), photo.Height(), 0, side);
     out->quality = quality;
-    const int levels = GlLevelCount(out->fit.width, out->fit.height, quality);
-    const bool made = HalftoneLevels(photo, out->fit, levels, [&](int, TDibImg& level) {
+    const int count = levels(out->fit, quality);
+    const bool made = HalftoneLevels(photo, out->fit, count, [&](int, TDibImg& level) {
         TexPixels::Level& l = out->levels.emplace_back();
         l.width = level.Width();
         l.height = level.Height();
+        pack(level, l);
+    });
+    // A level missing would leave the texture incomplete: no texture rather than a wrong one.
+    if (!made || int(out->levels.size()) != count) return nullptr;
+    return out;
+}
+
+std::shared_ptr<const TexPixels> MakeGlPhotoPixels(const TDibImg& photo, int side, int quality, bool bgra) {
+    const auto levels = [](const TexFit& fit, int q) { return GlLevelCount(fit.width, fit.height, q); };
+    return MakePhotoPixels(photo, side, quality, levels, [bgra](const TDibImg& level, TexPixels::Level& l) {
         l.pitch = level.Stride();
         l.bytes.assign(level.Pixels(), level.Pixels() + size_t(l.pitch) * size_t(l.height));
         // The copy only: the next level is made from this one as it stands.
         if (!bgra) SwapRedBlue(l.bytes.data(), l.width, l.height, l.pitch);
     });
-    // A level missing would leave the texture incomplete: no texture rather than a wrong one.
-    if (!made || int(out->levels.size()) != levels) return nullptr;
-    return out;
 }
 
 TexFit FitTexture(char kind, int w, int h, int halfTexSize, int texSize) {

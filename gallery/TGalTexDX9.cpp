@@ -57,23 +57,14 @@ bool TGalTexDX9::SetImage(const TDibImg* source, char kind) { return Upload(sour
 std::shared_ptr<const TexPixels> MakeDx9PhotoPixels(const TDibImg& photo, int side, int quality, D3DFORMAT format) {
     const d3d9::ColourLayout* layout = d3d9::FindColourLayout(format);
     if (!layout) return nullptr;
-    auto out = std::make_shared<TexPixels>();
-    out->photoW = photo.Width();
-    out->photoH = photo.Height();
-    out->fit = FitTexture('p', photo.Width(), photo.Height(), 0, side);
-    out->quality = quality;
-    const int levels = MipLevelCount(std::max(out->fit.width, out->fit.height), quality);
-    const bool made = HalftoneLevels(photo, out->fit, levels, [&](int, TDibImg& level) {
-        TexPixels::Level& l = out->levels.emplace_back();
-        l.width = level.Width();
-        l.height = level.Height();
+    const auto levels = [](const TexFit& fit, int q) { return MipLevelCount(std::max(fit.width, fit.height), q); };
+    return MakePhotoPixels(photo, side, quality, levels, [layout](const TDibImg& level, TexPixels::Level& l) {
+        // Top row first, as the level's surface holds it.
         l.pitch = (l.width * layout->bytes + 3) & ~3;
         l.bytes.resize(size_t(l.pitch) * size_t(l.height));
         for (int y = 0; y < l.height; ++y)
             d3d9::FromBgrRow(*layout, level.TopRow(y), l.bytes.data() + size_t(y) * size_t(l.pitch), l.width);
     });
-    if (!made || int(out->levels.size()) != levels) return nullptr;
-    return out;
 }
 
 bool TGalTexDX9::SetPhoto(const TDibImg* source, int side) {

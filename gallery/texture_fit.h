@@ -50,3 +50,9 @@ struct TexPixels {
 };
 // Makes a photograph's TexPixels for one engine, texture side and quality; safe on any thread.
 using TexPixelsMaker = std::function<std::shared_ptr<const TexPixels>(const OrbImgUt::TDibImg&)>;
+
+// A photo texture's pixels of the side: the engine's number of levels for the fit, each level
+// (HalftoneLevels) packed into the engine's rows by pack. Null when a level cannot be made.
+std::shared_ptr<const TexPixels> MakePhotoPixels(
+    const OrbImgUt::TDibImg& photo, int side, int quality, int levels(const TexFit&, int quality),
+    const std::function<void(const OrbImgUt::TDibImg&, TexPixels::Level&)>& pack);
