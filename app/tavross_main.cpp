@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/config_window.h"
 #include "app/screensaver_app.h"
@@ -7,6 +9,7 @@
 #include "gallery/TGalOGL.h"
 #include "imglib/qt_file_dialogs.h"
 #include "platform/config_store.h"
+#include "platform/gl_context.h"
 #include "platform/help_window.h"
 #include "platform/memory_tuning.h"
 #include "platform/prompt.h"
@@ -57,11 +60,19 @@ int main(int argc, char** argv) {
         gallery->SetSoundVoice(platform::MakeSoundVoice());
         return gallery;
     };
+    platform::GlWarmUp glWarmUp;
+    media.warmUpRenderer = [&glWarmUp] { glWarmUp.Start(); };
     media.runPhoto = RunPhotoWindow;
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
                 platform::X11WindowExists, std::move(media), RunShowWindow,
                 [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); },
                 platform::X11RootWindow, &hostPrompt};
     RunScreenSaver(args, env);
+    // The show is over and has saved what it keeps. Static destructors would unload the GL
+    // driver under a warm-up still inside it, and waiting for that would delay the end.
+    if (glWarmUp.Busy()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

@@ -106,6 +106,9 @@ struct ShowMediaFactories {
     std::function<std::unique_ptr<ShowGalleryRenderer>(char engine, WId window, TAppCore& core,
                                                        TAlbum* album)>
         makeRenderer;
+    // Starts loading what a renderer's start needs (the GL driver) off the GUI thread; the
+    // renderer still works when it has not run or not finished.
+    std::function<void()> warmUpRenderer;
     // Runs the photo window until it closes.
     std::function<void(TAppCore& core, const ShowPhotoRequest& request)> runPhoto;
     // Where "not available" is said; empty writes to the program's log.

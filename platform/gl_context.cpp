@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -37,6 +38,31 @@ EGLDisplay OpenDisplay() {
     return eglGetDisplay(EGL_DEFAULT_DISPLAY);
 }
 
+// One display per process, initialised once: eglInitialize is where the driver is loaded, and a
+// second thread asking meanwhile waits here for the first instead of loading it again.
+struct SharedDisplay {
+    std::mutex lock;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    std::thread::id initialisedBy;
+};
+
+SharedDisplay& Shared() {
+    static SharedDisplay shared;
+    return shared;
+}
+
+EGLDisplay InitialisedDisplay() {
+    SharedDisplay& s = Shared();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.display != EGL_NO_DISPLAY) return s.display;
+    EGLDisplay d = OpenDisplay();
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) return EGL_NO_DISPLAY;
+    s.display = d;
+    s.initialisedBy = std::this_thread::get_id();
+    return d;
+}
+
 }  // namespace
 
 bool HasExtensionName(const char* list, const char* name) {
@@ -58,9 +84,8 @@ GlContext::~GlContext() {
 
 std::unique_ptr<GlContext> GlContext::Create(std::string& why) {
     auto impl = std::make_unique<Impl>();
-    impl->display = OpenDisplay();
-    EGLint major = 0, minor = 0;
-    if (impl->display == EGL_NO_DISPLAY || !eglInitialize(impl->display, &major, &minor)) {
+    impl->display = InitialisedDisplay();
+    if (impl->display == EGL_NO_DISPLAY) {
         why = EglError("opening an EGL display");
         return nullptr;
     }
@@ -91,6 +116,35 @@ std::unique_ptr<GlContext> GlContext::Create(std::string& why) {
         return nullptr;
     }
     return std::unique_ptr<GlContext>(new GlContext(std::move(impl)));
+}
+
+std::thread::id GlDisplayInitialisedBy() {
+    SharedDisplay& s = Shared();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.initialisedBy;
+}
+
+bool WarmUpGlDriver(std::string& why) {
+    const bool made = GlContext::Create(why) != nullptr;
+    // The thread keeps nothing of EGL's once it ends.
+    eglReleaseThread();
+    return made;
+}
+
+GlWarmUp::~GlWarmUp() {
+    if (!m_thread.joinable()) return;
+    if (m_done->load()) m_thread.join();
+    else m_thread.detach();
+}
+
+void GlWarmUp::Start() {
+    if (m_thread.joinable()) return;
+    m_thread = std::thread([done = m_done] {
+        std::string why;
+        // A failure is met again, and reported, by the context the gallery asks for.
+        WarmUpGlDriver(why);
+        done->store(true);
+    });
 }
 
 void* GlContext::ProcAddress(const char* name) const {

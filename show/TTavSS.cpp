@@ -163,7 +163,7 @@ bool TTavSS::EmbedInHost() {
 // ---- painting ----
 
 const OrbImgUt::TDibImg* TTavSS::ShownImage() const {
-    if (m_core->GalleryMode && m_media->Renderer() && m_core->GalleryImg) return m_core->GalleryImg.get();
+    if (m_media->GalleryFrameShown() && m_core->GalleryImg) return m_core->GalleryImg.get();
     if (AnimImg) return AnimImg.get();
     return m_core->ScreenImg.get();
 }
@@ -206,6 +206,8 @@ void TTavSS::paintEvent(QPaintEvent*) {
 
 void TTavSS::StartShow() {
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
+    // Only the full-screen show enters the gallery at a key; elsewhere only a gallery show does.
+    if (m_view.Mode == 'S' || m_album->Opts.ShowType() == 2) m_media->WarmUpGallery();
     if (!m_core->ShowRunning) m_seq->StartStopShow();
     if (NeedsCompose()) Repaint();
 }
@@ -354,8 +356,7 @@ QSize TTavSS::ScreenSize() const {
 void TTavSS::Repaint() {
     if (!isVisible()) return;
     if (NeedsCompose() && !PreparePhotos()) Compose();
-    if (m_core->GalleryMode && m_media->Renderer() && m_core->GalleryImg)
-        m_media->Renderer()->RenderFrame(m_core->TimerOn);
+    if (m_core->GalleryMode && m_media->Renderer() && m_core->GalleryImg) m_media->RenderGalleryFrame(m_core->TimerOn);
     repaint();
 }
 

@@ -12,6 +12,9 @@ namespace {
 const QString kNoPlayer = QStringLiteral("The music player is not available yet: the show runs without music.");
 const QString kNoVideo = QStringLiteral("The video player is not available yet: album videos are not played.");
 const QString kNoGallery = QStringLiteral("The 3D gallery is not available yet: the show stays a slide show.");
+// Later than the input that waits at the end of the renderer's start, which the event loop then
+// handles first.
+constexpr int kFirstFrameDelayMs = 2;
 
 // Remembers a core flag and clears it; puts it back as the show's code does, only when it was set.
 class FlagHold {
@@ -35,7 +38,14 @@ QRect BottomRight(const TAppCore& core, QSize size) {
 }  // namespace
 
 ShowMedia::ShowMedia(ShowView& view, TAppCore& core, ShowAlbum& album, ShowMediaPort& port)
-    : m_view(view), m_core(core), m_album(album), m_port(port) {}
+    : m_view(view), m_core(core), m_album(album), m_port(port) {
+    m_firstFrame.setSingleShot(true);
+    m_firstFrame.setInterval(kFirstFrameDelayMs);
+    m_firstFrame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_firstFrame, &QTimer::timeout, [this] {
+        if (m_firstFramePending && m_core.GalleryMode && m_renderer) m_port.Repaint();
+    });
+}
 
 ShowMedia::~ShowMedia() = default;
 
@@ -203,6 +213,7 @@ void ShowMedia::PlayVideo(int selector, bool autoPlay, bool closeAtEnd, bool sho
 void ShowMedia::ToggleGalleryMode() {
     FlagHold timer(m_core.TimerOn);
     FlagHold input(m_core.InputOn);
+    bool started = false;
     if (m_core.GalleryMode) {
         if (m_album.HeldPage() != m_view.Page) m_album.LoadPage(m_view.Page);
         m_view.Relayout = true;
@@ -221,6 +232,7 @@ void ShowMedia::ToggleGalleryMode() {
                 m_core.InputOn = input.Was();
                 return;
             }
+            started = true;
         }
         m_port.HideTitlePanel();
         m_renderer->SetShowTitles(m_core.GalOpts.HideTitles() ? false : m_view.ShowTitles);
@@ -229,8 +241,22 @@ void ShowMedia::ToggleGalleryMode() {
     // The gallery's decodes end up as textures; the pages' keep their freed bitmaps for the next page.
     platform::ReturnFreedImageBlocksAtOnce(m_core.GalleryMode);
     m_core.InputOn = input.Was();
-    m_port.Repaint();
+    m_firstFramePending = started;
+    if (started) m_firstFrame.start();
+    else m_port.Repaint();
     timer.Restore();
+}
+
+bool ShowMedia::GalleryFrameShown() const { return m_core.GalleryMode && m_renderer && !m_firstFramePending; }
+
+void ShowMedia::RenderGalleryFrame(bool advance) {
+    if (!m_renderer) return;
+    m_renderer->RenderFrame(advance);
+    m_firstFramePending = false;
+}
+
+void ShowMedia::WarmUpGallery() {
+    if (m_core.Media.warmUpRenderer && m_core.Media.makeRenderer && !m_renderer) m_core.Media.warmUpRenderer();
 }
 
 void ShowMedia::ToggleAutoWalk() {

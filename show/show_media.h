@@ -6,6 +6,7 @@
 // through the core's factories (TAppCore::Media); without one the show goes on without that part.
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <set>
 
@@ -63,6 +64,12 @@ public:
     // selector: 0..8 a slot's video, kAlbumVideo the album's, negative the page's first.
     void PlayVideo(int selector, bool autoPlay, bool closeAtEnd, bool showControls);
     void ToggleGalleryMode();
+    // In gallery mode with its first frame drawn: until then the window keeps the page.
+    bool GalleryFrameShown() const;
+    // The renderer's next frame into the core's GalleryImg.
+    void RenderGalleryFrame(bool advance);
+    // Loads what the gallery's engines need ahead of a gallery that may come, off the GUI thread.
+    void WarmUpGallery();
     void ToggleAutoWalk();
     void ToggleTitles();
     // The window's size changed: screen sizes follow, the renderer is reset or replaced.
@@ -87,4 +94,8 @@ private:
     bool m_adopted = false;
     std::unique_ptr<ShowGalleryRenderer> m_renderer;
     std::set<QString> m_noticed;
+    // A renderer just started draws its first frame as a step of its own, so that input that came
+    // during the start is handled before it.
+    bool m_firstFramePending = false;
+    QTimer m_firstFrame;
 };

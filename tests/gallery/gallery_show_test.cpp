@@ -1,40 +1,140 @@
-// The OpenGL renderer in the show: G enters gallery mode and the window paints the rendered frame.
+// The OpenGL renderer in the show: G enters gallery mode and the window paints the rendered frame;
+// the renderer's start leaves the event loop between its steps.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 #include "core/TSaverSettings.h"
 #include "gallery/TGalOGL.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "platform/gl_context.h"
 #include "show/TTavSS.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/demo_album.h"
 
-TEST(GalleryInShow, KeyGShowsTheRenderedGallery) {
-    TestCore t;
-    QString album, why;
-    ASSERT_TRUE(demo::MakeDemoAlbum(t.dir.path() + "/demo", album, why, QSize(160, 120))) << why.toStdString();
-    ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
+namespace {
+
+ShowMediaFactories OpenGlGallery() {
     ShowMediaFactories media;
     media.makeRenderer = [](char, WId window, TAppCore& core, TAlbum* a) {
         return std::unique_ptr<ShowGalleryRenderer>(std::make_unique<TGalOGL>(window, &core, a));
     };
-    TTavSS w('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, std::move(media));
-    w.resize(320, 240);
-    w.show();
-    w.grab();
-    QCoreApplication::processEvents();
+    return media;
+}
 
-    QKeyEvent g(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &g);
+// A shown full-screen-mode window on the demo album, past its first paint.
+struct ShowOnDemo {
+    explicit ShowOnDemo(ShowMediaFactories media) {
+        QString album, why;
+        made = demo::MakeDemoAlbum(t.dir.path() + "/demo", album, why, QSize(160, 120)) &&
+               t.config.SetString(kSaverKey, "TavrFile", album);
+        w = std::make_unique<TTavSS>('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}},
+                                     std::move(media));
+        w->resize(320, 240);
+        w->show();
+        w->grab();
+        QCoreApplication::processEvents();
+    }
+    void PressG() {
+        QKeyEvent g(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &g);
+    }
+    TestCore t;
+    bool made = false;
+    std::unique_ptr<TTavSS> w;
+};
+
+// Runs the event loop until done says so; false after 20 s (a hang guard, not a timing).
+bool ProcessUntil(const std::function<bool()>& done) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done()) {
+        if (guard.elapsed() > 20000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+bool AllBlack(const OrbImgUt::TDibImg& img) {
+    const QImage q = OrbImgUt::DibToQImage(img).convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < q.height(); ++y)
+        for (int x = 0; x < q.width(); ++x)
+            if (q.pixel(x, y) != qRgb(0, 0, 0)) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(GalleryInShow, KeyGShowsTheRenderedGallery) {
+    ShowOnDemo s(OpenGlGallery());
+    ASSERT_TRUE(s.made);
+    TTavSS& w = *s.w;
+    s.PressG();
     TAppCore& core = w.Core();
     if (!core.GlCtx) GTEST_SKIP() << "no OpenGL context: " << core.GlFailure.toStdString();
     ASSERT_TRUE(core.GalleryMode);
     ASSERT_TRUE(core.GalleryImg);
+    // The first frame is a step of its own, after the start.
+    ASSERT_TRUE(ProcessUntil([&] { return !AllBlack(*core.GalleryImg); }));
     EXPECT_EQ(QSize(core.GalleryImg->Width(), core.GalleryImg->Height()), w.size());
     const QImage screen = w.grab().toImage().convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(screen, OrbImgUt::DibToQImage(*core.GalleryImg).convertToFormat(QImage::Format_RGB888));
     // The walls in the album's colour (0x788AA7) fill the middle of the left edge.
     EXPECT_EQ(screen.pixel(3, 120), qRgb(0xA7, 0x8A, 0x78));
+}
+
+// The start of a new renderer and its first frame are two steps: between them the window still
+// shows the page, and a mouse movement waiting there ends the show before any frame is drawn.
+TEST(GalleryInShow, AMovementDuringTheStartEndsTheShowBeforeTheFirstFrame) {
+    ShowOnDemo s(OpenGlGallery());
+    ASSERT_TRUE(s.made);
+    TTavSS& w = *s.w;
+    const QImage page = w.grab().toImage();
+    s.PressG();
+    TAppCore& core = w.Core();
+    if (!core.GlCtx) GTEST_SKIP() << "no OpenGL context: " << core.GlFailure.toStdString();
+    ASSERT_TRUE(core.GalleryMode);
+    ASSERT_TRUE(core.GalleryImg);
+    EXPECT_TRUE(AllBlack(*core.GalleryImg));
+    EXPECT_EQ(w.grab().toImage(), page);
+
+    const QPointF far(w.width() / 2 + 60, w.height() / 2);
+    QMouseEvent move(QEvent::MouseMove, far, w.mapToGlobal(far), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &move);
+    ASSERT_FALSE(w.isVisible());
+    // Well past the step that would have drawn the frame.
+    bool later = false;
+    QTimer::singleShot(200, [&later] { later = true; });
+    ASSERT_TRUE(ProcessUntil([&] { return later; }));
+    EXPECT_TRUE(AllBlack(*core.GalleryImg));
+}
+
+// The full-screen show loads the GL driver on another thread when it starts; the gallery's start
+// on the GUI thread then finds the display ready instead of initialising it.
+TEST(GalleryInShow, TheShowWarmsTheDriverUpOffTheGuiThread) {
+    platform::GlWarmUp warmUp;
+    ShowMediaFactories media = OpenGlGallery();
+    media.warmUpRenderer = [&warmUp] { warmUp.Start(); };
+    ShowOnDemo s(std::move(media));
+    ASSERT_TRUE(s.made);
+    ASSERT_TRUE(ProcessUntil([&] { return s.w->Core().ShowRunning; }));
+    EXPECT_TRUE(warmUp.Started());
+    ASSERT_TRUE(ProcessUntil([&] { return !warmUp.Busy(); }));
+    const std::thread::id initialiser = platform::GlDisplayInitialisedBy();
+    EXPECT_NE(initialiser, std::thread::id());
+    EXPECT_NE(initialiser, std::this_thread::get_id());
+
+    s.PressG();
+    TAppCore& core = s.w->Core();
+    if (!core.GlCtx) GTEST_SKIP() << "no OpenGL context: " << core.GlFailure.toStdString();
+    EXPECT_TRUE(core.GalleryMode);
+    EXPECT_EQ(platform::GlDisplayInitialisedBy(), initialiser);
+    ASSERT_TRUE(ProcessUntil([&] { return !AllBlack(*core.GalleryImg); }));
 }
