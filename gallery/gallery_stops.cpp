@@ -8,6 +8,7 @@
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "gallery/TGallery.h"
+#include "platform/quit_signals.h"
 #include "platform/random_source.h"
 #include "platform/sound_voice.h"
 
@@ -107,7 +108,7 @@ void TGallery::StopAtPicture() {
     if (m_album->AV.PlayVideos() && !video.isEmpty()) {
         const std::weak_ptr<bool> alive = m_alive;
         PlayVideo(video, true, true, m_album->AV.ShowVideoControls());
-        if (alive.expired() || !StopGoesOn()) return;
+        if (alive.expired() || !StopGoesOn() || platform::ModalEnd::Ending()) return;
     }
     StartPictureAudio(*m_core, m_album, audio);
     if (!m_core->GalOpts.ViewPhotos()) {

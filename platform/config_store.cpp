@@ -403,20 +403,27 @@ bool ConfigStore::Commit(const ConfigBatch& batch) {
     // Opening an existing key or writing a value as it stands leaves a sound file as it is.
     if (file.problem.isEmpty() && !changed) return true;
     // What this save would lose is kept first, byte for byte, under a name of its own.
+    QString kept;
     if (!file.problem.isEmpty()) {
-        const QString kept = FreeKeepName(path);
+        kept = FreeKeepName(path);
         QFile original(path);
         if (!original.copy(kept)) {
             m_lastError = QStringLiteral("settings file %1 cannot be read whole and cannot be kept as %2: %3")
                               .arg(path, kept, original.errorString());
+            QFile::remove(kept);
             return false;
         }
-        std::fprintf(stderr, "Settings file %s could not be read whole (%s); kept it as %s before saving over it.\n",
-                     qPrintable(path), qPrintable(file.problem), qPrintable(kept));
     }
     QJsonObject root = file.root;
     root[QStringLiteral("keys")] = file.keys;
-    if (!SaveAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_lastError)) return false;
+    if (!SaveAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_lastError)) {
+        // The file is still whole as it was, so the copy would only pile up with each retry.
+        if (!kept.isEmpty()) QFile::remove(kept);
+        return false;
+    }
+    if (!kept.isEmpty())
+        std::fprintf(stderr, "Settings file %s could not be read whole (%s); kept it as %s before saving over it.\n",
+                     qPrintable(path), qPrintable(file.problem), qPrintable(kept));
     m_lastError.clear();
     return true;
 }

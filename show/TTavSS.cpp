@@ -95,7 +95,9 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     connect(&m_tick, &QTimer::timeout, this, [this] { m_seq->OnTimer(); });
     connect(&m_follow, &QTimer::timeout, this, &TTavSS::FollowHost);
     connect(&m_awake, &QTimer::timeout, this, [] { platform::X11KeepDisplayAwake(); });
-    connect(&m_promptWatch, &QTimer::timeout, this, [this] { MouseExit(ShowMouse::Move, MousePos()); });
+    connect(&m_promptWatch, &QTimer::timeout, this, [this] {
+        if (const QPoint at = MousePos(); at != m_promptFrom) MouseExit(ShowMouse::Move, at);
+    });
 }
 
 TTavSS::~TTavSS() {
@@ -517,6 +519,7 @@ void TTavSS::WatchThroughPrompt(bool on) {
     m_watchingPrompt = on;
     if (on) {
         qApp->installEventFilter(this);
+        m_promptFrom = MousePos();
         m_promptWatch.start(kPromptWatchMs);
     } else {
         qApp->removeEventFilter(this);

@@ -178,5 +178,6 @@ private:
     int m_promptDepth = 0;
     QTimer m_promptWatch;  // the box blocks the show's mouse events: the pointer is asked instead
     bool m_watchingPrompt = false;
+    QPoint m_promptFrom;  // where the pointer stood when the box came: only a movement from there counts
     bool m_heldTimerOn = false, m_heldInputOn = false;
 };

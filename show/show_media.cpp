@@ -6,6 +6,7 @@
 #include "show/show_album.h"
 #include "imglib/TDibImg.h"
 #include "platform/memory_tuning.h"
+#include "platform/quit_signals.h"
 
 namespace {
 
@@ -152,6 +153,8 @@ void ShowMedia::StartSlideMedia() {
         }
         timer.Restore();
     }
+    // A signal that closed a video ends the run: no further clip opens and no music starts.
+    if (platform::ModalEnd::Ending()) return;
 
     ShowMusicPlayer* panel = Panel();
     if (!panel || !av.PlayAudio() || m_view.AudioSource != 'F' || av.AudioTiming() == 'C') return;
@@ -183,6 +186,7 @@ QByteArray ShowMedia::VideoFor(int selector) const {
 }
 
 void ShowMedia::PlayVideo(int selector, bool autoPlay, bool closeAtEnd, bool showControls) {
+    if (platform::ModalEnd::Ending()) return;
     if (!m_core.Media.runVideo) {
         Notice(kNoVideo);
         return;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include "tests/support/child_process.h"
 
 using platform::ConfigPaths;
 using platform::ConfigStore;
@@ -161,6 +164,28 @@ TEST_F(ConfigStoreTest, FileNotReadWholeIsKeptByteForByteBeforeTheFirstSave) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_FALSE(QFile::exists(p.userFile + ".unread-2"));
     }
+}
+
+TEST_F(ConfigStoreTest, ASaveThatFailsOverAFileNotReadWholeKeepsNoCopy) {
+    // Each retry on a full disk would otherwise leave one more copy, eating the room the save needs.
+    const QByteArray old = "{ not json";
+    WriteAll(paths.userFile, old);
+    const std::string got = childproc::InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{32, RLIM_INFINITY};  // room for the copy, not for the new file
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip");
+        ConfigStore s(paths);
+        ::testing::internal::CaptureStderr();
+        const bool saved = s.SetString(kKey, "TavrFile", "a value long enough to pass the limit");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        return std::string(saved ? "saved" : "failed") + "|" + said + "|" + s.LastError().toStdString();
+    });
+    if (got == "skip") GTEST_SKIP() << "no file-size limit here";
+    EXPECT_EQ(got.substr(0, got.find('|')), "failed") << got;
+    EXPECT_NE(got.find("File too large"), std::string::npos) << got;
+    EXPECT_EQ(got.find("kept it as"), std::string::npos) << got;
+    EXPECT_EQ(ReadAll(paths.userFile), old);
+    EXPECT_FALSE(QFile::exists(paths.userFile + ".unread-1"));
 }
 
 TEST_F(ConfigStoreTest, AnEarlierKeptCopyIsNeverOverwritten) {
