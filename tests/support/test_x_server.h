@@ -6,9 +6,15 @@
 #include <cstdlib>
 
 // The test server's display name, made this process's DISPLAY; null when there is no test server.
+// Tests share the server, so a window listed a moment ago may be gone when asked about: that
+// error answers the call with failure instead of ending the test through Xlib's default handler.
 inline const char* UseTestDisplay() {
     const char* display = std::getenv("TAVROSS_TEST_DISPLAY");
     if (display) setenv("DISPLAY", display, 1);
+    static const XErrorHandler fallback = XSetErrorHandler(+[](Display* dpy, XErrorEvent* e) {
+        if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+        return fallback ? fallback(dpy, e) : 0;
+    });
     return display;
 }
 
