@@ -86,11 +86,14 @@ void LeaveOutOwnWindows(ShowMediaFactories& media, platform::Prompt& prompt) {
 
 void SayMissingAlbum(const platform::ConfigStore& store, platform::Prompt& prompt) {
     const KeyReader key(store, kSaverKey);
-    // The user's choice goes before the machine's, as the settings read them.
+    // The settings take the user's album, else the machine's, whichever exists: only when
+    // neither does is the show without one, and the first named is the one reported.
+    std::optional<QString> missing;
     for (const platform::Hive hive : {platform::Hive::CurrentUser, platform::Hive::LocalMachine}) {
         const std::optional<QString> path = key.Text(hive, QStringLiteral("TavrFile"));
         if (!path || path->isEmpty()) continue;
-        if (!OrbImgUt::TImgCtx::FileFound(*path)) prompt.Info(*path + " could not be opened!");
-        return;
+        if (OrbImgUt::TImgCtx::FileFound(*path)) return;
+        if (!missing) missing = path;
     }
+    if (missing) prompt.Info(*missing + " could not be opened!");
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "app/screensaver_app.h"
 #include "core/TAppCore.h"
 #include "core/TSaverSettings.h"
 #include "show/TTavSS.h"
 #include "show/show_media.h"
+#include "tests/support/album_file.h"
 #include "tests/support/fake_music_player.h"
 #include "tests/support/test_core.h"
 
@@ -207,6 +210,7 @@ struct MissingAlbumLine {
     const char* album;  // inside the test's folder; null: no album chosen
     bool write;         // the album file is there (garbage: not a valid album)
     const char* said;   // after the album's path; null: nothing said
+    bool machineAlbum = false;  // the machine's settings name an album that opens
 };
 
 class MissingAlbum : public ::testing::TestWithParam<MissingAlbumLine> {};
@@ -221,6 +225,14 @@ TEST_P(MissingAlbum, IsSaidOnceInsideAnotherWindow) {
         f.write("not an album");
     }
     if (c.album) ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", path));
+    if (c.machineAlbum) {
+        const QString shown = WriteTestAlbum(t.dir.path() + "/Machine.tvb");
+        const QJsonObject value{{"type", "string"}, {"value", shown}};
+        const QJsonObject keys{{kSaverKey, QJsonObject{{"TavrFile", value}}}};
+        QFile f(t.config.Paths().machineFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"keys", keys}}).toJson());
+    }
     platform::RecordingPrompt hostPrompt;
     TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; },
                 {}, [](TTavSS&) {}, {}, {}, &hostPrompt};
@@ -236,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Albums, MissingAlbum, ::testing::Values(
     MissingAlbumLine{"GoneInPreview", "/p 77", "Away.tvb", false, " could not be opened!"},
     MissingAlbumLine{"NotAnAlbumInHost", "--window-id 77", "Bad.tvb", true, " is not a valid Album!"},
     MissingAlbumLine{"NoneChosen", "--window-id 77", nullptr, false, nullptr},
-    MissingAlbumLine{"GoneInFullScreen", "/s", "Away.tvb", false, nullptr}),
+    MissingAlbumLine{"GoneInFullScreen", "/s", "Away.tvb", false, nullptr},
+    MissingAlbumLine{"GoneButTheMachinesShown", "--window-id 77", "Away.tvb", false, nullptr, true}),
     [](const ::testing::TestParamInfo<MissingAlbumLine>& info) { return std::string(info.param.name); });
 
 }  // namespace
