@@ -104,6 +104,9 @@ public:
     unsigned HelpCookie = 0;
     std::function<void(int)> SaverNotify;
     std::function<void(int)> ShowNotify;
+    // Asked before a long piece of work on the GUI thread (a gallery frame, a hanging tick):
+    // true when input that came meanwhile has ended the show, and the piece is not wanted.
+    std::function<bool()> InputEndsShow;
     std::unique_ptr<OrbImgUt::TDibImg> ScreenImg;
     std::unique_ptr<OrbImgUt::TDibImg> GalleryImg;
     TTvrOptsRec TvrOpts;

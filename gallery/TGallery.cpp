@@ -107,6 +107,7 @@ void TGallery::HangingTick() {
         m_hangTimer.stop();
         return;
     }
+    if (m_core->InputEndsShow && m_core->InputEndsShow()) return;
     const int before = HungCount;
     HangPictures(kPicturesPerTick, false, TickBudgetMs);
     // A tick that found nothing decoded yet has nothing new to show.

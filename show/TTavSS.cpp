@@ -89,6 +89,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_prep->SetPriority(1);
 
     m_core->SaverNotify = [this](int code) { OnNotify(code); };
+    m_core->InputEndsShow = [this] { return PointerEndsShow(); };
     m_core->InputOn = true;
 
     m_tick.setTimerType(Qt::CoarseTimer);
@@ -115,6 +116,7 @@ TTavSS::~TTavSS() {
     m_media->Shutdown();
     AnimImg.reset();
     m_core->SaverNotify = nullptr;
+    m_core->InputEndsShow = nullptr;
     if (m_cursorKind >= 0) QGuiApplication::restoreOverrideCursor();
     m_composer.reset();
     m_controls.reset();
@@ -356,7 +358,7 @@ QSize TTavSS::ScreenSize() const {
 }
 
 void TTavSS::Repaint() {
-    if (!isVisible()) return;
+    if (!isVisible() || (m_core->GalleryMode && PointerEndsShow())) return;
     if (NeedsCompose() && !PreparePhotos()) Compose();
     if (m_core->GalleryMode && m_media->Renderer() && m_core->GalleryImg) m_media->RenderGalleryFrame(m_core->TimerOn);
     repaint();
@@ -512,6 +514,23 @@ void TTavSS::HoldForPrompt(bool open) {
     QGuiApplication::restoreOverrideCursor();
     m_core->TimerOn = m_heldTimerOn;
     m_core->InputOn = m_heldInputOn;
+}
+
+// Gallery work comes in pieces of tens of milliseconds, and the pointer's motion events wait
+// behind several of them; asked before each piece, the pointer ends the show at the first.
+// Only a movement seen between two polls counts, as only a movement makes a motion event.
+bool TTavSS::PointerEndsShow() {
+    const bool polled = m_view.Mode == 'S' && !m_inHost && isVisible() && m_core->InputOn && !m_watchingPrompt &&
+                        !QApplication::activeModalWidget();
+    if (!polled) {
+        m_pointerSeen.reset();
+        return !isVisible();
+    }
+    const QPoint at = MousePos();
+    const bool moved = m_pointerSeen && *m_pointerSeen != at;
+    m_pointerSeen = at;
+    if (moved) MouseExit(ShowMouse::Move, at);
+    return !isVisible();
 }
 
 void TTavSS::WatchThroughPrompt(bool on) {

@@ -1,6 +1,7 @@
 // The OpenGL renderer in the show: G enters gallery mode and the window paints the rendered frame;
 // the renderer's start leaves the event loop between its steps.
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -137,4 +138,35 @@ TEST(GalleryInShow, TheShowWarmsTheDriverUpOffTheGuiThread) {
     EXPECT_TRUE(core.GalleryMode);
     EXPECT_EQ(platform::GlDisplayInitialisedBy(), initialiser);
     ASSERT_TRUE(ProcessUntil([&] { return !AllBlack(*core.GalleryImg); }));
+}
+
+// Gallery work holds the pointer's motion events back; before each piece of it the show asks
+// the pointer itself, so a movement ends the show without waiting for its event. A pointer that
+// stays put, or one moving while the show takes no input, ends nothing.
+TEST(GalleryInShow, APointerMovedBeforeGalleryWorkEndsTheShow) {
+    // Placed before the show starts, so that its first paint takes this as where the mouse rests.
+    const QPoint middle(100, 100);
+    const QPoint far = middle + QPoint(60, 0);
+    QCursor::setPos(middle);
+    QCoreApplication::processEvents();
+    ShowOnDemo s(OpenGlGallery());
+    ASSERT_TRUE(s.made);
+    TTavSS& w = *s.w;
+    s.PressG();
+    TAppCore& core = w.Core();
+    if (!core.GlCtx) GTEST_SKIP() << "no OpenGL context: " << core.GlFailure.toStdString();
+    ASSERT_TRUE(ProcessUntil([&] { return !AllBlack(*core.GalleryImg); }));
+    ASSERT_TRUE(core.InputEndsShow);
+    EXPECT_FALSE(core.InputEndsShow());
+    EXPECT_FALSE(core.InputEndsShow()) << "a pointer that stays put ended the show";
+
+    core.InputOn = false;
+    QCursor::setPos(far);
+    EXPECT_FALSE(core.InputEndsShow()) << "a movement ended the show while it took no input";
+    core.InputOn = true;
+    EXPECT_FALSE(core.InputEndsShow()) << "the first poll after input came back ended the show";
+
+    QCursor::setPos(far + QPoint(10, 0));
+    EXPECT_TRUE(core.InputEndsShow());
+    EXPECT_FALSE(w.isVisible());
 }
