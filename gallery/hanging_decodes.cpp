@@ -1,6 +1,5 @@
 #include "gallery/hanging_decodes.h"
 
-#include <QThread>
 #include <QThreadPool>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,10 +56,6 @@ namespace {
 // Niceness of the look-ahead's threads: they still take every processor nothing else wants.
 constexpr int kStandBack = 10;
 
-struct HangingPool : QThreadPool {
-    HangingPool() { setMaxThreadCount(QThread::idealThreadCount()); }
-};
-
 // Once per thread, and for good: giving the priority back would take privileges.
 void StandBack() {
     thread_local bool done = false;
@@ -72,7 +67,8 @@ void StandBack() {
 }  // namespace
 
 QThreadPool& HangingDecodePool() {
-    static HangingPool pool;
+    // As many threads as processors, a pool's default.
+    static QThreadPool pool;
     return pool;
 }
 

@@ -6,9 +6,10 @@
 // read-only from the first system XDG config folder that has the file. Key paths and value
 // names compare without regard to case, as the registry's do. Every change re-reads the file,
 // applies itself and saves atomically under a lock file, so two processes never lose or tear a
-// value; a batch of changes is saved the same way, all of them in one rewrite or none. Members of the file beside its keys are carried through a save. A file that is not read
-// whole (not JSON, or parts not in the store's layout) is copied beside itself as <file>.unread-N
-// before the first save over it, and standard error says so.
+// value; a batch of changes is saved the same way, all of them in one rewrite or none. Members of
+// the file beside its keys are carried through a save. A file that is not read whole (not JSON,
+// or parts not in the store's layout) is copied beside itself as <file>.unread-N before the
+// first save over it, and standard error says so.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>

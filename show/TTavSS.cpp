@@ -96,9 +96,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     connect(&m_tick, &QTimer::timeout, this, [this] { m_seq->OnTimer(); });
     connect(&m_follow, &QTimer::timeout, this, &TTavSS::FollowHost);
     connect(&m_awake, &QTimer::timeout, this, [] { platform::X11KeepDisplayAwake(); });
-    connect(&m_promptWatch, &QTimer::timeout, this, [this] {
-        if (const QPoint at = MousePos(); at != m_promptFrom) MouseExit(ShowMouse::Move, at);
-    });
+    connect(&m_promptWatch, &QTimer::timeout, this, &TTavSS::AskPointer);
 }
 
 TTavSS::~TTavSS() {
@@ -516,20 +514,24 @@ void TTavSS::HoldForPrompt(bool open) {
     m_core->InputOn = m_heldInputOn;
 }
 
-// Gallery work comes in pieces of tens of milliseconds, and the pointer's motion events wait
-// behind several of them; asked before each piece, the pointer ends the show at the first.
-// Only a movement seen between two polls counts, as only a movement makes a motion event.
-bool TTavSS::PointerEndsShow() {
-    const bool polled = m_view.Mode == 'S' && !m_inHost && isVisible() && m_core->InputOn && !m_watchingPrompt &&
-                        !QApplication::activeModalWidget();
-    if (!polled) {
-        m_pointerSeen.reset();
-        return !isVisible();
-    }
+// The pointer asked where its motion events cannot reach the show in time. Only a movement seen
+// between two questions counts, as only a movement makes a motion event.
+void TTavSS::AskPointer() {
     const QPoint at = MousePos();
     const bool moved = m_pointerSeen && *m_pointerSeen != at;
     m_pointerSeen = at;
     if (moved) MouseExit(ShowMouse::Move, at);
+}
+
+// Gallery work comes in pieces of tens of milliseconds, and the pointer's motion events wait
+// behind several of them; asked before each piece, the pointer ends the show at the first.
+bool TTavSS::PointerEndsShow() {
+    // A box over the show has the pointer watched already.
+    if (m_watchingPrompt) return !isVisible();
+    const bool asked = m_view.Mode == 'S' && !m_inHost && isVisible() && m_core->InputOn &&
+                       !QApplication::activeModalWidget();
+    if (asked) AskPointer();
+    else m_pointerSeen.reset();
     return !isVisible();
 }
 
@@ -538,11 +540,13 @@ void TTavSS::WatchThroughPrompt(bool on) {
     m_watchingPrompt = on;
     if (on) {
         qApp->installEventFilter(this);
-        m_promptFrom = MousePos();
+        // Where the pointer stands as the box comes: only a movement from there counts.
+        m_pointerSeen = MousePos();
         m_promptWatch.start(kPromptWatchMs);
     } else {
         qApp->removeEventFilter(this);
         m_promptWatch.stop();
+        m_pointerSeen.reset();
     }
 }
 

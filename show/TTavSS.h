@@ -143,6 +143,7 @@ private:
     // A box straight over the show does not hold the screen: the mouse's travel and the keys
     // that end the show still end it, and the box goes with it.
     void WatchThroughPrompt(bool on);
+    void AskPointer();
     bool PointerEndsShow();
     // The exit rules for one mouse event at pos (window coordinates); closes the show when they say so.
     ExitDecision MouseExit(ShowMouse event, QPoint pos);
@@ -180,7 +181,6 @@ private:
     int m_promptDepth = 0;
     QTimer m_promptWatch;  // the box blocks the show's mouse events: the pointer is asked instead
     bool m_watchingPrompt = false;
-    QPoint m_promptFrom;  // where the pointer stood when the box came: only a movement from there counts
-    std::optional<QPoint> m_pointerSeen;  // at the last poll before gallery work; none while not polled
+    std::optional<QPoint> m_pointerSeen;  // when the pointer was last asked; none while it is not
     bool m_heldTimerOn = false, m_heldInputOn = false;
 };

@@ -383,7 +383,7 @@ protected:
             for (int x = 0; x < 64; ++x) weave.setPixelColor(x, y, (x < 32) == (y < 32) ? QColor(0xC0, 0x90, 0x60) : QColor(0x50, 0x70, 0x90));
         EXPECT_TRUE(weave.save(albumDir + "weave.png"));
         d.surfPatterns[TAlbumOpts::kCeiling] = (albumDir + "weave.png").toUtf8();
-        d.opts[TAlbumOpts::kSurfPattern + TAlbumOpts::kCeiling] = 1;
+        d.opts[size_t(TAlbumOpts::kSurfPattern) + TAlbumOpts::kCeiling] = 1;
         d.opts[TAlbumOpts::kDoorChoice] = 1;
         d.opts[TAlbumOpts::kFrameChoice] = 1;
         d.opts[TAlbumOpts::kShowFrames] = 1;
