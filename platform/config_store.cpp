@@ -1,13 +1,18 @@
 #include "platform/config_store.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -24,7 +29,7 @@ namespace {
 
 constexpr const char* kFolder = "Orbanel";
 constexpr const char* kFileName = "registry.json";
-constexpr int kLockWaitMs = 10000;
+constexpr int kLockRetryMs = 10;
 
 // Keys are stored with the spelling they were created with; lookups ignore case, as the
 // registry's do. Repeated or outer backslashes are not part of a key's name.
@@ -39,23 +44,37 @@ QString FindName(const QJsonObject& obj, const QString& name) {
     return {};
 }
 
+// The pause between two tries for the lock. On the application's thread the event loop keeps
+// turning, so the window that saves stays painted and its timers run; user input waits until the
+// save is over, so nothing the user does can start another save meanwhile.
+void PauseBeforeRetry(int ms) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        // A loop that cannot run (the application is quitting) falls back to sleeping.
+        if (loop.exec(QEventLoop::ExcludeUserInputEvents) >= 0) return;
+    }
+    QThread::msleep(ms);
+}
+
 // An advisory lock on a file beside the settings. The kernel drops it when its holder dies, so a
 // writer killed half-way never leaves the others locked out.
 class WriterLock {
 public:
-    explicit WriterLock(const QString& path) {
+    WriterLock(const QString& path, std::chrono::milliseconds bound) {
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             m_error = errno;
             return;
         }
-        for (int waited = 0;; waited += 10) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            if (waited >= kLockWaitMs) break;
-            QThread::msleep(10);
+        const QDeadlineTimer deadline(bound);
+        for (;;) {
+            m_error = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+            if (m_error != EWOULDBLOCK && m_error != EINTR) return;
+            if (deadline.hasExpired()) return;
+            PauseBeforeRetry(int(std::min<qint64>(kLockRetryMs, deadline.remainingTime())));
         }
-        m_error = errno;
     }
     ~WriterLock() {
         if (m_fd >= 0) ::close(m_fd);
@@ -381,7 +400,7 @@ bool ConfigStore::Commit(const ConfigBatch& batch) {
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!MakeFolder(folder, m_lastError)) return false;
-    WriterLock lock(path + QStringLiteral(".lock"));
+    WriterLock lock(path + QStringLiteral(".lock"), m_lockWait);
     if (lock.Contended()) {
         m_lastError = QStringLiteral("settings file %1 is locked by another process").arg(path);
         return false;

@@ -10,8 +10,12 @@
 // the file beside its keys are carried through a save. A file that is not read whole (not JSON,
 // or parts not in the store's layout) is copied beside itself as <file>.unread-N before the
 // first save over it, and standard error says so.
+//
+// A save waits for another writer's lock for a while; on the application's thread that wait keeps
+// the event loop turning (user input held back), so windows stay painted and timers run.
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -94,10 +98,15 @@ public:
     // writer held the lock for the whole wait.
     const QString& LastError() const { return m_lastError; }
 
+    // How long a save waits for another writer's lock before it gives up (ten seconds unless set);
+    // zero tries once.
+    void SetLockWait(std::chrono::milliseconds bound) { m_lockWait = bound; }
+
 private:
     QString FileOf(Hive hive) const;
 
     ConfigPaths m_paths;
+    std::chrono::milliseconds m_lockWait{10000};
     mutable QString m_lastError;
 };
 

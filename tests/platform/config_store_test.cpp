@@ -326,9 +326,11 @@ TEST_F(ConfigStoreTest, ConcurrentWritersLoseNothing) {
             EXPECT_EQ(store.QueryDword(Hive::CurrentUser, kKey, QStringLiteral("w%1_%2").arg(w).arg(i)), uint32_t(i));
 }
 
-// Only a writer that holds the lock for the whole wait (about 10 s) is reported as one.
+// Only a writer that holds the lock for the whole wait is reported as one; here the wait is a
+// single try, so the lock is held throughout without any test of time.
 TEST_F(ConfigStoreTest, ALockHeldThroughTheWaitIsReportedAsAnotherWriter) {
     ASSERT_TRUE(store.SetString(kKey, "TavrFile", "a"));
+    store.SetLockWait(std::chrono::milliseconds(0));
     const QByteArray before = ReadAll(paths.userFile);
     // A second open file of the lock conflicts with the store's own, as another process's would.
     const int fd = ::open(QFile::encodeName(paths.userFile + ".lock").constData(), O_RDWR | O_CLOEXEC);
