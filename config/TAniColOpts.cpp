@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/TAppCore.h"
+#include "config/one_save.h"
 #include "core/option_records.h"
-#include "platform/config_store.h"
 #include "platform/prompt.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObDrop.h"
@@ -158,6 +158,8 @@ void TAniColOpts::FillColorSets() {
 void TAniColOpts::ShowRate() { RateValue->SetText(QString::number(RateSlider->value())); }
 
 void TAniColOpts::Save() {
+    const OneSave once(m_saving);
+    if (once.AlreadyUnderWay()) return;
     platform::Prompt& prompt = m_core->Prompts();
     for (size_t i = 0; i < 3; ++i) {
         const std::optional<int> v = ShiftFields[i]->Value();
@@ -188,24 +190,24 @@ void TAniColOpts::Save() {
     changed = changed || m_working.steps != now.steps || m_working.method != now.method ||
               m_working.cycle != now.cycle;
 
-    TAnClOptsRec& rec = m_core->AnClOpts;
+    TAnClOptsRec rec = m_core->AnClOpts;
     const int rate = RateSlider->value();
     if (rate != rec.ShiftRate()) {
         rec.SetShiftRate(rate);
         changed = true;
     }
     if (changed) {
-        ToCore(m_working);
-        m_core->ColorState.CurStep = 1;
         rec.SetSteps(m_working.steps);
         for (int i = 0; i < 3; ++i) rec.SetShift(i, m_working.shifts[size_t(i)]);
         rec.SetMethod(m_working.method);
         rec.SetCycleType(m_working.cycle);
-
-        platform::ConfigStore& store = m_core->Config();
-        const QString key = QStringLiteral("software\\Orbanel\\") + m_core->AppName;
-        if (!store.CreateKey(key) || !store.SetBinary(key, QStringLiteral("AnClOpts"), rec.ToBytes()))
-            prompt.Exclamation(QStringLiteral("The color animation options could not be saved: %1").arg(store.LastError()));
+        // Nothing outside the dialog changes until the record is stored.
+        if (!StoreCoreRecord(*m_core, QStringLiteral("AnClOpts"), rec.ToBytes(),
+                             QStringLiteral("The color animation options")))
+            return;
+        m_core->AnClOpts = rec;
+        ToCore(m_working);
+        m_core->ColorState.CurStep = 1;
         m_saved = true;
     }
     End(kDialogAccept);

@@ -1,7 +1,8 @@
 #pragma once
 // "Animate Colors Options": edits the colour-animation options of the core and stores them as
 // "AnClOpts" under the core's own key on Save. Until Save stores them, the core's colour-animation
-// state is given back as it was when the dialog opened.
+// state is given back as it was when the dialog opened. A Save that cannot store them changes
+// nothing outside the dialog, says why and leaves the dialog open.
 #include <array>
 #include <cstdint>
 #include <vector>

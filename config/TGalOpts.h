@@ -3,7 +3,8 @@
 // (ceiling, walls and floor, picture frames, doors and borders). Save stores the record as
 // "GalOpts" under the core's own key every time, and changes the album in memory only where a
 // value differs, setting the album's Modified flag so that its caller writes the companion file.
-// Until Save nothing outside the dialog changes, except the core's texture caches.
+// Until Save nothing outside the dialog changes, except the core's texture caches; a Save that
+// cannot store the record changes nothing outside the dialog, says why and leaves the dialog open.
 #include <QColor>
 #include <QString>
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "config/sub_dialog.h"
+#include "core/option_records.h"
 
 class ObButton;
 class ObDrop;
@@ -154,7 +156,8 @@ private:
     void ShowOwnSurface(int i, bool pattern);
     // The file of a surface pattern or of the album's background as a path here.
     QString LocalPath(const QByteArray& stored) const;
-    void SaveRecord();
+    // The core's record with the controls' values laid over it.
+    TGalOptsRec RecordFromControls() const;
     void SaveAlbum();
 
     OrbImgUt::FileDialogs& m_files;

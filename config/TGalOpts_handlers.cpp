@@ -1,6 +1,7 @@
 #include <QFileInfo>
 
 #include "config/TGalOpts.h"
+#include "config/one_save.h"
 #include "config/spin_img_box.h"
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
@@ -8,8 +9,6 @@
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "imglib/file_dialogs.h"
-#include "platform/config_store.h"
-#include "platform/prompt.h"
 #include "widgets/ObDrop.h"
 #include "widgets/ObEditNo.h"
 #include "widgets/ObImgBox.h"
@@ -217,13 +216,18 @@ void TGalOpts::StepBorder(int d) {
 }
 
 void TGalOpts::Save() {
-    SaveRecord();
+    const OneSave once(m_saving);
+    if (once.AlreadyUnderWay()) return;
+    const TGalOptsRec rec = RecordFromControls();
+    // Nothing outside the dialog changes until the record is stored.
+    if (!StoreCoreRecord(*Core, QStringLiteral("GalOpts"), rec.ToBytes(), QStringLiteral("The gallery options"))) return;
+    Core->GalOpts = rec;
     SaveAlbum();
     End(kDialogAccept);
 }
 
-void TGalOpts::SaveRecord() {
-    TGalOptsRec& rec = Core->GalOpts;
+TGalOptsRec TGalOpts::RecordFromControls() const {
+    TGalOptsRec rec = Core->GalOpts;
     const char engine = OpenGL->isChecked() ? 'O' : '9';
     rec.SetEngine(engine);
     const int fov = FieldOfView->Key();
@@ -255,12 +259,7 @@ void TGalOpts::SaveRecord() {
     rec.SetViewFromCenter(ViewFromCenter->isChecked());
     rec.SetSoundEffects(SoundEffects->isChecked());
     rec.SetVersion(Core->VerNo);
-
-    platform::ConfigStore& store = Core->Config();
-    const QString key = QStringLiteral("software\\Orbanel\\") + Core->AppName;
-    if (!store.CreateKey(key) || !store.SetBinary(key, QStringLiteral("GalOpts"), rec.ToBytes()))
-        Core->Prompts().Exclamation(
-            QStringLiteral("The gallery options could not be saved: %1").arg(store.LastError()));
+    return rec;
 }
 
 void TGalOpts::SaveAlbum() {

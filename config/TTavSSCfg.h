@@ -175,4 +175,5 @@ private:
     QImage m_canvas;
     int m_exitCode = 0;
     bool m_writePending = false;
+    bool m_saving = false;  // see OneSave
 };

@@ -1,6 +1,7 @@
 // The configuration window's handlers: the option groups, background, play directory, album,
 // the other dialogs, Save and Cancel.
 #include "config/TTavSSCfg.h"
+#include "config/one_save.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -182,6 +183,8 @@ void TTavSSCfg::SelectAlbum() {
 }
 
 void TTavSSCfg::Save() {
+    const OneSave once(m_saving);
+    if (once.AlreadyUnderWay()) return;
     TSaverSettings& s = *Settings;
     const Controls& c = m_ctl;
 

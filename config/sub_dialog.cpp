@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include "core/TAppCore.h"
+#include "platform/config_store.h"
+#include "platform/prompt.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObLook.h"
 
@@ -10,6 +13,13 @@ SubDialog::SubDialog(QWidget* parent) : QDialog(parent) {}
 void SubDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Background);
+}
+
+bool SubDialog::StoreCoreRecord(TAppCore& core, const QString& name, const QByteArray& bytes, const QString& what) {
+    platform::ConfigStore& store = core.Config();
+    if (store.SetBinary(QStringLiteral("software\\Orbanel\\") + core.AppName, name, bytes)) return true;
+    core.Prompts().Exclamation(QStringLiteral("%1 could not be saved: %2").arg(what, store.LastError()));
+    return false;
 }
 
 QFont ObStdFontStyled(bool bold, bool underline) {

@@ -7,6 +7,8 @@
 #include <QString>
 
 class ObButton;
+class QByteArray;
+class TAppCore;
 
 // What Execute returns: accept (Save, Select) or cancel. The window's close box gives neither.
 constexpr int kDialogAccept = 1;
@@ -28,6 +30,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Stores a record of the dialog's options as `name` under the core's own key. When it cannot
+    // be stored the user is told why (`what` names the options) and false comes back: the dialog
+    // then stays open with its changes, so Save can be tried again or the changes cancelled.
+    bool StoreCoreRecord(TAppCore& core, const QString& name, const QByteArray& bytes, const QString& what);
+    // Set while a Save is under way (see OneSave).
+    bool m_saving = false;
 };
 
 // ObStdFont made bold and, when asked, underlined.

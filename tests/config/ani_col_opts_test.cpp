@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "config/TAniColOpts.h"
+#include "tests/support/settings_faults.h"
 #include "tests/support/test_core.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObDrop.h"
@@ -120,19 +121,84 @@ TEST_F(AniColOptsTest, EditedValuesReachTheRecordAndTheState) {
     EXPECT_EQ(s.CycleType, 1);
 }
 
-TEST_F(AniColOptsTest, AFailedWriteIsReported) {
+class AniColOptsFailedSave : public AniColOptsTest, public ::testing::WithParamInterface<AfterFailure> {};
+
+// A Save that cannot store the options says why and leaves the dialog open with what was entered,
+// with nothing outside it changed: Save then stores them once the settings can be written, and
+// Cancel leaves everything as it was.
+TEST_P(AniColOptsFailedSave, KeepsTheDialogOpenWithItsChanges) {
     TAppCore& core = Core();
-    ASSERT_TRUE(QDir().mkpath(t.config.Paths().userFile));  // a folder where the settings file goes
-    {
-        TAniColOpts dlg(&core);
-        dlg.RateSlider->setValue(5);
-        dlg.Save();
-        EXPECT_EQ(dlg.result(), kDialogAccept);
-    }
+    const QByteArray record = core.AnClOpts.ToBytes();
+    SettingsFileBlocked blocked(t.config.Paths().userFile);
+    ASSERT_TRUE(blocked.Blocked());
+    QWidget owner;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TAniColOpts*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->RateSlider->setValue(5);
+        dlg->ShiftFields[0]->setText("9");
+        dlg->SaveButton->click();
+        EXPECT_EQ(QApplication::activeModalWidget(), dlg) << "the dialog closed";
+        EXPECT_EQ(dlg->RateSlider->value(), 5);
+        EXPECT_EQ(dlg->ShiftFields[0]->text(), "9");
+        EXPECT_EQ(core.AnClOpts.ToBytes(), record);
+        EXPECT_EQ(core.ColorState.CurStep, 7);
+
+        blocked.Lift();
+        (GetParam() == AfterFailure::SaveAgain ? dlg->SaveButton : dlg->CancelButton)->click();
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "the dialog did not end";
+            dlg->Cancel();
+        }
+    });
+    RunAniColOpts(&owner, core);
+
     ASSERT_EQ(t.prompt.calls.size(), 1u);
     EXPECT_EQ(t.prompt.calls[0].kind, platform::RecordingPrompt::Kind::Exclamation);
-    EXPECT_TRUE(t.prompt.calls[0].text.startsWith("The color animation options could not be saved"));
-    EXPECT_EQ(core.AnClOpts.ShiftRate(), 5);
+    const QString said = t.prompt.calls[0].text;
+    EXPECT_TRUE(said.startsWith("The color animation options could not be saved: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains(t.config.Paths().userFile)) << said.toStdString();
+    if (GetParam() == AfterFailure::Cancel) {
+        EXPECT_FALSE(Written());
+        EXPECT_EQ(core.AnClOpts.ToBytes(), record);
+        EXPECT_EQ(core.ColorState.CurStep, 7);
+        return;
+    }
+    const TAnClOptsRec out = WrittenRecord();
+    EXPECT_EQ(out.ShiftRate(), 5);
+    EXPECT_EQ(out.Shift(0), 9);
+    EXPECT_EQ(core.AnClOpts.ToBytes(), out.ToBytes());
+    EXPECT_EQ(core.ColorState.Shifts[0], 9);
+    EXPECT_EQ(core.ColorState.CurStep, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Then, AniColOptsFailedSave, ::testing::Values(AfterFailure::SaveAgain, AfterFailure::Cancel),
+                         [](const ::testing::TestParamInfo<AfterFailure>& i) { return std::string(NameOf(i.param)); });
+
+// While another writer holds the settings lock, the dialog keeps being painted and the test's
+// timer keeps running; a second Save meanwhile does nothing, and the first stores the options
+// once the lock is released.
+TEST_F(AniColOptsTest, WaitingForTheLockKeepsTheDialogPaintedAndSavesOnce) {
+    TAppCore& core = Core();
+    t.config.SetLockWait(std::chrono::minutes(1));  // far more than the test needs: only a guard
+    HeldSettingsLock lock(t.config.Paths().userFile);
+    ASSERT_TRUE(lock.Held());
+    QWidget owner;
+    LockedSaveSeen seen;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TAniColOpts*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->RateSlider->setValue(5);
+        seen = SaveWhileLocked(*dlg, *dlg->SaveButton, lock);
+        if (dlg->isVisible()) dlg->Cancel();
+    });
+    RunAniColOpts(&owner, core);
+    EXPECT_GT(seen.paints, 0);
+    EXPECT_GT(seen.ticks, 0);
+    EXPECT_TRUE(seen.releasedDuringWait);
+    EXPECT_TRUE(seen.secondSaveReturned);
+    EXPECT_TRUE(seen.openAfterSecondSave);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(WrittenRecord().ShiftRate(), 5);
 }
 
 TEST_F(AniColOptsTest, SaveWithoutChangeWritesNothing) {

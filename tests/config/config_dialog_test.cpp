@@ -22,6 +22,7 @@
 #include "imglib/file_dialogs.h"
 #include "tests/support/album_file.h"
 #include "tests/support/child_process.h"
+#include "tests/support/settings_faults.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "widgets/ObButton.h"
@@ -260,6 +261,26 @@ TEST_F(ConfigDialogTest, AFailedWriteIsReportedAndTheDialogStaysOpenToRetry) {
     f.write(good);
     f.close();
     C().save->click();
+    EXPECT_EQ(dialog->ExitCode(), 1);
+    EXPECT_EQ(Stored("TavSSCfg", 28).left(4), QByteArray("\2\0\0\0", 4));
+}
+
+// While another writer holds the settings lock the window keeps being painted; a second Save
+// meanwhile neither saves nor ends the window, and the first goes through once the lock is released.
+TEST_F(ConfigDialogTest, WaitingForTheLockKeepsTheWindowPaintedAndSavesOnce) {
+    Make();
+    dialog->show();
+    t.config.SetLockWait(std::chrono::minutes(1));  // far more than the test needs: only a guard
+    HeldSettingsLock lock(t.config.Paths().userFile);
+    ASSERT_TRUE(lock.Held());
+    C().exploreGalleries->click();
+    const LockedSaveSeen seen = SaveWhileLocked(*dialog, *C().save, lock);
+    EXPECT_GT(seen.paints, 0);
+    EXPECT_GT(seen.ticks, 0);
+    EXPECT_TRUE(seen.releasedDuringWait);
+    EXPECT_TRUE(seen.secondSaveReturned);
+    EXPECT_TRUE(seen.openAfterSecondSave);
+    EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(dialog->ExitCode(), 1);
     EXPECT_EQ(Stored("TavSSCfg", 28).left(4), QByteArray("\2\0\0\0", 4));
 }

@@ -11,6 +11,7 @@
 #include "core/TAlbum.h"
 #include "imglib/TDibImg.h"
 #include "imglib/file_dialogs.h"
+#include "tests/support/settings_faults.h"
 #include "tests/support/test_core.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObDrop.h"
@@ -263,20 +264,85 @@ TEST_F(GalOptsTest, UnchangedTextureAndEmptySecondsKeepTheStoredValues) {
     EXPECT_EQ(out.ViewSecs(), 9);
 }
 
-TEST_F(GalOptsTest, AFailedWriteIsReportedAndTheDialogStillCloses) {
-    ASSERT_TRUE(QDir().mkpath(t.config.Paths().userFile));  // a folder where the settings file goes
-    {
-        auto dlg = Open();
+class GalOptsFailedSave : public GalOptsTest, public ::testing::WithParamInterface<AfterFailure> {};
+
+// A Save that cannot store the record says why and leaves the dialog open with its choices, the
+// core's record and the album untouched: Save then stores the record and changes the album once
+// the settings can be written, and Cancel leaves both as they were.
+TEST_P(GalOptsFailedSave, KeepsTheDialogOpenWithItsChanges) {
+    const QByteArray record = core->GalOpts.ToBytes();
+    const QByteArray opts = album->Opts.ToBytes();
+    SettingsFileBlocked blocked(t.config.Paths().userFile);
+    ASSERT_TRUE(blocked.Blocked());
+    QWidget owner;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TGalOpts*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->DirectX->click();
         dlg->ShowBorders->click();
-        dlg->Save();
-        EXPECT_EQ(dlg->result(), kDialogAccept);
-    }
+        dlg->SaveButton->click();
+        EXPECT_EQ(QApplication::activeModalWidget(), dlg) << "the dialog closed";
+        EXPECT_TRUE(dlg->DirectX->isChecked());
+        EXPECT_TRUE(dlg->ShowBorders->isChecked());
+        EXPECT_EQ(core->GalOpts.ToBytes(), record);
+        EXPECT_EQ(album->Opts.ToBytes(), opts);
+        EXPECT_FALSE(album->Modified);
+
+        blocked.Lift();
+        (GetParam() == AfterFailure::SaveAgain ? dlg->SaveButton : dlg->CancelButton)->click();
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "the dialog did not end";
+            dlg->Cancel();
+        }
+    });
+    RunGalOpts(&owner, *core, *album, files);
+
     ASSERT_EQ(t.prompt.calls.size(), 1u);
     EXPECT_EQ(t.prompt.calls[0].kind, platform::RecordingPrompt::Kind::Exclamation);
-    EXPECT_TRUE(t.prompt.calls[0].text.startsWith("The gallery options could not be saved"));
-    // The album's changes stay in memory for the companion file.
+    const QString said = t.prompt.calls[0].text;
+    EXPECT_TRUE(said.startsWith("The gallery options could not be saved: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains(t.config.Paths().userFile)) << said.toStdString();
+    if (GetParam() == AfterFailure::Cancel) {
+        EXPECT_FALSE(Written());
+        EXPECT_EQ(core->GalOpts.ToBytes(), record);
+        EXPECT_EQ(album->Opts.ToBytes(), opts);
+        EXPECT_FALSE(album->Modified);
+        return;
+    }
+    TGalOptsRec out;
+    ASSERT_TRUE(Written() && out.Assign(*Written()));
+    EXPECT_EQ(out.Engine(), '9');
+    EXPECT_EQ(core->GalOpts.ToBytes(), out.ToBytes());
     EXPECT_TRUE(album->Opts.ShowBorders());
     EXPECT_TRUE(album->Modified);
+}
+INSTANTIATE_TEST_SUITE_P(Then, GalOptsFailedSave, ::testing::Values(AfterFailure::SaveAgain, AfterFailure::Cancel),
+                         [](const ::testing::TestParamInfo<AfterFailure>& i) { return std::string(NameOf(i.param)); });
+
+// While another writer holds the settings lock the dialog keeps being painted; a second Save
+// meanwhile does nothing, and the first goes through once the lock is released.
+TEST_F(GalOptsTest, WaitingForTheLockKeepsTheDialogPaintedAndSavesOnce) {
+    t.config.SetLockWait(std::chrono::minutes(1));  // far more than the test needs: only a guard
+    HeldSettingsLock lock(t.config.Paths().userFile);
+    ASSERT_TRUE(lock.Held());
+    QWidget owner;
+    LockedSaveSeen seen;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TGalOpts*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->ShowBorders->click();
+        seen = SaveWhileLocked(*dlg, *dlg->SaveButton, lock);
+        if (dlg->isVisible()) dlg->Cancel();
+    });
+    RunGalOpts(&owner, *core, *album, files);
+    EXPECT_GT(seen.paints, 0);
+    EXPECT_GT(seen.ticks, 0);
+    EXPECT_TRUE(seen.releasedDuringWait);
+    EXPECT_TRUE(seen.secondSaveReturned);
+    EXPECT_TRUE(seen.openAfterSecondSave);
+    EXPECT_TRUE(t.prompt.calls.empty());
+    EXPECT_TRUE(Written());
+    EXPECT_TRUE(album->Opts.ShowBorders());
 }
 
 TEST_F(GalOptsTest, CancelWritesNothing) {
