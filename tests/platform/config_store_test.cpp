@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/settings_faults.h"
 
 using platform::ConfigPaths;
 using platform::ConfigStore;
@@ -332,12 +332,10 @@ TEST_F(ConfigStoreTest, ALockHeldThroughTheWaitIsReportedAsAnotherWriter) {
     ASSERT_TRUE(store.SetString(kKey, "TavrFile", "a"));
     store.SetLockWait(std::chrono::milliseconds(0));
     const QByteArray before = ReadAll(paths.userFile);
-    // A second open file of the lock conflicts with the store's own, as another process's would.
-    const int fd = ::open(QFile::encodeName(paths.userFile + ".lock").constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    HeldSettingsLock lock(paths.userFile);
+    ASSERT_TRUE(lock.Held());
     EXPECT_FALSE(store.SetString(kKey, "TavrFile", "b"));
-    ::close(fd);
+    lock.Release();
     EXPECT_EQ(store.LastError(), "settings file " + paths.userFile + " is locked by another process");
     EXPECT_EQ(ReadAll(paths.userFile), before);
     EXPECT_TRUE(store.SetString(kKey, "TavrFile", "b")) << store.LastError().toStdString();
