@@ -132,26 +132,18 @@ TEST_P(AniColOptsFailedSave, KeepsTheDialogOpenWithItsChanges) {
     SettingsFileBlocked blocked(t.config.Paths().userFile);
     ASSERT_TRUE(blocked.Blocked());
     QWidget owner;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<TAniColOpts*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        dlg->RateSlider->setValue(5);
-        dlg->ShiftFields[0]->setText("9");
-        dlg->SaveButton->click();
-        EXPECT_EQ(QApplication::activeModalWidget(), dlg) << "the dialog closed";
-        EXPECT_EQ(dlg->RateSlider->value(), 5);
-        EXPECT_EQ(dlg->ShiftFields[0]->text(), "9");
-        EXPECT_EQ(core.AnClOpts.ToBytes(), record);
-        EXPECT_EQ(core.ColorState.CurStep, 7);
-
-        blocked.Lift();
-        (GetParam() == AfterFailure::SaveAgain ? dlg->SaveButton : dlg->CancelButton)->click();
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "the dialog did not end";
-            dlg->Cancel();
-        }
-    });
-    RunAniColOpts(&owner, core);
+    FailSaveThen<TAniColOpts>(
+        blocked, GetParam(), [&] { RunAniColOpts(&owner, core); },
+        [](TAniColOpts& dlg) {
+            dlg.RateSlider->setValue(5);
+            dlg.ShiftFields[0]->setText("9");
+        },
+        [&](TAniColOpts& dlg) {
+            EXPECT_EQ(dlg.RateSlider->value(), 5);
+            EXPECT_EQ(dlg.ShiftFields[0]->text(), "9");
+            EXPECT_EQ(core.AnClOpts.ToBytes(), record);
+            EXPECT_EQ(core.ColorState.CurStep, 7);
+        });
 
     ASSERT_EQ(t.prompt.calls.size(), 1u);
     EXPECT_EQ(t.prompt.calls[0].kind, platform::RecordingPrompt::Kind::Exclamation);
@@ -183,20 +175,9 @@ TEST_F(AniColOptsTest, WaitingForTheLockKeepsTheDialogPaintedAndSavesOnce) {
     HeldSettingsLock lock(t.config.Paths().userFile);
     ASSERT_TRUE(lock.Held());
     QWidget owner;
-    LockedSaveSeen seen;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<TAniColOpts*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        dlg->RateSlider->setValue(5);
-        seen = SaveWhileLocked(*dlg, *dlg->SaveButton, lock);
-        if (dlg->isVisible()) dlg->Cancel();
-    });
-    RunAniColOpts(&owner, core);
-    EXPECT_GT(seen.paints, 0);
-    EXPECT_GT(seen.ticks, 0);
-    EXPECT_TRUE(seen.releasedDuringWait);
-    EXPECT_TRUE(seen.secondSaveReturned);
-    EXPECT_TRUE(seen.openAfterSecondSave);
+    const LockedSaveSeen seen = SaveModalWhileLocked<TAniColOpts>(
+        lock, [&] { RunAniColOpts(&owner, core); }, [](TAniColOpts& dlg) { dlg.RateSlider->setValue(5); });
+    ExpectPaintedWhileWaitingAndSavedOnce(seen);
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
     EXPECT_EQ(WrittenRecord().ShiftRate(), 5);
 }

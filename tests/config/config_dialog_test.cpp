@@ -274,12 +274,7 @@ TEST_F(ConfigDialogTest, WaitingForTheLockKeepsTheWindowPaintedAndSavesOnce) {
     HeldSettingsLock lock(t.config.Paths().userFile);
     ASSERT_TRUE(lock.Held());
     C().exploreGalleries->click();
-    const LockedSaveSeen seen = SaveWhileLocked(*dialog, *C().save, lock);
-    EXPECT_GT(seen.paints, 0);
-    EXPECT_GT(seen.ticks, 0);
-    EXPECT_TRUE(seen.releasedDuringWait);
-    EXPECT_TRUE(seen.secondSaveReturned);
-    EXPECT_TRUE(seen.openAfterSecondSave);
+    ExpectPaintedWhileWaitingAndSavedOnce(SaveWhileLocked(*dialog, *C().save, lock));
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(dialog->ExitCode(), 1);
     EXPECT_EQ(Stored("TavSSCfg", 28).left(4), QByteArray("\2\0\0\0", 4));

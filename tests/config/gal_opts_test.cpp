@@ -275,27 +275,19 @@ TEST_P(GalOptsFailedSave, KeepsTheDialogOpenWithItsChanges) {
     SettingsFileBlocked blocked(t.config.Paths().userFile);
     ASSERT_TRUE(blocked.Blocked());
     QWidget owner;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<TGalOpts*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        dlg->DirectX->click();
-        dlg->ShowBorders->click();
-        dlg->SaveButton->click();
-        EXPECT_EQ(QApplication::activeModalWidget(), dlg) << "the dialog closed";
-        EXPECT_TRUE(dlg->DirectX->isChecked());
-        EXPECT_TRUE(dlg->ShowBorders->isChecked());
-        EXPECT_EQ(core->GalOpts.ToBytes(), record);
-        EXPECT_EQ(album->Opts.ToBytes(), opts);
-        EXPECT_FALSE(album->Modified);
-
-        blocked.Lift();
-        (GetParam() == AfterFailure::SaveAgain ? dlg->SaveButton : dlg->CancelButton)->click();
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "the dialog did not end";
-            dlg->Cancel();
-        }
-    });
-    RunGalOpts(&owner, *core, *album, files);
+    FailSaveThen<TGalOpts>(
+        blocked, GetParam(), [&] { RunGalOpts(&owner, *core, *album, files); },
+        [](TGalOpts& dlg) {
+            dlg.DirectX->click();
+            dlg.ShowBorders->click();
+        },
+        [&](TGalOpts& dlg) {
+            EXPECT_TRUE(dlg.DirectX->isChecked());
+            EXPECT_TRUE(dlg.ShowBorders->isChecked());
+            EXPECT_EQ(core->GalOpts.ToBytes(), record);
+            EXPECT_EQ(album->Opts.ToBytes(), opts);
+            EXPECT_FALSE(album->Modified);
+        });
 
     ASSERT_EQ(t.prompt.calls.size(), 1u);
     EXPECT_EQ(t.prompt.calls[0].kind, platform::RecordingPrompt::Kind::Exclamation);
@@ -326,20 +318,9 @@ TEST_F(GalOptsTest, WaitingForTheLockKeepsTheDialogPaintedAndSavesOnce) {
     HeldSettingsLock lock(t.config.Paths().userFile);
     ASSERT_TRUE(lock.Held());
     QWidget owner;
-    LockedSaveSeen seen;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<TGalOpts*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        dlg->ShowBorders->click();
-        seen = SaveWhileLocked(*dlg, *dlg->SaveButton, lock);
-        if (dlg->isVisible()) dlg->Cancel();
-    });
-    RunGalOpts(&owner, *core, *album, files);
-    EXPECT_GT(seen.paints, 0);
-    EXPECT_GT(seen.ticks, 0);
-    EXPECT_TRUE(seen.releasedDuringWait);
-    EXPECT_TRUE(seen.secondSaveReturned);
-    EXPECT_TRUE(seen.openAfterSecondSave);
+    const LockedSaveSeen seen = SaveModalWhileLocked<TGalOpts>(
+        lock, [&] { RunGalOpts(&owner, *core, *album, files); }, [](TGalOpts& dlg) { dlg.ShowBorders->click(); });
+    ExpectPaintedWhileWaitingAndSavedOnce(seen);
     EXPECT_TRUE(t.prompt.calls.empty());
     EXPECT_TRUE(Written());
     EXPECT_TRUE(album->Opts.ShowBorders());

@@ -83,3 +83,11 @@ LockedSaveSeen SaveWhileLocked(QWidget& window, QAbstractButton& save, HeldSetti
     lock.Release();
     return seen;
 }
+
+void ExpectPaintedWhileWaitingAndSavedOnce(const LockedSaveSeen& seen) {
+    EXPECT_GT(seen.paints, 0);
+    EXPECT_GT(seen.ticks, 0);
+    EXPECT_TRUE(seen.releasedDuringWait);
+    EXPECT_TRUE(seen.secondSaveReturned);
+    EXPECT_TRUE(seen.openAfterSecondSave);
+}
