@@ -158,7 +158,7 @@ void TAniColOpts::FillColorSets() {
 void TAniColOpts::ShowRate() { RateValue->SetText(QString::number(RateSlider->value())); }
 
 void TAniColOpts::Save() {
-    const OneSave once(m_saving);
+    const OneSave once(m_saving, m_core->Config());
     if (once.AlreadyUnderWay()) return;
     platform::Prompt& prompt = m_core->Prompts();
     for (size_t i = 0; i < 3; ++i) {

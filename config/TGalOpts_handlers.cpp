@@ -216,7 +216,7 @@ void TGalOpts::StepBorder(int d) {
 }
 
 void TGalOpts::Save() {
-    const OneSave once(m_saving);
+    const OneSave once(m_saving, Core->Config());
     if (once.AlreadyUnderWay()) return;
     const TGalOptsRec rec = RecordFromControls();
     // Nothing outside the dialog changes until the record is stored.

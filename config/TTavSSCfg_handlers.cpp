@@ -183,7 +183,7 @@ void TTavSSCfg::SelectAlbum() {
 }
 
 void TTavSSCfg::Save() {
-    const OneSave once(m_saving);
+    const OneSave once(m_saving, Core->Config());
     if (once.AlreadyUnderWay()) return;
     TSaverSettings& s = *Settings;
     const Controls& c = m_ctl;

@@ -1,11 +1,20 @@
 #pragma once
-// While a Save waits for the settings lock the event loop keeps turning, so the Save button can be
-// reached again; a Save asked for while one is under way is ignored.
+// One Save of a configuration window at a time. While it waits for the settings lock the event
+// loop keeps turning, so the window stays painted and its Save button can be reached again; a
+// Save asked for while one is under way is ignored.
+#include "platform/config_store.h"
+
 class OneSave {
 public:
-    explicit OneSave(bool& busy) : m_busy(busy), m_first(!busy) { busy = true; }
+    OneSave(bool& busy, platform::ConfigStore& store)
+        : m_busy(busy), m_store(store), m_first(!busy), m_wasPainted(store.WaitPainted()) {
+        busy = true;
+        if (m_first) store.SetWaitPainted(true);
+    }
     ~OneSave() {
-        if (m_first) m_busy = false;
+        if (!m_first) return;
+        m_busy = false;
+        m_store.SetWaitPainted(m_wasPainted);
     }
     OneSave(const OneSave&) = delete;
     OneSave& operator=(const OneSave&) = delete;
@@ -15,5 +24,7 @@ public:
 
 private:
     bool& m_busy;
+    platform::ConfigStore& m_store;
     bool m_first;
+    bool m_wasPainted;
 };

@@ -44,12 +44,12 @@ QString FindName(const QJsonObject& obj, const QString& name) {
     return {};
 }
 
-// The pause between two tries for the lock. On the application's thread the event loop keeps
-// turning, so the window that saves stays painted and its timers run; user input waits until the
-// save is over, so nothing the user does can start another save meanwhile.
-void PauseBeforeRetry(int ms) {
+// The pause between two tries for the lock. Asked to, on the application's thread, the event loop
+// keeps turning, so the window that saves stays painted and its timers run; user input waits until
+// the save is over, so nothing the user does can start another save meanwhile.
+void PauseBeforeRetry(int ms, bool turnEvents) {
     const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
+    if (turnEvents && app && QThread::currentThread() == app->thread()) {
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         // A loop that cannot run (the application is quitting) falls back to sleeping.
@@ -62,7 +62,7 @@ void PauseBeforeRetry(int ms) {
 // writer killed half-way never leaves the others locked out.
 class WriterLock {
 public:
-    WriterLock(const QString& path, std::chrono::milliseconds bound) {
+    WriterLock(const QString& path, std::chrono::milliseconds bound, bool turnEvents) {
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             m_error = errno;
@@ -73,7 +73,7 @@ public:
             m_error = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
             if (m_error != EWOULDBLOCK && m_error != EINTR) return;
             if (deadline.hasExpired()) return;
-            PauseBeforeRetry(int(std::min<qint64>(kLockRetryMs, deadline.remainingTime())));
+            PauseBeforeRetry(int(std::min<qint64>(kLockRetryMs, deadline.remainingTime())), turnEvents);
         }
     }
     ~WriterLock() {
@@ -400,7 +400,7 @@ bool ConfigStore::Commit(const ConfigBatch& batch) {
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!MakeFolder(folder, m_lastError)) return false;
-    WriterLock lock(path + QStringLiteral(".lock"), m_lockWait);
+    WriterLock lock(path + QStringLiteral(".lock"), m_lockWait, m_waitPainted);
     if (lock.Contended()) {
         m_lastError = QStringLiteral("settings file %1 is locked by another process").arg(path);
         return false;

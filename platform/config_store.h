@@ -11,8 +11,8 @@
 // or parts not in the store's layout) is copied beside itself as <file>.unread-N before the
 // first save over it, and standard error says so.
 //
-// A save waits for another writer's lock for a while; on the application's thread that wait keeps
-// the event loop turning (user input held back), so windows stay painted and timers run.
+// A save waits for another writer's lock for a while. A window that asks for it (see
+// SetWaitPainted) keeps its event loop turning during that wait, user input held back.
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -101,12 +101,18 @@ public:
     // How long a save waits for another writer's lock before it gives up (ten seconds unless set);
     // zero tries once.
     void SetLockWait(std::chrono::milliseconds bound) { m_lockWait = bound; }
+    // While on, a save on the application's thread that waits for the lock keeps the event loop
+    // turning (user input held back), so the window saving stays painted. Off, the wait sleeps:
+    // only a caller whose timers may run in the middle of its save turns it on.
+    void SetWaitPainted(bool on) { m_waitPainted = on; }
+    bool WaitPainted() const { return m_waitPainted; }
 
 private:
     QString FileOf(Hive hive) const;
 
     ConfigPaths m_paths;
     std::chrono::milliseconds m_lockWait{10000};
+    bool m_waitPainted = false;
     mutable QString m_lastError;
 };
 

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QCoreApplication>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -339,6 +341,31 @@ TEST_F(ConfigStoreTest, ALockHeldThroughTheWaitIsReportedAsAnotherWriter) {
     EXPECT_EQ(store.LastError(), "settings file " + paths.userFile + " is locked by another process");
     EXPECT_EQ(ReadAll(paths.userFile), before);
     EXPECT_TRUE(store.SetString(kKey, "TavrFile", "b")) << store.LastError().toStdString();
+}
+
+// Only a caller that asks for it has its timers run in the middle of its save: elsewhere (the
+// show's own saves) a timer firing inside a save could re-enter what called it.
+TEST_F(ConfigStoreTest, OnlyAPaintedWaitTurnsTheEventLoop) {
+    ASSERT_TRUE(store.SetString(kKey, "TavrFile", "a"));
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "painted" : "sleeping");
+        HeldSettingsLock lock(paths.userFile);
+        ASSERT_TRUE(lock.Held());
+        bool ran = false;
+        // The timer lets the lock go, so a turning loop ends the wait with the save made.
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            lock.Release();
+        });
+        store.SetWaitPainted(painted);
+        store.SetLockWait(painted ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(100));
+        const bool saved = store.SetString(kKey, "TavrFile", painted ? "b" : "c");
+        EXPECT_EQ(ran, painted);
+        EXPECT_EQ(saved, painted) << store.LastError().toStdString();
+        // The sleeping case's timer runs now, outside the save.
+        QCoreApplication::processEvents();
+    }
+    store.SetWaitPainted(false);
 }
 
 TEST_F(ConfigStoreTest, SaveKilledHalfWayLeavesPreviousFileWhole) {
