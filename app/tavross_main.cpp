@@ -5,6 +5,7 @@
 
 #include "app/config_window.h"
 #include "app/screensaver_app.h"
+#include "core/decode_pool.h"
 #include "gallery/TGalDX9.h"
 #include "gallery/TGalOGL.h"
 #include "imglib/qt_file_dialogs.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     platform::KeepLargeImageBlocks();
     QApplication app(argc, argv);
+    // Its pools end before the QApplication does.
+    WorkerThreads workers;
     // Read after Qt has taken its own options ("-display :1") out of argv: they are not the switch.
     const QString args = JoinArguments(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TavroSS"));

@@ -23,6 +23,7 @@
 #include <jpeglib.h>
 
 #include "core/TAlbum.h"
+#include "core/decode_pool.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "show/photo_preparation.h"
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::KeepLargeImageBlocks();  // as the program does
     QApplication app(argc, argv);
+    WorkerThreads workers;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

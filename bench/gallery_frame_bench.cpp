@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/decode_pool.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "tools/lib/album_writer.h"
@@ -165,6 +166,7 @@ BENCHMARK(BM_GalleryFramePut)
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    WorkerThreads workers;
     QTemporaryDir dir;
     g_empty = WriteEmptyAlbum(dir);
     QString why;

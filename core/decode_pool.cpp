@@ -1,21 +1,47 @@
 #include "core/decode_pool.h"
 
 #include <QThread>
+#include <QThreadPool>
+#include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 
 #include "core/TAlbumPage.h"
 
 namespace {
 
-struct SharedPool : QThreadPool {
-    // At least a page's nine photos at once: on eight processors a ninth decode waiting for a free
-    // thread would double the page's time, where the scheduler shares nine among eight.
-    SharedPool() { setMaxThreadCount(std::max(kPageSlots, QThread::idealThreadCount())); }
-};
+std::atomic<WorkerThreads*> g_owner{nullptr};
+
+WorkerThreads& Owner() {
+    WorkerThreads* owner = g_owner.load();
+    if (!owner) qFatal("tavross: a decode was asked for with no WorkerThreads to run it");
+    return *owner;
+}
 
 }  // namespace
 
-QThreadPool& SharedDecodePool() {
-    static SharedPool pool;
-    return pool;
+// At least a page's nine photos at once: on eight processors a ninth decode waiting for a free
+// thread would double the page's time, where the scheduler shares nine among eight.
+WorkerThreads::WorkerThreads()
+    : m_pages(std::max(kPageSlots, QThread::idealThreadCount())),
+      m_lookAhead(0, OrbImgUt::WorkerPool::Priority::StandBack) {
+    WorkerThreads* none = nullptr;
+    if (!g_owner.compare_exchange_strong(none, this)) qFatal("tavross: a second WorkerThreads");
 }
+
+WorkerThreads::~WorkerThreads() {
+    // Both at once: neither pool's jobs wait for the other's to notice.
+    m_lookAhead.TellToStop();
+    m_pages.TellToStop();
+    m_lookAhead.Stop();
+    m_pages.Stop();
+    if (QThreadPool* global = QThreadPool::globalInstance()) {
+        global->clear();
+        global->waitForDone();
+    }
+    g_owner = nullptr;
+}
+
+OrbImgUt::WorkerPool& SharedDecodePool() { return Owner().Pages(); }
+
+OrbImgUt::WorkerPool& LookAheadPool() { return Owner().LookAhead(); }

@@ -1,7 +1,33 @@
 #pragma once
-// The one pool of worker threads that decodes photos for the show's pages, the page decoded
-// ahead, the photo window and the gallery's pictures: the same few workers, and so the same few
-// heaps, which keep the bitmaps one use frees for the next.
-#include <QThreadPool>
+// The program's decode threads, in two pools with one owner. The pages' pool decodes what the
+// show composes next and waits for: a page's nine photos at once, at the process's priority. The
+// look-ahead pool decodes the gallery's pictures ahead of the hanging and makes their textures'
+// pixels, one thread per processor, standing back behind the GUI thread (and behind the pages'
+// pool, when both have work). So up to twice as many decode threads as processors may run, but
+// the look-ahead only ever takes what the show leaves.
+#include "imglib/worker_pool.h"
 
-QThreadPool& SharedDecodePool();
+class WorkerThreads {
+public:
+    // The pools of the program from here on: made after the QApplication, ended before it. One
+    // at a time; the program ends with a message at a second.
+    WorkerThreads();
+    // Stops both pools (every job told to stop, then waited for), then drops what waits in Qt's
+    // global pool and waits for what runs there, so that no worker outlives the QApplication
+    // or reaches Qt's global objects once the program has begun to end.
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    OrbImgUt::WorkerPool& Pages() { return m_pages; }
+    OrbImgUt::WorkerPool& LookAhead() { return m_lookAhead; }
+
+private:
+    OrbImgUt::WorkerPool m_pages;
+    OrbImgUt::WorkerPool m_lookAhead;
+};
+
+// The pools of the living WorkerThreads; without one the program ends with a message, as no job
+// may run on threads that nobody stops.
+OrbImgUt::WorkerPool& SharedDecodePool();
+OrbImgUt::WorkerPool& LookAheadPool();

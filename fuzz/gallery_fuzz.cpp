@@ -19,6 +19,7 @@
 #include <cstdlib>
 
 #include "core/TAlbum.h"
+#include "core/decode_pool.h"
 #include "gallery/TGallery.h"
 #include "gallery/mesh_textures.h"
 #include "platform/removable_media.h"
@@ -70,6 +71,7 @@ struct Setup {
     char name[8] = "gallery";
     char* argv[1] = {name};
     QApplication app{argc, argv};
+    WorkerThreads workers;
     TestCore t;
     TAppCore* core = nullptr;
     QString albumPath, companionPath;

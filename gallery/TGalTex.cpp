@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
+#include "imglib/worker_pool.h"
 
 using OrbImgUt::TDibImg;
 
@@ -47,12 +49,14 @@ void Halftone(TDibImg& dst, int x, int y, int w, int h, const TDibImg& src) {
 }
 
 // Level 0 is top; each smaller level averages the one above it. False when a level's bitmap
-// cannot be made, after the levels before it.
+// cannot be made, after the levels before it, or when the job making them has been stopped.
 bool HalftoneChain(TDibImg& top, int levels, const std::function<void(int, TDibImg&)>& each) {
+    if (OrbImgUt::JobStopped()) return false;
     each(0, top);
     TDibImg chain[2];
     const TDibImg* larger = &top;
     for (int i = 1; i < levels; ++i) {
+        if (OrbImgUt::JobStopped()) return false;
         TDibImg& level = chain[i % 2];
         const int w = LevelSide(top.Width(), i), h = LevelSide(top.Height(), i);
         if (!level.CreateDib(w, h, 0, 0)) return false;
@@ -82,7 +86,7 @@ int GlLevelCount(int width, int height, int quality) {
 
 std::shared_ptr<const TexPixels> MakePhotoPixels(const TDibImg& photo, int side, int quality,
                                                  int levels(const TexFit&, int quality),
-                                                 const std::function<void(const TDibImg&, TexPixels::Level&)>& pack) {
+                                                 const std::function<void(const TDibImg&, TexPixels::Level&)>& pack) try {
     auto out = std::make_shared<TexPixels>();
     out->photoW = photo.Width();
     out->photoH = photo.Height();
@@ -96,8 +100,11 @@ std::shared_ptr<const TexPixels> MakePhotoPixels(const TDibImg& photo, int side,
         pack(level, l);
     });
     // A level missing would leave the texture incomplete: no texture rather than a wrong one.
-    if (!made || int(out->levels.size()) != count) return nullptr;
+    if (!made || int(out->levels.size()) != count || OrbImgUt::JobStopped()) return nullptr;
     return out;
+} catch (const std::bad_alloc&) {
+    // Often on a worker thread, where the exception would end the program.
+    return nullptr;
 }
 
 std::shared_ptr<const TexPixels> MakeGlPhotoPixels(const TDibImg& photo, int side, int quality, bool bgra) {

@@ -273,9 +273,10 @@ private:
     void SetStartView();
     bool ResyncToFirstPicture();
     void PlacePicture(int t);
-    // The decodes ahead of hanging: started anew from the photo cursor, kept to `wanted` photos
-    // ahead, and the cursor's photograph taken from the front (decoded here when the album
-    // changed under the look-ahead).
+    // The decodes ahead of hanging: started anew from the photo cursor (and again once the photo
+    // texture's side or the quality is no longer what they were queued for), kept to `wanted`
+    // photos ahead, and the cursor's photograph taken from the front (decoded here when the album
+    // changed under the look-ahead, never waited for).
     void RestartDecodes();
     void PlanDecodes(int wanted);
     // A slot whose photograph a hung or queued picture shows, turned alike, is queued as its
@@ -285,6 +286,8 @@ private:
     // failed when its file cannot be found).
     void AddDecode(HangingDecodes& into, int page, int slot, const TAlbumPage& from) const;
     DecodedPhoto TakeDecoded();
+    // The cursor's photograph decoded on this thread; with twins, by a hung picture that shows it.
+    DecodedPhoto DecodeHere(bool twins);
 
     // The tour's own (gallery_tour.cpp, gallery_stops.cpp).
     uint32_t TourViewTime() const;
@@ -318,6 +321,7 @@ private:
     std::unique_ptr<TAlbumPage> m_aheadPage;  // the page the look-ahead cursor stands on
     int m_aheadPageNo = 1, m_aheadSlot = -1;
     bool m_aheadEnded = false;
+    int m_aheadSide = 0, m_aheadQuality = 0;  // what the queued pixels are made for
 
     gallery::Axes m_axes;
     gallery::Mat4 m_projection = gallery::Identity();

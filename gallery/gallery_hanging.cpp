@@ -63,6 +63,8 @@ int TGallery::PhotoTextureSide() const {
 
 void TGallery::RestartDecodes() {
     m_decodes->Clear();
+    m_aheadSide = PhotoTextureSide();
+    m_aheadQuality = m_core->GalOpts.Quality();
     if (!m_aheadPage) m_aheadPage = std::make_unique<TAlbumPage>(m_core, ' ');
     TAlbumPage::CopyPage(*m_aheadPage, *m_page, TAlbumPage::Bitmaps::Leave);
     m_aheadPageNo = CursorPage;
@@ -95,7 +97,10 @@ void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
 }
 
 void TGallery::PlanDecodes(int wanted) {
-    if (!m_aheadPage) RestartDecodes();
+    // Pixels queued for a side or quality that no longer holds would each be made again on the
+    // GUI thread as they come to the front.
+    if (!m_aheadPage || m_aheadSide != PhotoTextureSide() || m_aheadQuality != m_core->GalOpts.Quality())
+        RestartDecodes();
     // A tick's worth ahead: more would only take processors from the frames being drawn.
     wanted = std::min(wanted, kDecodesAhead);
     while (!m_aheadEnded && int(m_decodes->Size()) < wanted) {
@@ -107,15 +112,27 @@ void TGallery::PlanDecodes(int wanted) {
     }
 }
 
+DecodedPhoto TGallery::DecodeHere(bool twins) {
+    HangingDecodes here(HangingDecodes::Where::ThisThread);
+    const QByteArray& name = m_page->Attr[size_t(CursorSlot)][kAttrPhoto];
+    const char rotation = m_page->Slots[size_t(CursorSlot)].Rotation();
+    if (twins && !name.isEmpty() && HungTwinOf(name, rotation)) here.AddTwin(CursorPage, CursorSlot, name, rotation);
+    else AddDecode(here, CursorPage, CursorSlot, *m_page);
+    here.FrontReady(true);
+    return here.TakeFront();
+}
+
 DecodedPhoto TGallery::TakeDecoded() {
     const QByteArray& name = m_page->Attr[size_t(CursorSlot)][kAttrPhoto];
+    DecodedPhoto photo;
     if (m_decodes->Empty() || m_decodes->FrontPage() != CursorPage || m_decodes->FrontSlot() != CursorSlot) {
         // The album changed under the look-ahead: this photograph here, the rest ahead anew.
-        m_decodes->Clear();
-        QueueDecode(CursorPage, CursorSlot, *m_page);
+        RestartDecodes();
+        photo = DecodeHere(true);
+    } else {
+        m_decodes->FrontReady(true);
+        photo = m_decodes->TakeFront();
     }
-    m_decodes->FrontReady(true);
-    DecodedPhoto photo = m_decodes->TakeFront();
     if (photo.path != name) {
         photo.img.reset();
         photo.pixels.reset();
@@ -124,14 +141,9 @@ DecodedPhoto TGallery::TakeDecoded() {
     // Pixels made for a texture side or quality that no longer holds are of no use.
     const bool stale = photo.pixels && (photo.pixels->fit.side != PhotoTextureSide() ||
                                         photo.pixels->quality != m_core->GalOpts.Quality());
-    if (stale || (photo.twin && !HungTwinOf(name, rotation))) {
-        // Or the picture it was to hang by did not hang after all: decoded here, this once, and
-        // the look-ahead left as it stands.
-        HangingDecodes here;
-        AddDecode(here, CursorPage, CursorSlot, *m_page);
-        here.FrontReady(true);
-        photo = here.TakeFront();
-    }
+    // Or the picture it was to hang by did not hang after all: decoded here, this once, and the
+    // look-ahead left as it stands.
+    if (stale || (photo.twin && !HungTwinOf(name, rotation))) photo = DecodeHere(false);
     return photo;
 }
 

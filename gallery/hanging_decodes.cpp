@@ -1,15 +1,13 @@
 #include "gallery/hanging_decodes.h"
 
-#include <QThreadPool>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include "core/TAlbum.h"
+#include "core/decode_pool.h"
 #include "imglib/TDibImg.h"
 
 struct HangingDecodes::Entry {
@@ -26,55 +24,73 @@ struct HangingDecodes::Entry {
     std::shared_ptr<const TexPixels> pixels;
     std::atomic<int> state{kQueued};
     std::atomic<bool> dropped{false};
-    std::mutex mutex;
-    std::condition_variable done;
+
+    // A fresh entry for the same photograph, with a stop flag of its own.
+    std::shared_ptr<Entry> Again() const {
+        auto e = std::make_shared<Entry>();
+        e->page = page;
+        e->slot = slot;
+        e->path = path;
+        e->load = load;
+        e->load.job.stop = &e->dropped;
+        e->rotation = rotation;
+        e->found = found;
+        e->maker = maker;
+        return e;
+    }
 
     // Runs the decode unless someone else has begun it; true when this call ran it.
     bool Run() {
         int expected = kQueued;
         if (!state.compare_exchange_strong(expected, kRunning)) return false;
-        if (found && !dropped) {
-            std::unique_ptr<OrbImgUt::TDibImg> out;
-            if (TAlbum::DecodePhoto(load, rotation, out)) img = std::move(out);
+        try {
+            if (found && !Stopped()) {
+                std::unique_ptr<OrbImgUt::TDibImg> out;
+                if (TAlbum::DecodePhoto(load, rotation, out)) img = std::move(out);
+            }
+            if (img && maker && !Stopped()) {
+                pixels = maker(*img);
+                // Failing, the maker leaves the photograph for the GUI thread to try again.
+                if (pixels) img.reset();
+            }
+        } catch (const std::bad_alloc&) {
+            // Out of memory on a worker: the photograph as if unreadable, not the end of the program.
+            pixels.reset();
+            img.reset();
         }
-        if (img && maker && !dropped) {
-            pixels = maker(*img);
-            // Failing, the maker leaves the photograph for the GUI thread to try again.
-            if (pixels) img.reset();
-        }
-        {
-            std::lock_guard lock(mutex);
-            state = kDone;
-        }
-        done.notify_all();
+        state = kDone;
         return true;
+    }
+
+    bool Stopped() const { return dropped || OrbImgUt::JobStopped(); }
+};
+
+// How many of a queue's jobs are on the pool.
+struct HangingDecodes::InFlight {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int jobs = 0;
+
+    void Begin() {
+        std::lock_guard lock(mutex);
+        ++jobs;
+    }
+    void End() {
+        std::lock_guard lock(mutex);
+        if (--jobs == 0) idle.notify_all();
+    }
+    void WaitForNone() {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return jobs == 0; });
     }
 };
 
-namespace {
+HangingDecodes::HangingDecodes(Where where) : m_where(where), m_inFlight(std::make_shared<InFlight>()) {}
 
-// Niceness of the look-ahead's threads: they still take every processor nothing else wants.
-constexpr int kStandBack = 10;
-
-// Once per thread, and for good: giving the priority back would take privileges.
-void StandBack() {
-    thread_local bool done = false;
-    if (done) return;
-    done = true;
-    setpriority(PRIO_PROCESS, id_t(gettid()), kStandBack);
+HangingDecodes::~HangingDecodes() {
+    Clear();
+    m_inFlight->WaitForNone();
 }
-
-}  // namespace
-
-QThreadPool& HangingDecodePool() {
-    // As many threads as processors, a pool's default.
-    static QThreadPool pool;
-    return pool;
-}
-
-HangingDecodes::HangingDecodes() = default;
-
-HangingDecodes::~HangingDecodes() { Clear(); }
 
 void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load,
                          char rotation, TexPixelsMaker maker) {
@@ -87,11 +103,13 @@ void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbIm
         e->state = Entry::kDone;
         return;
     }
+    if (m_where == Where::ThisThread) return;
     // The worker holds the entry, so a decode dropped half way has somewhere to finish.
-    HangingDecodePool().start([e] {
-        StandBack();
+    m_inFlight->Begin();
+    LookAheadPool().Start([e, inFlight = m_inFlight] {
         e->Run();
-    });
+        inFlight->End();
+    }, &e->dropped);
 }
 
 void HangingDecodes::AddTwin(int page, int slot, const QByteArray& path, char rotation) {
@@ -123,12 +141,14 @@ void HangingDecodes::Clear() {
 
 bool HangingDecodes::FrontReady(bool wait) {
     if (m_queue.empty()) return false;
-    Entry& e = *m_queue.front();
-    if (e.state == Entry::kDone) return true;
+    std::shared_ptr<Entry>& front = m_queue.front();
+    if (front->state == Entry::kDone) return true;
     if (!wait) return false;
-    if (e.Run()) return true;
-    std::unique_lock lock(e.mutex);
-    e.done.wait(lock, [&e] { return e.state == Entry::kDone; });
+    if (front->Run() || front->state == Entry::kDone) return true;
+    // Under way on a worker that stands back: done here rather than waited for.
+    front->dropped = true;
+    front = front->Again();
+    front->Run();
     return true;
 }
 

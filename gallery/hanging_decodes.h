@@ -1,21 +1,15 @@
 #pragma once
-// The photographs a gallery is about to hang, decoded on the shared decode pool ahead of the
-// hanging, in the order they will hang, and there made into their textures' pixels when the
-// engine gives a maker. The hanging takes them from the front once ready, so the GUI thread only
-// places pictures and uploads pixels, and never waits for a decode (unless it asks to).
+// The photographs a gallery is about to hang, decoded on the look-ahead pool (LookAheadPool) ahead
+// of the hanging, in the order they will hang, and there made into their textures' pixels when
+// the engine gives a maker. The hanging takes them from the front once ready, so the GUI thread
+// only places pictures and uploads pixels. It never waits for a look-ahead thread, which stands
+// back: a photograph it must have now it decodes itself.
 #include <QByteArray>
 #include <deque>
 #include <memory>
 
 #include "gallery/texture_fit.h"
 #include "imglib/TImgCtx.h"
-
-class QThreadPool;
-
-// The threads the look-ahead decodes run on: their own, which give way to the GUI thread and the
-// driver's drawing threads, so that a loaded machine slows the hanging rather than the show's
-// answer to input.
-QThreadPool& HangingDecodePool();
 
 // A photograph of the queue, as the hanging takes it.
 struct DecodedPhoto {
@@ -32,8 +26,12 @@ class HangingDecodes {
 public:
     using Photo = DecodedPhoto;
 
-    HangingDecodes();
-    // Drops what is queued; decodes under way give up at their next read.
+    // ThisThread: nothing goes to the pool; FrontReady(true) decodes here.
+    enum class Where { Pool, ThisThread };
+
+    explicit HangingDecodes(Where where = Where::Pool);
+    // Drops what is queued, tells the decodes under way to stop (at their next read, row band or
+    // level) and waits for them: nothing of this queue's outlives it.
     ~HangingDecodes();
     HangingDecodes(const HangingDecodes&) = delete;
     HangingDecodes& operator=(const HangingDecodes&) = delete;
@@ -49,8 +47,9 @@ public:
     void Clear();
     bool Empty() const { return m_queue.empty(); }
     size_t Size() const { return m_queue.size(); }
-    // The front's decode (and making) has finished. With wait, it finishes first: done here when
-    // no worker has begun it yet, else waited for.
+    // The front's decode (and making) has finished. With wait, it finishes first, here: when a
+    // worker has begun it, that worker is told to stop and the front is done again on this thread
+    // rather than waited for, as the worker stands back.
     bool FrontReady(bool wait);
     int FrontPage() const;
     int FrontSlot() const;
@@ -59,7 +58,11 @@ public:
 
 private:
     struct Entry;
+    struct InFlight;
     // A new entry for the slot at the back of the queue.
     std::shared_ptr<Entry> Push(int page, int slot, const QByteArray& path, char rotation);
     std::deque<std::shared_ptr<Entry>> m_queue;
+    Where m_where;
+    // The queue's jobs on the pool, which the destructor waits for.
+    std::shared_ptr<InFlight> m_inFlight;
 };

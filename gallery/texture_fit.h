@@ -31,7 +31,8 @@ inline int LevelSide(int side, int level) { return side >> level > 0 ? side >> l
 
 // The photo's levels as 24-bit bitmaps: level 0 the photo fitted into fit (halftone, into the
 // rectangle at the bottom left), each next level the halftone of the one before at half its
-// size; false when a bitmap cannot be made. each(i, level) sees them in order.
+// size; false when a bitmap cannot be made or the pool job making them is stopped. each(i, level)
+// sees them in order.
 bool HalftoneLevels(const OrbImgUt::TDibImg& photo, const TexFit& fit, int levels,
                     const std::function<void(int, OrbImgUt::TDibImg&)>& each);
 
@@ -52,7 +53,8 @@ struct TexPixels {
 using TexPixelsMaker = std::function<std::shared_ptr<const TexPixels>(const OrbImgUt::TDibImg&)>;
 
 // A photo texture's pixels of the side: the engine's number of levels for the fit, each level
-// (HalftoneLevels) packed into the engine's rows by pack. Null when a level cannot be made.
+// (HalftoneLevels) packed into the engine's rows by pack. Null when a level cannot be made, when
+// memory runs out (pack may throw std::bad_alloc) or when the pool job making them is stopped.
 std::shared_ptr<const TexPixels> MakePhotoPixels(
     const OrbImgUt::TDibImg& photo, int side, int quality, int levels(const TexFit&, int quality),
     const std::function<void(const OrbImgUt::TDibImg&, TexPixels::Level&)>& pack);

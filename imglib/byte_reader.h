@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "imglib/worker_pool.h"
+
 namespace OrbImgUt {
 
 class ByteReader {
@@ -31,9 +33,9 @@ public:
     // True once any read or seek asked for bytes past the end.
     bool Short() const { return m_short; }
     // Once *flag turns true the input ends where it is: a load whose result nobody wants any more
-    // stops at its next read. Null: never.
+    // stops at its next read. Null: never. A load on a worker pool's job also stops with the job.
     void StopWhen(const std::atomic<bool>* flag) { m_stop = flag; }
-    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    bool Stopped() const { return (m_stop && m_stop->load(std::memory_order_relaxed)) || JobStopped(); }
 
     // Positions at pos; past the end it stops at the end, sets Short() and returns false.
     bool Seek(uint64_t pos);

@@ -2,16 +2,15 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "imglib/pixel_rows.h"
+#include "imglib/worker_pool.h"
 
 namespace OrbImgUt {
 namespace {
@@ -311,29 +310,9 @@ struct RowBand {
     uint8_t* DestRow(int64_t j) const { return dst.Row(flipY ? rowHi - 1 - j : rowLo + j); }
 };
 
-// Splits big jobs into bands of rows over Qt's thread pool, as Qt's own smooth scaling does. A band
-// that finds no idle thread runs on the calling thread, so nothing ever waits for a busy pool.
-template <typename Fn>
-void RunBands(const Fn& run, int64_t rows, int64_t work) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    int bands = 1;
-    if (work >= (int64_t{1} << 22) && !pool->contains(QThread::currentThread()))
-        bands = int(std::clamp<int64_t>(rows / 16, 1, std::min(pool->maxThreadCount(), 16)));
-    if (bands == 1) {
-        run(0, rows);
-        return;
-    }
-    QSemaphore done;
-    const auto bounds = [&](int b) { return rows * b / bands; };
-    for (int b = 1; b < bands; ++b) {
-        const auto task = [&, b] {
-            run(bounds(b), bounds(b + 1));
-            done.release();
-        };
-        if (!pool->tryStart(task)) task();
-    }
-    run(0, bounds(1));
-    done.acquire(bands - 1);
+// Splits big jobs into bands of rows, as Qt's own smooth scaling does (RunRowBands).
+void RunBands(const std::function<void(int64_t, int64_t)>& run, int64_t rows, int64_t work) {
+    RunRowBands(run, rows, work >= (int64_t{1} << 22));
 }
 
 // Scales the job's source out of src onto the part of its destination inside cx x cy of dst.

@@ -1,7 +1,7 @@
 #include "show/photo_preparation.h"
 
-#include <QThread>
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "core/TAlbum.h"
@@ -25,8 +25,7 @@ struct PhotoPreparation::Batch {
 
 PhotoPreparation::PhotoPreparation(int threads) {
     if (threads > 0) {
-        m_ownPool = std::make_unique<QThreadPool>();
-        m_ownPool->setMaxThreadCount(threads);
+        m_ownPool = std::make_unique<OrbImgUt::WorkerPool>(threads);
         m_pool = m_ownPool.get();
     } else {
         m_pool = &SharedDecodePool();
@@ -59,17 +58,23 @@ void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
             std::lock_guard lock(m_mutex);
             ++m_running;
         }
-        m_pool->start([this, batch, i] {
+        m_pool->Start([this, batch, i] {
             const Job& job = batch->jobs[i];
             Result& result = batch->results[i];
             result.slot = job.slot;
-            if (!batch->dropped) result.ok = TAlbum::DecodePhoto(job.load, job.rotation, result.img);
+            try {
+                if (!OrbImgUt::JobStopped()) result.ok = TAlbum::DecodePhoto(job.load, job.rotation, result.img);
+            } catch (const std::bad_alloc&) {
+                // Out of memory on a worker: the photo as if unreadable, not the end of the program.
+                result.ok = false;
+                result.img.reset();
+            }
             // The destructor waits for this worker, so the object outlives the call.
             if (--batch->left == 0)
                 QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);
             std::lock_guard lock(m_mutex);
             if (--m_running == 0) m_idle.notify_all();
-        }, m_priority);
+        }, &batch->dropped, m_priority);
     }
 }
 

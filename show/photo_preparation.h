@@ -5,7 +5,6 @@
 // the GUI thread, and only those of the latest Start: a later Start, or Cancel, drops whatever
 // an earlier one still decodes.
 #include <QObject>
-#include <QThreadPool>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "imglib/TImgCtx.h"
+#include "imglib/worker_pool.h"
 
 class TAlbum;
 class TAlbumPage;
@@ -50,8 +50,8 @@ private:
     struct Batch;
     void Finish(const std::shared_ptr<Batch>& batch);
 
-    std::unique_ptr<QThreadPool> m_ownPool;
-    QThreadPool* m_pool = nullptr;
+    std::unique_ptr<OrbImgUt::WorkerPool> m_ownPool;
+    OrbImgUt::WorkerPool* m_pool = nullptr;
     std::shared_ptr<Batch> m_batch;
     int m_priority = 0;
     // This object's decodes on the pool: the destructor waits for them alone.

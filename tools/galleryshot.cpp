@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "core/decode_pool.h"
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "tools/lib/gallery_shot.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    WorkerThreads workers;
     GalleryShotOptions options;
     while (args.size() > 2 && args.first().startsWith("--")) {
         const QString name = args.takeFirst(), value = args.takeFirst();

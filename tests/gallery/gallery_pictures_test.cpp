@@ -1,7 +1,6 @@
 // Picture objects and hanging: sizes, frame and caption geometry, the hanging ticks and albums
 // whose photographs are missing.
 #include <QFile>
-#include <QThreadPool>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "core/decode_pool.h"
 #include "gallery/gallery_pictures.h"
 #include "gallery/TGalTex.h"
 #include "gallery/hanging_decodes.h"
@@ -45,15 +45,15 @@ using Hanging = GalleryFixture;
 class PoolGate {
 public:
     PoolGate() {
-        QThreadPool& pool = HangingDecodePool();
-        for (int i = 0; i < pool.maxThreadCount(); ++i) pool.start([f = m_future] { f.wait(); });
+        OrbImgUt::WorkerPool& pool = LookAheadPool();
+        for (int i = 0; i < pool.MaxThreads(); ++i) pool.Start([f = m_future] { f.wait(); });
     }
     ~PoolGate() { Open(); }
     void Open() {
         if (m_open) return;
         m_open = true;
         m_gate.set_value();
-        HangingDecodePool().waitForDone();
+        LookAheadPool().WaitForDone();
     }
 
 private:
@@ -214,11 +214,11 @@ TEST_F(Hanging, SixPerTickThenAllHungThenTheTimerStops) {
     Script({1});  // DirSign +1
     auto g = Started(TGallery::kCorridor, 24);
     g->TickBudgetMs = 0;  // six a tick however slow the machine
-    HangingDecodePool().waitForDone();
+    LookAheadPool().WaitForDone();
     g->RenderFrame(false);
     ASSERT_TRUE(g->HangingTimerActive());
     for (int tick = 1; tick <= 4; ++tick) {
-        HangingDecodePool().waitForDone();
+        LookAheadPool().WaitForDone();
         g->HangingTick();
         EXPECT_EQ(g->HungCount, 6 * tick);
         EXPECT_FALSE(g->AllHung);
@@ -262,7 +262,7 @@ TEST_F(Hanging, ATickNeverWaitsForADecode) {
     EXPECT_EQ(g->HungCount, 6);
     EXPECT_EQ(repaints, 1);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(g->Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
-    HangingDecodePool().waitForDone();
+    LookAheadPool().WaitForDone();
     g->HangingTick();
     EXPECT_EQ(g->HungCount, 12);
     EXPECT_EQ(g->Pictures[11]->PhotoPath, "p11.png");
@@ -302,6 +302,7 @@ protected:
         if (photo.pixels) {
             ++fromPixels;
             EXPECT_EQ(photo.pixels->fit.side, PhotoTextureSide());
+            EXPECT_EQ(photo.pixels->quality, m_core->GalOpts.Quality());
             EXPECT_EQ(int(photo.pixels->levels.size()), GlLevelCount(photo.pixels->fit.width,
                                                                      photo.pixels->fit.height, 6));
         }
@@ -320,7 +321,7 @@ private:
 // The hanging hands the GUI thread each photograph as its texture's pixels, fitted, converted
 // and with every level, made on the hanging decodes' threads: while they are held nothing is made
 // at all, and once they run, no picture is made from a decoded photograph on the GUI thread.
-// Those threads stand back behind the GUI thread.
+// Those threads stand back ten steps behind the process, as far as niceness 19 allows.
 TEST_F(Hanging, TheGuiThreadOnlyUploadsPixelsMadeOnThePool) {
     PhotoAlbum(2);
     Script({1});
@@ -338,7 +339,7 @@ TEST_F(Hanging, TheGuiThreadOnlyUploadsPixelsMadeOnThePool) {
     EXPECT_TRUE(g.Makers().empty()) << "pixels made while the decode pool was held";
     gate.Open();
     for (int tick = 0; tick < 20 && !g.AllHung; ++tick) {
-        HangingDecodePool().waitForDone();
+        LookAheadPool().WaitForDone();
         g.HangingTick();
     }
     EXPECT_EQ(g.HungCount, 12);
@@ -347,7 +348,36 @@ TEST_F(Hanging, TheGuiThreadOnlyUploadsPixelsMadeOnThePool) {
     const std::set<std::thread::id> makers = g.Makers();
     EXPECT_FALSE(makers.empty());
     EXPECT_EQ(makers.count(std::this_thread::get_id()), 0u) << "pixels made on the GUI thread";
-    EXPECT_GT(g.MakersNice(), getpriority(PRIO_PROCESS, id_t(gettid())));
+    const int own = getpriority(PRIO_PROCESS, id_t(gettid()));
+    EXPECT_EQ(g.MakersNice(), std::min(19, own + 10)) << "started at niceness " << own;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(g.Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
+}
+
+// Pixels queued for a quality that no longer holds are made again on the pool, queued anew from
+// the cursor, rather than one by one on the GUI thread as each comes to the front.
+TEST_F(Hanging, PixelsOfAnOldQualityAreMadeAgainOnThePool) {
+    PhotoAlbum(2);
+    Script({1});
+    Only({TGallery::kCorridor});
+    Photos(12, 12);
+    core->GalOpts.SetQuality(6);
+    ReadyPixels g(0, core, album.get(), gallery::Axes::Direct3D);
+    ASSERT_TRUE(g.Init(true));
+    g.TickBudgetMs = 0;
+    g.RenderFrame(false);
+    LookAheadPool().WaitForDone();
+    g.HangingTick();
+    ASSERT_EQ(g.HungCount, 6);
+    LookAheadPool().WaitForDone();  // the next six made at quality 6
+    core->GalOpts.SetQuality(5);
+    for (int tick = 0; tick < 20 && !g.AllHung; ++tick) {
+        g.HangingTick();
+        LookAheadPool().WaitForDone();
+    }
+    EXPECT_EQ(g.HungCount, 12);
+    EXPECT_EQ(g.fromPixels, 12);
+    EXPECT_EQ(g.fromDecoded, 0);
+    EXPECT_EQ(g.Makers().count(std::this_thread::get_id()), 0u) << "pixels made on the GUI thread";
     for (int i = 0; i < 12; ++i) EXPECT_EQ(g.Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
 }
 
@@ -380,7 +410,7 @@ TEST_F(Hanging, ATickEndsOnceItsBudgetIsSpent) {
     g.RenderFrame(false);
     int ticks = 0;
     while (!g.AllHung && ticks < 20) {
-        HangingDecodePool().waitForDone();
+        LookAheadPool().WaitForDone();
         const int before = g.HungCount;
         g.HangingTick();
         ++ticks;

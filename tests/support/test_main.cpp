@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "core/decode_pool.h"
+
 // Leaks inside system libraries are not ours to fix; the project's own code stays checked.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n"
@@ -50,5 +52,6 @@ int main(int argc, char** argv) {
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    WorkerThreads workers;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,126 @@
+// The look-ahead queue's jobs on their pool: they end with the queue, the GUI thread never waits
+// for one of them, and memory running out on one leaves a photograph unmade rather than ending
+// the program.
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <new>
+
+#include "core/decode_pool.h"
+#include "gallery/TGalTex.h"
+#include "gallery/hanging_decodes.h"
+#include "imglib/TDibImg.h"
+#include "tests/gallery/gallery_fixture.h"
+
+namespace {
+
+constexpr auto kHangGuard = std::chrono::seconds(60);
+constexpr int kSide = 64;
+
+// Threads wait at it until the test opens it (or it goes).
+class Gate {
+public:
+    ~Gate() { Open(); }
+    void Open() {
+        if (!m_open.exchange(true)) m_promise.set_value();
+    }
+    void Wait() const { m_future.wait_for(kHangGuard); }
+
+private:
+    std::promise<void> m_promise;
+    std::shared_future<void> m_future = m_promise.get_future().share();
+    std::atomic<bool> m_open{false};
+};
+
+class HangingQueue : public GalleryFixture {
+protected:
+    void SetUp() override {
+        GalleryFixture::SetUp();
+        PhotoAlbum(1);
+    }
+    OrbImgUt::PreparedLoad Load() const { return album->PreparePhoto(albumDir + "p0.png", kSide, kSide, ' '); }
+};
+
+std::shared_ptr<const TexPixels> Pixels(const OrbImgUt::TDibImg& photo) {
+    return MakeGlPhotoPixels(photo, kSide, 6, true);
+}
+
+}  // namespace
+
+// The order of the program's end: the gallery's queue goes while a job of its is making a
+// texture's pixels. The job is told to stop, makes nothing more, and has ended before the queue's
+// end returns, so nothing it holds (the maker, the gallery behind it) is used after.
+TEST_F(HangingQueue, AJobHalfWayThroughItsPixelsStopsAndEndsWithTheQueue) {
+    std::promise<void> inside;
+    Gate gate;
+    std::atomic<bool> madeAfterTheEnd{false}, jobEnded{false};
+    auto decodes = std::make_unique<HangingDecodes>();
+    const OrbImgUt::PreparedLoad load = Load();
+    decodes->Add(1, 0, "p0.png", &load, ' ', [&](const OrbImgUt::TDibImg& photo) {
+        inside.set_value();
+        gate.Wait();
+        auto pixels = Pixels(photo);
+        madeAfterTheEnd = pixels != nullptr;
+        jobEnded = true;
+        return pixels;
+    });
+    ASSERT_EQ(inside.get_future().wait_for(kHangGuard), std::future_status::ready);
+    decodes->Clear();
+    gate.Open();
+    decodes.reset();
+    EXPECT_TRUE(jobEnded) << "the queue was gone before its job ended";
+    EXPECT_FALSE(madeAfterTheEnd) << "pixels made after the queue was dropped";
+    LookAheadPool().WaitForDone();
+}
+
+// A front that a look-ahead thread has begun is made again on the calling thread rather than
+// waited for: the worker stands back, and a busy machine would hold the show behind it.
+TEST_F(HangingQueue, TheFrontIsMadeHereRatherThanWaitedFor) {
+    std::promise<void> inside;
+    Gate gate;
+    std::atomic<bool> first{true};
+    HangingDecodes decodes;
+    const OrbImgUt::PreparedLoad load = Load();
+    // The first making is the worker's; it holds there.
+    decodes.Add(1, 0, "p0.png", &load, ' ', [&](const OrbImgUt::TDibImg& photo) {
+        if (first.exchange(false)) {
+            inside.set_value();
+            gate.Wait();
+        }
+        return Pixels(photo);
+    });
+    ASSERT_EQ(inside.get_future().wait_for(kHangGuard), std::future_status::ready);
+    // Run aside only so that a wait would show as a failure rather than a hang.
+    auto ready = std::async(std::launch::async, [&] { return decodes.FrontReady(true); });
+    const bool answered = ready.wait_for(kHangGuard) == std::future_status::ready;
+    gate.Open();
+    ASSERT_TRUE(answered) << "the front was waited for on the look-ahead's thread";
+    EXPECT_TRUE(ready.get());
+    const DecodedPhoto photo = decodes.TakeFront();
+    ASSERT_TRUE(photo.pixels);
+    EXPECT_EQ(photo.pixels->fit.side, kSide);
+    LookAheadPool().WaitForDone();
+}
+
+// Memory running out while a worker makes a photograph's pixels gives no pixels, and the
+// program goes on: in the engines' pixel makers, and in any maker the queue is given.
+TEST_F(HangingQueue, MemoryRunningOutOnAWorkerLeavesThePixelsUnmade) {
+    const auto levels = [](const TexFit&, int) { return 3; };
+    const TexPixelsMaker makers[] = {
+        [&](const OrbImgUt::TDibImg& photo) {
+            return MakePhotoPixels(photo, kSide, 6, levels, [](const OrbImgUt::TDibImg&, TexPixels::Level& l) {
+                if (l.width < kSide) throw std::bad_alloc();
+            });
+        },
+        [](const OrbImgUt::TDibImg&) -> std::shared_ptr<const TexPixels> { throw std::bad_alloc(); },
+    };
+    for (size_t i = 0; i < std::size(makers); ++i) {
+        SCOPED_TRACE(i);
+        HangingDecodes decodes;
+        const OrbImgUt::PreparedLoad load = Load();
+        decodes.Add(1, 0, "p0.png", &load, ' ', makers[i]);
+        LookAheadPool().WaitForDone();
+        ASSERT_TRUE(decodes.FrontReady(false));
+        EXPECT_FALSE(decodes.TakeFront().pixels);
+    }
+}
