@@ -208,8 +208,9 @@ void TTavSS::paintEvent(QPaintEvent*) {
 
 void TTavSS::StartShow() {
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
-    // Only the full-screen show enters the gallery at a key; elsewhere only a gallery show does.
-    if (m_view.Mode == 'S' || m_album->Opts.ShowType() == 2) m_media->WarmUpGallery();
+    // Only the full-screen show enters the gallery at a key (inside a host no key reaches it);
+    // elsewhere only a gallery show does.
+    if ((m_view.Mode == 'S' && !m_inHost) || m_album->Opts.ShowType() == 2) m_media->WarmUpGallery();
     if (!m_core->ShowRunning) m_seq->StartStopShow();
     if (NeedsCompose()) Repaint();
 }
