@@ -1,6 +1,7 @@
 #include "app/host_media.h"
 
 #include "core/TAlbum.h"
+#include "core/TAppCore.h"
 #include "core/TSaverSettings.h"
 #include "imglib/TImgCtx.h"
 #include "platform/config_store.h"
@@ -8,9 +9,28 @@
 
 namespace {
 
-// The music player with a panel that exists only in the show's account: the show opens, shows,
-// moves and hides it as usual, and the music follows the player, but no window is ever made.
-class UndrawnPanelPlayer : public ShowMusicPlayer {
+// A panel that exists only in the show's account: the show opens, shows, moves and hides it as
+// usual, but no window is ever made.
+class UndrawnPanel : public ShowMusicPlayer {
+public:
+    bool IsOpen() const override { return m_open; }
+    bool IsVisible() const override { return m_open && m_visible; }
+    QRect Rect() const override { return m_rect; }
+    void Open(QWidget*, const QRect& rect) override {
+        m_open = true;
+        m_rect = rect;
+    }
+    void Close() override { m_open = false; }
+    void SetVisible(bool visible) override { m_visible = visible; }
+    void SetRect(const QRect& rect) override { m_rect = rect; }
+
+private:
+    bool m_open = false, m_visible = false;
+    QRect m_rect;
+};
+
+// The music player behind an undrawn panel: the music follows the player.
+class UndrawnPanelPlayer : public UndrawnPanel {
 public:
     explicit UndrawnPanelPlayer(std::unique_ptr<ShowMusicPlayer> player) : m_player(std::move(player)) {}
 
@@ -46,24 +66,65 @@ public:
     TAlbum* Album() const override { return m_player->Album(); }
     void SetAlbum(TAlbum* album) override { m_player->SetAlbum(album); }
 
-    bool IsOpen() const override { return m_open; }
-    bool IsVisible() const override { return m_open && m_visible; }
-    QRect Rect() const override { return m_rect; }
-    void Open(QWidget*, const QRect& rect) override {
-        m_open = true;
-        m_rect = rect;
-    }
-    void Close() override { m_open = false; }
-    void SetVisible(bool visible) override { m_visible = visible; }
-    void SetRect(const QRect& rect) override { m_rect = rect; }
-
 private:
     std::unique_ptr<ShowMusicPlayer> m_player;
-    bool m_open = false, m_visible = false;
-    QRect m_rect;
+};
+
+// A music player that keeps what the show tells it (mode, folder, loop, its album) and plays
+// nothing: it is never running, so nothing in the show waits for its music to end.
+class SilentPlayer : public UndrawnPanel {
+public:
+    explicit SilentPlayer(TAlbum* album) : m_album(album) {}
+
+    void QueryState() override {}
+    char PlayState() const override { return 'x'; }
+    char PlayMode() const override { return m_mode; }
+    void SetPlayMode(char mode) override { m_mode = mode; }
+    QString CurFile() const override { return {}; }
+    bool ResumeWanted() const override { return false; }
+    bool LoopOn() const override { return m_loop; }
+    bool RandomOn() const override { return m_random; }
+    QString PlayDir() const override { return m_dir; }
+    bool DirScanned() const override { return false; }
+    void SetPlayOnOpen(bool) override {}
+    void SetQuiet(bool) override {}
+    void TogglePlay() override {}
+    void Stop() override {}
+    void NextTrack() override {}
+    void PrevTrack() override {}
+    void ToggleLoop() override { m_loop = !m_loop; }
+    void ToggleRandom() override { m_random = !m_random; }
+    void SetPlayDir(bool, const QString& folder, bool) override { m_dir = folder; }
+    void PlayDirectory() override { m_mode = 'P'; }
+    void PlayCD() override { m_mode = 'C'; }
+    void ClearPlayList() override {}
+    void AddToPlayList(TAlbum* album, const QByteArray&) override { m_album = album; }
+    void PlayList() override { m_mode = 'L'; }
+    void PlayFile(TAlbum* album, const QByteArray&, bool) override {
+        m_album = album;
+        m_mode = 'F';
+    }
+    TAlbum* Album() const override { return m_album; }
+    void SetAlbum(TAlbum* album) override { m_album = album; }
+
+private:
+    TAlbum* m_album;
+    char m_mode = 'F';
+    bool m_loop = false, m_random = false;
+    QString m_dir;
 };
 
 }  // namespace
+
+void LeaveOutSound(ShowMediaFactories& media, platform::Prompt& prompt) {
+    prompt.Info(QStringLiteral("Another show on this display plays the sound: this one shows its pictures silently."));
+    media.makePlayer = [](TAppCore&, TAlbum* album) { return std::unique_ptr<ShowMusicPlayer>(std::make_unique<SilentPlayer>(album)); };
+    if (!media.makeRenderer) return;
+    media.makeRenderer = [make = std::move(media.makeRenderer)](char engine, WId window, TAppCore& core, TAlbum* album) {
+        core.GalOpts.SetSoundEffects(false);
+        return make(engine, window, core, album);
+    };
+}
 
 void LeaveOutOwnWindows(ShowMediaFactories& media, platform::Prompt& prompt) {
     media.runVideo = [&prompt](TAppCore&, const ShowVideoRequest&) {

@@ -54,6 +54,7 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         platform::Prompt& prompt = inside && env.hostPrompt ? *env.hostPrompt : env.core.prompt;
         TCoreEnv core{env.core.config, env.core.random, prompt, env.core.help, env.core.folders, env.core.workArea};
         ShowMediaFactories media = env.media;
+        if (inHost && env.hostPlaysSound && !env.hostPlaysSound()) LeaveOutSound(media, prompt);
         if (inside) LeaveOutOwnWindows(media, prompt);
         // Installed before the window exists: a signal during the start ends the run before the
         // show opens. Whatever ends the show (a signal, its host gone, its exit rules) also ends

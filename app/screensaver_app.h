@@ -25,6 +25,9 @@ struct TRunEnv {
     // The prompts of the show inside another program's window, where nobody can answer; the
     // core's own prompt when null.
     platform::Prompt* hostPrompt = nullptr;
+    // Asked once by the show inside a screensaver's window: false when another show on its display
+    // plays the sound, and this one is to be silent. Empty plays.
+    std::function<bool()> hostPlaysSound = {};
 };
 
 // Returns what it did; a preview or a show inside a window whose id names no window ends before

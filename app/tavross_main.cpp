@@ -10,6 +10,7 @@
 #include "gallery/TGalOGL.h"
 #include "imglib/qt_file_dialogs.h"
 #include "platform/config_store.h"
+#include "platform/display_sound.h"
 #include "platform/gl_context.h"
 #include "platform/help_window.h"
 #include "platform/memory_tuning.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
                 platform::X11WindowExists, std::move(media), RunShowWindow,
                 [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); },
                 platform::X11RootWindow, &hostPrompt};
+    env.hostPlaysSound = platform::ClaimSoundOfThisDisplay;
     RunScreenSaver(args, env);
     // The show is over and has saved what it keeps. Static destructors would unload the GL
     // driver under a warm-up still inside it, and waiting for that would delay the end.
