@@ -3,8 +3,10 @@
 // start their hacks. Include it after everything else, as test_x_server.h.
 #include <QProcess>
 #include <QTemporaryDir>
+#include <set>
 
 #include "tests/support/test_x_server.h"
+#include <X11/Xutil.h>
 
 class HostedProgram {
 public:
@@ -27,6 +29,22 @@ protected:
         XMapWindow(dpy, host);
         XSync(dpy, False);
         return true;
+    }
+
+    // A page with photos shows many colours in the window the program put inside its host; the
+    // host's own colour or a black window shows one.
+    bool PagePainted() {
+        const Window c = FirstChild(dpy, host);
+        XWindowAttributes a;
+        if (!c || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable || a.width != 320 || a.height != 240)
+            return false;
+        XImage* img = XGetImage(dpy, c, 0, 0, 320, 240, AllPlanes, ZPixmap);
+        if (!img) return false;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < 240; y += 2)
+            for (int x = 0; x < 320; x += 2) colours.insert(XGetPixel(img, x, y));
+        XDestroyImage(img);
+        return colours.size() >= 64;
     }
 
     // The program's environment on the test display, its sound going to `sink` (a media element

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -251,5 +254,81 @@ INSTANTIATE_TEST_SUITE_P(Albums, MissingAlbum, ::testing::Values(
     MissingAlbumLine{"GoneInFullScreen", "/s", "Away.tvb", false, nullptr},
     MissingAlbumLine{"GoneButTheMachinesShown", "--window-id 77", "Away.tvb", false, nullptr, true}),
     [](const ::testing::TestParamInfo<MissingAlbumLine>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Only the show inside a screensaver's window asks whether it plays its display's sound; one that
+// does not gets a player that plays nothing (the real one is never made) and a gallery without
+// walk sounds, and says so once. The full-screen show and the preview keep their own rules.
+struct SoundLine {
+    const char* name;
+    const char* args;
+    bool othersPlay;  // what the hook answers: another show on the display plays
+    bool asked;
+    bool silent;
+    int players;      // real music players made
+    bool walkSounds;  // the gallery would make them (never in the preview)
+};
+
+class SoundOfTheDisplay : public ::testing::TestWithParam<SoundLine> {};
+
+TEST_P(SoundOfTheDisplay, IsLeftToAnotherShowOnlyInsideAScreensaversWindow) {
+    const SoundLine& c = GetParam();
+    TestCore t;
+    TTavAVCfgRec av = TTavAVCfgRec::Defaults();
+    av.SetPlayAudio(true);
+    av.SetAudioSource('F');
+    av.SetAudioTiming('P');
+    ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavAVCfg", av.ToBytes()));
+    TGalOptsRec gallery = TGalOptsRec::Defaults();
+    gallery.SetSoundEffects(true);
+    ASSERT_TRUE(t.config.SetBinary(kSaverKey, "GalOpts", gallery.ToBytes()));
+    platform::RecordingPrompt hostPrompt;
+    std::vector<std::string> log;
+    int players = 0, asked = 0;
+    std::optional<bool> walkSounds;
+    ShowMediaFactories media;
+    media.makePlayer = [&](TAppCore&, TAlbum*) -> std::unique_ptr<ShowMusicPlayer> {
+        ++players;
+        return std::make_unique<FakeMusicPlayer>(log);
+    };
+    media.makeRenderer = [&](char, WId, TAppCore& core, TAlbum*) {
+        walkSounds = core.GalOpts.SoundEffects();
+        return std::unique_ptr<ShowGalleryRenderer>();
+    };
+    TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; },
+                media, {}, {}, [] { return uint64_t{0x3a00007}; }, &hostPrompt};
+    env.hostPlaysSound = [&] {
+        ++asked;
+        return !c.othersPlay;
+    };
+    env.runWindow = [&](TTavSS& w) {
+        w.Media().StartMusic();
+        w.Core().Media.makeRenderer('O', 0, w.Core(), nullptr);
+        ShowMusicPlayer* player = w.Core().AudPlay.get();
+        if (!player) return;
+        player->PlayFile(nullptr, "tune.ogg", true);
+        player->QueryState();
+        EXPECT_EQ(player->PlayState() == 'r', !c.silent);
+    };
+    RunScreenSaver(c.args, env);
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_EQ(players, c.players);
+    ASSERT_TRUE(walkSounds.has_value());
+    EXPECT_EQ(*walkSounds, c.walkSounds);
+    const std::vector<QString> said = Texts(hostPrompt);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Another show on this display plays the sound: this one shows its pictures silently."),
+              c.silent ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SoundOfTheDisplay, ::testing::Values(
+    SoundLine{"WindowIdFirst", "--window-id 0x3a00007", false, true, false, 1, true},
+    SoundLine{"WindowIdAnotherPlays", "--window-id 0x3a00007", true, true, true, 0, false},
+    SoundLine{"RootAnotherPlays", "--root", true, true, true, 0, false},
+    SoundLine{"FullScreen", "/s", true, false, false, 1, true},
+    SoundLine{"Preview", "/p 4198", true, false, false, 0, false}),
+    [](const ::testing::TestParamInfo<SoundLine>& info) { return std::string(info.param.name); });
 
 }  // namespace

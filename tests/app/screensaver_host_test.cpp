@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <set>
 #include <unistd.h>
 
 #include "platform/config_store.h"
@@ -14,7 +13,6 @@
 #include "tools/lib/demo_album.h"
 #include "tests/support/wait_for.h"
 #include "tests/app/hosted_program.h"
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -56,24 +54,6 @@ protected:
         program.setChildProcessModifier([] { setpgid(0, 0); });
         program.start(TAVROSS_EXE, WithHostId(c.args));
         ASSERT_TRUE(program.waitForStarted());
-    }
-
-    // The host's one child window, or 0.
-    Window Child() { return FirstChild(dpy, host); }
-
-    // A page with photos shows many colours; the host's own colour or a black window shows one.
-    bool PagePainted() {
-        const Window c = Child();
-        XWindowAttributes a;
-        if (!c || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable || a.width != 320 || a.height != 240)
-            return false;
-        XImage* img = XGetImage(dpy, c, 0, 0, 320, 240, AllPlanes, ZPixmap);
-        if (!img) return false;
-        std::set<unsigned long> colours;
-        for (int y = 0; y < 240; y += 2)
-            for (int x = 0; x < 320; x += 2) colours.insert(XGetPixel(img, x, y));
-        XDestroyImage(img);
-        return colours.size() >= 64;
     }
 
     bool HostSawMotion() {
