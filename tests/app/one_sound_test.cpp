@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -23,10 +24,11 @@ const QByteArray kSilent = "Another show on this display plays the sound: this o
 // One show in a host window of its own, its sound going to a file of its own.
 class SoundShow : public HostedProgram {
 public:
-    // A host window at `x`, beside the others: a covered window has no pixels of its own to read.
+    // A host window at `x`, beside the others and below the corner where other tests put theirs:
+    // a covered window has no pixels of its own to read.
     bool Open(const char* display, int x) {
         if (!dir.isValid() || !OpenHost(display)) return false;
-        XMoveWindow(dpy, host, x, 0);
+        XMoveWindow(dpy, host, x, std::max(0, std::min(260, DisplayHeight(dpy, DefaultScreen(dpy)) - 240)));
         XSync(dpy, False);
         return true;
     }
@@ -49,7 +51,13 @@ public:
     bool Plays() const { return QFileInfo(Sink()).size() > 0; }
     bool Silent() const { return Said().contains(kSilent); }
     bool Decided() const { return Plays() || Silent(); }
-    bool Shown() { return PagePainted(); }
+    // Raised first, over any window another test may have put there; the show paints what is
+    // uncovered again, so a caller waits for this rather than asking once.
+    bool Shown() {
+        XRaiseWindow(dpy, host);
+        XSync(dpy, False);
+        return PagePainted();
+    }
     QByteArray Said() const {
         QFile f(dir.path() + "/stderr.txt");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -129,7 +137,7 @@ TEST_P(OneSoundPerDisplay, OneShowPlaysAndTheNextPlaysOnceItHasEnded) {
         << "the new show neither played nor said it was silent";
     EXPECT_TRUE(next.Plays()) << "the show started after the one that played stayed silent: "
                               << next.Said().toStdString();
-    EXPECT_TRUE(silent.Shown()) << "the silent show stopped showing its pictures";
+    EXPECT_TRUE(WaitFor([&] { return silent.Shown(); }, kHangGuardMs)) << "the silent show stopped showing its pictures";
     EXPECT_FALSE(silent.OutputOpened()) << "the silent show opened a sound output";
 }
 
