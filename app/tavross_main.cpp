@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
         TVidPlay player(&core, r.album, r.file, r.autoPlay, r.closeAtEnd, r.showControls, std::move(backend));
         player.exec();
     };
-    // Only the full-screen show enters the gallery, so its walk sounds are always wanted.
+    // The walk sounds play as the gallery options say; a show that plays no sound of its own
+    // switches them off where it makes the renderer.
     media.makeRenderer = [](char engine, WId window, TAppCore& core, TAlbum* album) -> std::unique_ptr<ShowGalleryRenderer> {
         std::unique_ptr<TGallery> gallery;
         if (engine == '9') gallery = std::make_unique<TGalDX9>(window, &core, album);
