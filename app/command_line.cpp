@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,35 @@ qsizetype DashedWord(const QByteArray& line, qsizetype at, const char* name, boo
     i += word.size();
     if (i == line.size() || line[i] == ' ' || (equals && line[i] == '=')) return i - at;
     return 0;
+}
+
+struct ToolkitOption {
+    const char* name;
+    bool takesValue;
+};
+
+// The options that Qt 6's QApplication and its X11 platform take out of argv.
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowtitle", true}, {"qwindowicon", true}, {"session", true},
+    {"style", true}, {"stylesheet", true}, {"reverse", false}, {"widgetcount", false}, {"testability", false},
+    {"display", true}, {"name", true}, {"geometry", true}, {"title", true}, {"icon", true}, {"visual", true},
+    {"nograb", false}, {"dograb", false},
+};
+// Those that also come as one word, "-style=fusion".
+constexpr const char* kToolkitPrefixes[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+// The option's name as Qt compares it: "--style" is "-style"; empty for a word that is no option.
+QByteArray OptionName(const char* arg) {
+    QByteArray word(arg);
+    if (!word.startsWith('-')) return {};
+    return word.mid(word.startsWith("--") ? 2 : 1);
+}
+
+const ToolkitOption* FindToolkitOption(const QByteArray& name) {
+    for (const ToolkitOption& o : kToolkitOptions)
+        if (name == o.name) return &o;
+    return nullptr;
 }
 
 }  // namespace
@@ -103,4 +134,39 @@ QString JoinArguments(int argc, const char* const* argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     return args.join(QLatin1Char(' '));
+}
+
+ToolkitTarget ReadToolkitTarget(int argc, const char* const* argv, const QByteArray& platformEnv) {
+    // Qt's order: the argument, else QT_QPA_PLATFORM, else its default. "xcb:opt" carries options
+    // for the platform; a list ("xcb;offscreen") is tried in order, so a later entry stands in
+    // when X11 fails and only a list of nothing but X11 needs the display.
+    QByteArray platform = platformEnv.isEmpty() ? QByteArray("xcb") : platformEnv;
+    ToolkitTarget target;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray name = OptionName(argv[i]);
+        if (name == "platform") platform = argv[++i];
+        else if (name == "display") target.display = argv[++i];
+    }
+    const QList<QByteArray> tried = platform.split(';');
+    target.x11 = std::all_of(tried.begin(), tried.end(), [](const QByteArray& entry) {
+        return entry.split(':').first().trimmed().toLower() == "xcb";
+    });
+    if (!target.x11) target.display.clear();
+    return target;
+}
+
+QString JoinArgumentsWithoutToolkitOptions(int argc, const char* const* argv) {
+    std::vector<const char*> kept{argc > 0 ? argv[0] : ""};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray name = OptionName(argv[i]);
+        if (const ToolkitOption* o = FindToolkitOption(name)) {
+            if (o->takesValue) ++i;
+            continue;
+        }
+        if (std::any_of(std::begin(kToolkitPrefixes), std::end(kToolkitPrefixes),
+                        [&name](const char* p) { return name.startsWith(p); }))
+            continue;
+        kept.push_back(argv[i]);
+    }
+    return JoinArguments(int(kept.size()), kept.data());
 }

@@ -29,6 +29,19 @@ TCommandLine ParseCommandLine(const QString& args);
 // The program's arguments after its own path, joined with blanks.
 QString JoinArguments(int argc, const char* const* argv);
 
+// Where the toolkit would draw, read from the arguments and the environment the way Qt 6 reads
+// them as it starts: `x11` when X11 is the only platform it would try, with the X display it
+// would open there (empty for DISPLAY's).
+struct ToolkitTarget {
+    bool x11 = false;
+    QByteArray display;
+};
+ToolkitTarget ReadToolkitTarget(int argc, const char* const* argv, const QByteArray& platformEnv);
+
+// JoinArguments without the toolkit's own options and those of its X11 platform: the line that
+// QApplication would leave, for when it cannot be made.
+QString JoinArgumentsWithoutToolkitOptions(int argc, const char* const* argv);
+
 // A window id as X11 tools write it, in decimal or "0x" hexadecimal, and nothing else (surrounding
 // blanks aside); nothing for any other text, 0, or an id wider than 32 bits.
 std::optional<uint64_t> ParseWindowId(const QString& text);

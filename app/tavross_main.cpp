@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/config_window.h"
+#include "app/display_check.h"
 #include "app/screensaver_app.h"
 #include "core/decode_pool.h"
 #include "gallery/TGalDX9.h"
@@ -25,6 +26,7 @@
 int main(int argc, char** argv) {
     // Over a file-size limit a write then fails with its reason and the save keeps the old file.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (const std::optional<int> code = EndWithoutDisplay(argc, argv)) return *code;
     platform::KeepLargeImageBlocks();
     QApplication app(argc, argv);
     // Its pools end before the QApplication does.

@@ -6,6 +6,15 @@
 
 namespace platform {
 
+bool X11DisplayOpens(const std::string& name) {
+    Display* dpy = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (!dpy) return false;
+    XCloseDisplay(dpy);
+    return true;
+}
+
+std::string X11DisplayName(const std::string& name) { return XDisplayName(name.empty() ? nullptr : name.c_str()); }
+
 bool X11WindowExists(uint64_t id) { return X11Host(id).Query().has_value(); }
 
 uint64_t X11RootWindow() {

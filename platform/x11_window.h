@@ -1,8 +1,16 @@
 #pragma once
 // Questions about foreign X11 windows, asked of the X server itself (Qt knows nothing of them).
 #include <cstdint>
+#include <string>
 
 namespace platform {
+
+// True when the X display `name` (DISPLAY's when empty) can be opened.
+bool X11DisplayOpens(const std::string& name);
+
+// The display that `name` (DISPLAY's when empty) stands for, as Xlib would open it; empty when
+// there is none.
+std::string X11DisplayName(const std::string& name);
 
 // True when an X server is reachable and `id` names one of its windows.
 bool X11WindowExists(uint64_t id);

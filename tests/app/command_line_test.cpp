@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cctype>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,50 @@ TEST(CommandLine, ToolkitOptionsAreNotTheSwitch) {
         if (!ended) program.kill(), program.waitForFinished();
         EXPECT_TRUE(ended) << args.join(' ').toStdString() << " did not end at once";
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    }
+}
+
+// Before QApplication exists: which platform Qt would try first and which X display it would open
+// there, and what is left of the line once Qt and its X11 platform have taken their options.
+struct ToolkitCase {
+    std::vector<const char*> args;  // after the program's path
+    const char* platformEnv;
+    bool x11;
+    const char* display;
+    const char* rest;
+};
+
+TEST(CommandLine, ToolkitTargetAndOptions) {
+    const ToolkitCase cases[] = {
+        {{"/s"}, "", true, "", "/s"},
+        {{"/s"}, "offscreen", false, "", "/s"},
+        {{"/s"}, "xcb:nograb", true, "", "/s"},
+        {{"/s"}, "XCB;xcb:nograb", true, "", "/s"},
+        {{"/s"}, "xcb;offscreen", false, "", "/s"},
+        {{"/s"}, "offscreen;xcb", false, "", "/s"},
+        {{"-platform", "xcb", "/s"}, "offscreen", true, "", "/s"},
+        {{"--platform", "offscreen", "/c"}, "", false, "", "/c"},
+        {{"/p", "12", "-platform", "offscreen"}, "xcb", false, "", "/p 12"},
+        {{"-display", ":7", "/s"}, "", true, ":7", "/s"},
+        {{"--display", ":7", "-display", "host:3", "/x"}, "", true, "host:3", "/x"},
+        {{"-display", ":7", "/s"}, "offscreen", false, "", "/s"},
+        {{"-platform"}, "", true, "", ""},
+        {{"-session", "abc", "-name", "n", "-visual", "33", "/x"}, "", true, "", "/x"},
+        {{"--style=fusion", "-stylesheet=a.qss", "-qmljsdebugger=port:1", "-reverse", "/c"}, "", true, "", "/c"},
+        {{"-geometry", "9x9", "-title", "t", "-icon", "i", "-nograb", "-widgetcount", "/p", "5"}, "", true, "", "/p 5"},
+        // Qt leaves these: they are the program's.
+        {{"-session=x", "-sync", "/s"}, "", true, "", "-session=x -sync /s"},
+        {{"-window-id", "5"}, "", true, "", "-window-id 5"},
+        {{"--root"}, "", true, "", "--root"},
+    };
+    for (const ToolkitCase& c : cases) {
+        std::vector<const char*> argv{"/usr/bin/tavross"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const QString line = JoinArguments(int(argv.size()), argv.data());
+        const ToolkitTarget target = ReadToolkitTarget(int(argv.size()), argv.data(), c.platformEnv);
+        EXPECT_EQ(target.x11, c.x11) << line.toStdString() << " with " << c.platformEnv;
+        EXPECT_EQ(target.display, c.display) << line.toStdString() << " with " << c.platformEnv;
+        EXPECT_EQ(JoinArgumentsWithoutToolkitOptions(int(argv.size()), argv.data()), c.rest) << line.toStdString();
     }
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+// Qt's X11 platform ends the process (SIGABRT and a core) when it cannot open its display, so
+// the program asks the X server itself before it makes its QApplication.
+#include <optional>
+
+// Nothing when the toolkit may start: it draws elsewhere than on X11, or its display opens.
+// Otherwise the exit code of a run without a display: a command line that ends at once ends as it
+// would with one (with no display there is no preview host either, so the preview ends too);
+// any other says on one line of standard error which display it could not open, and gives 1.
+std::optional<int> EndWithoutDisplay(int argc, const char* const* argv);
