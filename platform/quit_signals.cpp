@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int g_pipe[2] = {-1, -1};  // the handler writes to [0], the GUI thread reads [1]
 struct sigaction g_old[std::size(kSignals)];
+bool g_installed[std::size(kSignals)] = {};
 bool g_ending = false;
 
 bool HoldsALoop(const QWidget* w) { return w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup); }
@@ -52,12 +54,18 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_old[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        // A signal ignored at the start (nohup, a background job without job control) stays so.
+        g_installed[i] = sigaction(kSignals[i], nullptr, &g_old[i]) == 0 && !(g_old[i].sa_flags & SA_SIGINFO) &&
+                         g_old[i].sa_handler == SIG_DFL;
+        if (g_installed[i]) sigaction(kSignals[i], &sa, nullptr);
+    }
 }
 
 QuitSignals::~QuitSignals() {
     if (g_pipe[0] < 0) return;
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_old[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        if (std::exchange(g_installed[i], false)) sigaction(kSignals[i], &g_old[i], nullptr);
     delete m_notifier;
     close(g_pipe[0]);
     close(g_pipe[1]);

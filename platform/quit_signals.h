@@ -12,7 +12,8 @@ namespace platform {
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
-    // Installs the handlers; one object at a time. The old dispositions come back with its end.
+    // Installs the handlers for the signals whose disposition is the default one; one object at
+    // a time. The old dispositions come back with its end.
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 

@@ -3,6 +3,8 @@
 // given, leave the keyboard and mouse to that window's owner, and end on a signal or when the
 // window goes away with nothing of it left running.
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,7 +30,7 @@ struct HostCase {
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 
-class ScreensaverHost : public ::testing::TestWithParam<HostCase>, protected HostedProgram {
+class HostedShow : public ::testing::Test, protected HostedProgram {
 protected:
     void SetUp() override {
         const char* display = UseTestDisplay();
@@ -45,16 +47,37 @@ protected:
     }
     QString Tmp() const { return dir.path() + "/tmp"; }
 
-    void Start(const HostCase& c) {
-        QProcessEnvironment env = Environment("fakesink sync=true", c.viaEnvironment);
+    // `ignored`, when not 0, is a signal the program starts with ignored, as under nohup.
+    void Start(const QStringList& args, bool viaEnvironment, int ignored = 0) {
+        QProcessEnvironment env = Environment("fakesink sync=true", viaEnvironment);
         env.insert("TMPDIR", Tmp());
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         // A group of its own: whatever it starts stays in it, and the test can look for it there.
-        program.setChildProcessModifier([] { setpgid(0, 0); });
-        program.start(TAVROSS_EXE, WithHostId(c.args));
+        program.setChildProcessModifier([ignored] {
+            setpgid(0, 0);
+            if (ignored) signal(ignored, SIG_IGN);
+        });
+        program.start(TAVROSS_EXE, WithHostId(args));
         ASSERT_TRUE(program.waitForStarted());
     }
+
+    // What the host's child window shows now; a null image when it cannot be read.
+    QImage Shot() {
+        const Window c = Child();
+        XWindowAttributes a;
+        if (!c || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable) return {};
+        XImage* img = XGetImage(dpy, c, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!img) return {};
+        QImage out(a.width, a.height, QImage::Format_RGB32);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) out.setPixel(x, y, QRgb(XGetPixel(img, x, y)));
+        XDestroyImage(img);
+        return out;
+    }
+
+    // The host's one child window, or 0.
+    Window Child() { return FirstChild(dpy, host); }
 
     bool HostSawMotion() {
         XEvent e;
@@ -63,9 +86,11 @@ protected:
 
 };
 
+class ScreensaverHost : public HostedShow, public ::testing::WithParamInterface<HostCase> {};
+
 TEST_P(ScreensaverHost, PaintsTheShowInsideAndEndsWithNothingLeft) {
     const HostCase& c = GetParam();
-    Start(c);
+    Start(c.args, c.viaEnvironment);
     ASSERT_TRUE(WaitFor([&] { return PagePainted(); })) << "no composed page inside the host window";
     const pid_t pid = pid_t(program.processId());
 
@@ -102,5 +127,43 @@ INSTANTIATE_TEST_SUITE_P(Protocol, ScreensaverHost, ::testing::Values(
     HostCase{"WindowIdSigint", {"--window-id", "%1"}, false, Ending::Signal, SIGINT},
     HostCase{"WindowIdHostDestroyed", {"-window-id", "%1"}, false, Ending::HostGone, 0}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
+
+// Whether the process `pid` has `signo` in the signal set that /proc/PID/status lists as `field`.
+bool InSignalSet(pid_t pid, const char* field, int signo) {
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    const QByteArray prefix = QByteArray(field) + ":";
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix)) return (line.mid(prefix.size()).trimmed().toULongLong(nullptr, 16) >> (signo - 1)) & 1;
+    return false;
+}
+
+// Started under nohup, the show keeps SIGHUP ignored: it goes on showing after one, and SIGTERM
+// still ends it through its own teardown.
+TEST_F(HostedShow, SignalIgnoredAtTheStartStaysIgnored) {
+    Start({"--window-id", "%1"}, false, SIGHUP);
+    ASSERT_TRUE(WaitFor([&] { return PagePainted(); })) << "no composed page inside the host window";
+    const pid_t pid = pid_t(program.processId());
+    // The show paints after its handlers are in place.
+    EXPECT_TRUE(InSignalSet(pid, "SigIgn", SIGHUP)) << "SIGHUP no longer ignored";
+    EXPECT_FALSE(InSignalSet(pid, "SigCgt", SIGHUP)) << "SIGHUP caught";
+    EXPECT_TRUE(InSignalSet(pid, "SigCgt", SIGTERM)) << "SIGTERM not caught";
+
+    const QImage before = Shot();
+    ASSERT_EQ(kill(pid, SIGHUP), 0);
+    // Still showing: something new is painted after the signal.
+    // (QProcess learns of the end only inside one of its waits.)
+    EXPECT_TRUE(WaitFor([&] {
+        if (program.state() == QProcess::NotRunning || program.waitForFinished(20)) return true;
+        const QImage now = Shot();
+        return !now.isNull() && now != before;
+    })) << "the show stood still";
+    ASSERT_EQ(program.state(), QProcess::Running) << "SIGHUP ended the show";
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(20000)) << "still running 20 s after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
 
 }  // namespace
