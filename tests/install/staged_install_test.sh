@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# scripts/install-build run by a user who cannot write the prefix: a DESTDIR stage receives every
+# file and the prefix none, with sudo or without. sudo is a stand-in on the PATH that records its
+# calls and runs the command as sudo's default env_reset would, as root over the user's own files
+# (a user namespace). Run as root, the test runs as nobody, since root may write anywhere.
+#     staged_install_test.sh SCRIPT        (exit 77: cannot run here)
+set -euo pipefail
+script=$(realpath "$1")
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env)
+    command -v setpriv >/dev/null && "${as_nobody[@]}" test -r "$0" -a -x "$script" ||
+        { echo "cannot run the test as nobody"; exit 77; }
+    exec "${as_nobody[@]}" "$BASH" "$0" "$script"
+fi
+unshare --map-root-user true 2>/dev/null || { echo "no user namespace for the stand-in sudo"; exit 77; }
+
+t=$(mktemp -d)
+clear() { [ -e "$1" ] && chmod -R u+w "$1" && rm -rf "$1"; return 0; }
+trap 'clear "$t"' EXIT
+mkdir -p "$t/bin" "$t/project"
+cat > "$t/bin/sudo" <<'EOF'
+#!/bin/sh
+printf '%s | DESTDIR=%s\n' "$*" "${DESTDIR-}" >> "$SUDO_LOG"
+exec unshare --map-root-user env -i PATH="$PATH" "$@"
+EOF
+chmod +x "$t/bin/sudo"
+echo "the installed file" > "$t/project/file.txt"
+cat > "$t/project/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(staged NONE)
+install(FILES file.txt DESTINATION share/staged)
+EOF
+cmake -S "$t/project" -B "$t/build" >/dev/null
+
+failed=0
+fail() { echo "FAIL $case: $*"; failed=1; }
+
+# case  DESTDIR (or -)  prefix  sudo expected (yes/no)
+while read -r case stage prefix sudo; do
+    clear "$t/root"
+    mkdir -p "$t/root/locked" "$t/root/own" "$t/root/stage" "$t/root/lockedstage"
+    chmod a-w "$t/root/locked" "$t/root/lockedstage"
+    log="$t/root/sudo.log"
+    : > "$log"
+    staging=()
+    [ "$stage" != - ] && staging=("DESTDIR=$t/root/$stage")
+    if ! env -u DESTDIR "${staging[@]}" PATH="$t/bin:$PATH" SUDO_LOG="$log" "$script" "$t/build" "$t/root/$prefix" >/dev/null; then
+        fail "the install failed"
+        continue
+    fi
+    written=$(cd "$t/root" && find . -type f ! -name sudo.log | sort | tr '\n' ' ')
+    expected="./${stage#-}$t/root/$prefix/share/staged/file.txt "
+    [ "$stage" = - ] && expected="./$prefix/share/staged/file.txt "
+    [ "$written" = "$expected" ] || fail "wrote [$written], not [$expected]"
+    calls=$(wc -l < "$log")
+    if [ "$sudo" = yes ] && [ "$calls" -ne 1 ]; then fail "sudo was not asked"; fi
+    if [ "$sudo" = no ] && [ "$calls" -ne 0 ]; then fail "sudo was asked: $(cat "$log")"; fi
+done <<'EOF'
+StagedOwnFolderLockedPrefix stage locked/usr no
+StagedLockedFolderLockedPrefix lockedstage locked/usr yes
+StagedLockedFolderNewPrefix lockedstage locked/new/usr yes
+StagedOwnFolderOwnPrefix stage own/usr no
+LockedPrefix - locked/usr yes
+OwnPrefix - own/usr no
+EOF
+exit "$failed"
