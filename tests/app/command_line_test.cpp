@@ -8,6 +8,8 @@
 #include <cctype>
 #include <vector>
 
+#include "tests/app/program_run.h"
+
 namespace {
 
 using Action = TCommandLine::Action;
@@ -102,19 +104,10 @@ TEST(CommandLine, ToolkitOptionsAreNotTheSwitch) {
     };
     for (const QStringList& args : lines) {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = OwnHomeEnvironment(home.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
         QProcess program;
-        program.setProcessEnvironment(env);
-        program.start(TAVROSS_EXE, args);
-        ASSERT_TRUE(program.waitForStarted());
-        const bool ended = program.waitForFinished(60000);
-        if (!ended) program.kill(), program.waitForFinished();
-        EXPECT_TRUE(ended) << args.join(' ').toStdString() << " did not end at once";
+        EXPECT_TRUE(RunToEnd(program, args, env)) << args.join(' ').toStdString() << " did not end at once";
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     }
 }

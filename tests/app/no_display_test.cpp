@@ -2,13 +2,13 @@
 // behind it. A command line that ends at once ends as it does with a display; any other says on
 // one line which display it could not open and gives 1, instead of Qt's abort and core.
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/x11_window.h"
+#include "tests/app/program_run.h"
 
 namespace {
 
@@ -49,24 +49,15 @@ TEST_P(NoDisplay, EndsAsItsCommandLineSays) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = OwnHomeEnvironment(home.path());
+    env.insert("XDG_RUNTIME_DIR", home.path());
     env.remove("DISPLAY");
     if (c.display == Env::Dead) env.insert("DISPLAY", QString::fromStdString(dead));
     env.remove("QT_QPA_PLATFORM");
     if (c.platformEnv) env.insert("QT_QPA_PLATFORM", c.platformEnv);
     env.remove("XDG_SESSION_TYPE");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_RUNTIME_DIR", home.path());
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(TAVROSS_EXE, args);
-    ASSERT_TRUE(program.waitForStarted());
-    const bool ended = program.waitForFinished(60000);
-    if (!ended) program.kill(), program.waitForFinished();
-    ASSERT_TRUE(ended) << "still running a minute later";
+    ASSERT_TRUE(RunToEnd(program, args, env)) << "did not start, or still running a minute later";
 
     const std::string err = program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
