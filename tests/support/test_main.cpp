@@ -9,27 +9,11 @@
 #include <cstdlib>
 
 #include "core/decode_pool.h"
+#include "tests/support/leak_check.h"
 
-// Leaks inside system libraries are not ours to fix; the project's own code stays checked.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n"
-           "leak:libQt6\n"
-           "leak:libglib-2.0\n"
-           "leak:libgobject-2.0\n"
-           "leak:libgstreamer-1.0\n"
-           "leak:libgst\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
-           "leak:libGL\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:libdbus\n"
-           "leak:libX11\n"
-           "leak:libxcb\n"
-           "leak:libfreetype\n"
-           "leak:libharfbuzz\n";
-}
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// The leak check runs at the end of main (leak_check.h), where it can tell our leaks from the
+// system libraries' ones.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0:leak_check_at_exit=0"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 int main(int argc, char** argv) {
@@ -45,13 +29,21 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_DIRS", (root + "/share").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The system's texts (strerror, the media library's) in the language the tests compare
+    // against, whatever the caller's locale; QApplication takes the locale from here.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LANGUAGE");
     // One media-plugin registry for all test programs: building it takes seconds under the
     // sanitizers, and every program has a fresh home.
     QDir().mkpath(QStringLiteral(TAVROSS_TEST_CACHE));
     setenv("GST_REGISTRY", TAVROSS_TEST_CACHE "/gst-registry.bin", 0);
 
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    WorkerThreads workers;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        WorkerThreads workers;
+        result = RUN_ALL_TESTS();
+    }
+    return NoLeaksOfOurOwn() ? result : 23;
 }
