@@ -17,6 +17,7 @@
 #include "imglib/dib_draw.h"
 #include "platform/gl_context.h"
 #include "show/TTavSS.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/demo_album.h"
 
@@ -120,6 +121,7 @@ TEST(GalleryInShow, AMovementDuringTheStartEndsTheShowBeforeTheFirstFrame) {
 // The full-screen show loads the GL driver on another thread when it starts; the gallery's start
 // on the GUI thread then finds the display ready instead of initialising it.
 TEST(GalleryInShow, TheShowWarmsTheDriverUpOffTheGuiThread) {
+    if (!RunsInFreshProcess(platform::GlDisplayInitialisedBy() == std::thread::id())) return;
     platform::GlWarmUp warmUp;
     ShowMediaFactories media = OpenGlGallery();
     media.warmUpRenderer = [&warmUp] { warmUp.Start(); };
