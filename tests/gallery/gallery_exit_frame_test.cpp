@@ -75,6 +75,20 @@ protected:
     }
 };
 
+struct WalkOutCase {
+    const char* name;
+    int style;
+    std::vector<int> script;  // 1: DirSign +1, 0: -1
+    float fov = 45;
+    int width = 192;          // 108 high
+};
+
+void PrintTo(const WalkOutCase& c, std::ostream* os) { *os << c.name; }
+
+// A test a case, and a style a test below: each walks whole galleries through, frame by frame.
+class ExitWalk : public ExitFrames, public testing::WithParamInterface<WalkOutCase> {};
+class ExitStand : public ExitFrames, public testing::WithParamInterface<int> {};
+
 }  // namespace
 
 // The projection centres its view a unit behind the eye, so the near clipping plane reaches far to
@@ -82,57 +96,54 @@ protected:
 // plane (a labyrinth door in a wall through the plan's origin), cut the wall away and left up to
 // half the frame black. The walk out now turns square to the door before it comes near. (The
 // billboards stand in an open field, black beyond it by design.)
-TEST_F(ExitFrames, TheWalkOutLeavesNothingUndrawn) {
+TEST_P(ExitWalk, LeavesNothingUndrawn) {
     if (!core->MakeGLContext()) GTEST_SKIP() << "no OpenGL context";
-    struct Case {
-        const char* name;
-        int style;
-        std::vector<int> script;  // 1: DirSign +1, 0: -1
-        float fov = 45;
-        int width = 192;          // 108 high
-    };
-    const Case cases[] = {
-        {"rectangular, exit in the end wall", 1, {1}},
-        // The near plane reaches further to the sides of a wider view.
-        {"rectangular, wide view", 1, {1}, 60, 260},
-        {"tower, wide view", 6, {0}, 60, 260},
-        {"rectangular, exit in the side wall", 1, {0}},
-        {"corridor", 2, {0}},
-        {"rotunda", 3, {0}},
-        {"labyrinth", 4, {0}},
-        {"labyrinth mirrored", 4, {1}},
-        {"tower", 6, {0}},
-    };
-    for (const Case& c : cases)
-        for (char engine : {'O', '9'}) {
-            SCOPED_TRACE(std::string(c.name) + (engine == '9' ? ", Direct3D" : ", OpenGL"));
-            core->GalOpts.SetFieldOfView(c.fov);
-            core->ScreenW = c.width;
-            const Walk walk = WalkOut(engine, c.style, c.script);
-            ASSERT_TRUE(walk.left) << "the tour never left the gallery";
-            EXPECT_LT(walk.worstShare, 0.005);
-        }
+    const WalkOutCase& c = GetParam();
+    for (char engine : {'O', '9'}) {
+        SCOPED_TRACE(engine == '9' ? "Direct3D" : "OpenGL");
+        core->GalOpts.SetFieldOfView(c.fov);
+        core->ScreenW = c.width;
+        const Walk walk = WalkOut(engine, c.style, c.script);
+        ASSERT_TRUE(walk.left) << "the tour never left the gallery";
+        EXPECT_LT(walk.worstShare, 0.005);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Galleries, ExitWalk, testing::Values(
+    WalkOutCase{"RectangularExitInTheEndWall", 1, {1}},
+    // The near plane reaches further to the sides of a wider view.
+    WalkOutCase{"RectangularWideView", 1, {1}, 60, 260},
+    WalkOutCase{"TowerWideView", 6, {0}, 60, 260},
+    WalkOutCase{"RectangularExitInTheSideWall", 1, {0}},
+    WalkOutCase{"Corridor", 2, {0}},
+    WalkOutCase{"Rotunda", 3, {0}},
+    WalkOutCase{"Labyrinth", 4, {0}},
+    WalkOutCase{"LabyrinthMirrored", 4, {1}},
+    WalkOutCase{"Tower", 6, {0}}),
+    [](const testing::TestParamInfo<WalkOutCase>& i) { return std::string(i.param.name); });
 
 // The stand at the exit: on the line square to the door through its middle, facing the door, and
 // still just inside it, where the near plane clears the door.
-TEST_F(ExitFrames, TheEyeLeavesSquareToTheDoorJustInsideIt) {
+TEST_P(ExitStand, SquareToTheDoorJustInsideIt) {
     if (!core->MakeGLContext()) GTEST_SKIP() << "no OpenGL context";
-    for (const int style : {1, 3, 4, 6})
-        for (const int dir : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << "style " << style << ", script " << dir);
-            const Walk walk = WalkOut('9', style, {dir});
-            ASSERT_TRUE(walk.left);
-            const auto& c = walk.exit.corners;
-            const float doorX = (c[2].x + c[3].x) / 2, doorZ = (c[2].z + c[3].z) / 2;
-            const float ax = c[1].x - c[0].x, az = c[1].z - c[0].z, len = std::hypot(ax, az);
-            const Vec3 inward{az / len, 0, -ax / len};
-            const float dx = walk.stand.x - doorX, dz = walk.stand.z - doorZ;
-            const float ahead = dx * inward.x + dz * inward.z;
-            EXPECT_NEAR(dx * inward.z - dz * inward.x, 0, 1e-3) << "off the door's middle";
-            EXPECT_GT(ahead, 0.1f) << "the near plane cuts the door";
-            EXPECT_LT(ahead, 0.3f);
-            const float facing = gallery::HeadingTo(gallery::Axes::Direct3D, walk.stand.x, walk.stand.z, doorX, doorZ);
-            EXPECT_NEAR(std::remainder(walk.standHeading - facing, 360.0f), 0, 0.2f);
-        }
+    const int style = GetParam();
+    for (const int dir : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "script " << dir);
+        const Walk walk = WalkOut('9', style, {dir});
+        ASSERT_TRUE(walk.left);
+        const auto& c = walk.exit.corners;
+        const float doorX = (c[2].x + c[3].x) / 2, doorZ = (c[2].z + c[3].z) / 2;
+        const float ax = c[1].x - c[0].x, az = c[1].z - c[0].z, len = std::hypot(ax, az);
+        const Vec3 inward{az / len, 0, -ax / len};
+        const float dx = walk.stand.x - doorX, dz = walk.stand.z - doorZ;
+        const float ahead = dx * inward.x + dz * inward.z;
+        EXPECT_NEAR(dx * inward.z - dz * inward.x, 0, 1e-3) << "off the door's middle";
+        EXPECT_GT(ahead, 0.1f) << "the near plane cuts the door";
+        EXPECT_LT(ahead, 0.3f);
+        const float facing = gallery::HeadingTo(gallery::Axes::Direct3D, walk.stand.x, walk.stand.z, doorX, doorZ);
+        EXPECT_NEAR(std::remainder(walk.standHeading - facing, 360.0f), 0, 0.2f);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, ExitStand, testing::Values(1, 3, 4, 6),
+                         [](const testing::TestParamInfo<int>& i) { return "Style" + std::to_string(i.param); });
