@@ -18,6 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/TAppCore.h"
+#include "core/TSaverSettings.h"
+#include "core/option_records.h"
 #include "platform/config_store.h"
 #include "tests/app/program_group.h"
 #include "tests/support/wait_for.h"
@@ -303,8 +306,26 @@ protected:
     }
 };
 
+// Gallery settings that reach the first picture soon: the plain room, whose first picture is a few
+// steps from the door (the tower looks all round first), walked in long steps.
+bool QuickWayToTheFirstPicture(QString& why) {
+    TGalOptsRec g = TGalOptsRec::Defaults();
+    g.SetVersion(TAppCore::kVerNo);
+    for (int style = 2; style <= 6; ++style) g.SetStyleEnabled(style, false);
+    g.SetMotionSmoothness(1);
+    g.SetRelVelocity(20);
+    g.SetLookAt('p');
+    g.SetViewPhotos(true);
+    platform::ConfigStore store(platform::ConfigPaths::Default());
+    if (store.SetBinary(kSaverKey, QStringLiteral("GalOpts"), g.ToBytes())) return true;
+    why = store.LastError();
+    return false;
+}
+
 TEST_P(SignalEnds, ThroughItsOwnTeardown) {
     const EndCase& c = GetParam();
+    QString why;
+    if (c.modal == Modal::PhotoWindow) ASSERT_TRUE(QuickWayToTheFirstPicture(why)) << why.toStdString();
     // A music file that cannot be played shows its message as the show starts.
     if (c.modal == Modal::Prompt) {
         QFile tune(Tune());
