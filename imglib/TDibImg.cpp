@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imglib/image_limits.h"
+#include "platform/memory_tuning.h"
 
 namespace OrbImgUt {
 
@@ -67,6 +68,7 @@ bool TDibImg::AllocSection() {
     if (!CheckDibSize(m_width, m_height, 24, g, why)) return false;
     // calloc: a fresh bitmap reads as black, and large ones come from zero pages at no cost.
     m_pixels.reset(static_cast<uint8_t*>(std::calloc(g.total, 1)));
+    platform::AdviseHugePages(m_pixels.get(), g.total);
     return m_pixels != nullptr;
 }
 

@@ -1,11 +1,18 @@
 #include "platform/memory_tuning.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace platform {
 
 namespace {
 constexpr int kKeptBytes = 64 * 1024 * 1024, kReturnedBytes = 1024 * 1024;
+// Blocks from here on come from a mapping of their own: the mmap threshold KeepLargeImageBlocks
+// sets, and the most glibc's own threshold ever grows to.
+constexpr size_t kOwnMappingBytes = size_t(32) * 1024 * 1024;
+constexpr uintptr_t kHugePage = uintptr_t(2) * 1024 * 1024;
 }
 
 void KeepLargeImageBlocks() {
@@ -31,6 +38,18 @@ void ReturnFreedImageBlocksAtOnce(bool on) {
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void AdviseHugePages(void* block, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    if (!block || bytes < kOwnMappingBytes) return;
+    const uintptr_t first = (uintptr_t(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (uintptr_t(block) + bytes) & ~(kHugePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
 #endif
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "imglib/TDibImg.h"
@@ -78,6 +81,40 @@ TEST(DibImage, FailedCreateLeavesASafeEmptyImage) {
         EXPECT_FALSE(copy.CopyFrom(&img));
         EXPECT_TRUE(img.CreateDib(2, 2, 0, 0)) << "an empty image can be given pixels again";
     }
+}
+
+// The VmFlags of the mapping that holds p, from /proc/self/smaps; empty when none is found.
+std::string MappingFlags(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        uintptr_t lo = 0, hi = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> lo >> dash >> hi && dash == '-') {
+            inside = uintptr_t(p) >= lo && uintptr_t(p) < hi;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// A camera photo's bitmap is handed back to the system at the end of the show: in huge pages
+// that takes a few hundred steps instead of tens of thousands.
+TEST(DibImage, AWholeCameraPhotoAsksForHugePages) {
+    TDibImg photo;
+    ASSERT_TRUE(photo.CreateDib(6000, 4000, 0, 0));
+    const std::string big = MappingFlags(photo.Row(2000));
+    ASSERT_FALSE(big.empty());
+    EXPECT_NE(big.find(" hg"), std::string::npos) << big;
+
+    TDibImg thumb;
+    ASSERT_TRUE(thumb.CreateDib(100, 100, 0, 0));
+    const std::string small = MappingFlags(thumb.Row(50));
+    ASSERT_FALSE(small.empty());
+    EXPECT_EQ(small.find(" hg"), std::string::npos) << small;
 }
 
 TEST(DibImage, SelFontHeightFollowsScreenDpi) {
