@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 
 #include "core/TAlbum.h"
@@ -65,32 +63,9 @@ struct HangingDecodes::Entry {
     bool Stopped() const { return dropped || OrbImgUt::JobStopped(); }
 };
 
-// How many of a queue's jobs are on the pool.
-struct HangingDecodes::InFlight {
-    std::mutex mutex;
-    std::condition_variable idle;
-    int jobs = 0;
+HangingDecodes::HangingDecodes(Where where) : m_where(where) {}
 
-    void Begin() {
-        std::lock_guard lock(mutex);
-        ++jobs;
-    }
-    void End() {
-        std::lock_guard lock(mutex);
-        if (--jobs == 0) idle.notify_all();
-    }
-    void WaitForNone() {
-        std::unique_lock lock(mutex);
-        idle.wait(lock, [this] { return jobs == 0; });
-    }
-};
-
-HangingDecodes::HangingDecodes(Where where) : m_where(where), m_inFlight(std::make_shared<InFlight>()) {}
-
-HangingDecodes::~HangingDecodes() {
-    Clear();
-    m_inFlight->WaitForNone();
-}
+HangingDecodes::~HangingDecodes() { Clear(); }
 
 void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load,
                          char rotation, TexPixelsMaker maker) {
@@ -105,11 +80,7 @@ void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbIm
     }
     if (m_where == Where::ThisThread) return;
     // The worker holds the entry, so a decode dropped half way has somewhere to finish.
-    m_inFlight->Begin();
-    LookAheadPool().Start([e, inFlight = m_inFlight] {
-        e->Run();
-        inFlight->End();
-    }, &e->dropped);
+    LookAheadPool().Start([e] { e->Run(); }, &e->dropped);
 }
 
 void HangingDecodes::AddTwin(int page, int slot, const QByteArray& path, char rotation) {

@@ -30,8 +30,9 @@ public:
     enum class Where { Pool, ThisThread };
 
     explicit HangingDecodes(Where where = Where::Pool);
-    // Drops what is queued, tells the decodes under way to stop (at their next read, row band or
-    // level) and waits for them: nothing of this queue's outlives it.
+    // Drops what is queued and tells the decodes under way to stop (at their next read, row band
+    // or level). It does not wait for them, as they stand back: each holds what it uses, its
+    // maker's values included, and the program's end waits for the pool.
     ~HangingDecodes();
     HangingDecodes(const HangingDecodes&) = delete;
     HangingDecodes& operator=(const HangingDecodes&) = delete;
@@ -58,11 +59,8 @@ public:
 
 private:
     struct Entry;
-    struct InFlight;
     // A new entry for the slot at the back of the queue.
     std::shared_ptr<Entry> Push(int page, int slot, const QByteArray& path, char rotation);
     std::deque<std::shared_ptr<Entry>> m_queue;
     Where m_where;
-    // The queue's jobs on the pool, which the destructor waits for.
-    std::shared_ptr<InFlight> m_inFlight;
 };

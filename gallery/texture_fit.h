@@ -49,7 +49,8 @@ struct TexPixels {
     int quality = 0;
     std::vector<Level> levels;
 };
-// Makes a photograph's TexPixels for one engine, texture side and quality; safe on any thread.
+// Makes a photograph's TexPixels for one engine, texture side and quality; safe on any thread. It
+// holds what it uses by value: a look-ahead job may still run it after the gallery has gone.
 using TexPixelsMaker = std::function<std::shared_ptr<const TexPixels>(const OrbImgUt::TDibImg&)>;
 
 // A photo texture's pixels of the side: the engine's number of levels for the fit, each level

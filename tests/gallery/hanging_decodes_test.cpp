@@ -1,5 +1,5 @@
-// The look-ahead queue's jobs on their pool: they end with the queue, the GUI thread never waits
-// for one of them, and memory running out on one leaves a photograph unmade rather than ending
+// The look-ahead queue's jobs on their pool: told to stop when the queue goes, never waited for
+// by the GUI thread, and memory running out on one leaves a photograph unmade rather than ending
 // the program.
 #include <atomic>
 #include <chrono>
@@ -47,29 +47,35 @@ std::shared_ptr<const TexPixels> Pixels(const OrbImgUt::TDibImg& photo) {
 
 }  // namespace
 
-// The order of the program's end: the gallery's queue goes while a job of its is making a
-// texture's pixels. The job is told to stop, makes nothing more, and has ended before the queue's
-// end returns, so nothing it holds (the maker, the gallery behind it) is used after.
-TEST_F(HangingQueue, AJobHalfWayThroughItsPixelsStopsAndEndsWithTheQueue) {
+// The gallery's queue goes while a job of its is making a texture's pixels. The queue's end does
+// not wait for the job, which stands back; the job is told to stop and makes nothing more.
+TEST_F(HangingQueue, AJobHalfWayThroughItsPixelsStopsWithoutHoldingTheQueuesEnd) {
     std::promise<void> inside;
-    Gate gate;
-    std::atomic<bool> madeAfterTheEnd{false}, jobEnded{false};
+    auto gate = std::make_shared<Gate>();
+    auto madeAfterTheEnd = std::make_shared<std::atomic<bool>>(false);
+    auto jobEnded = std::make_shared<std::promise<void>>();
     auto decodes = std::make_unique<HangingDecodes>();
     const OrbImgUt::PreparedLoad load = Load();
-    decodes->Add(1, 0, "p0.png", &load, ' ', [&](const OrbImgUt::TDibImg& photo) {
+    // The maker holds what it uses, as the engines' makers do.
+    decodes->Add(1, 0, "p0.png", &load, ' ', [&inside, gate, madeAfterTheEnd, jobEnded](const OrbImgUt::TDibImg& photo) {
         inside.set_value();
-        gate.Wait();
+        gate->Wait();
         auto pixels = Pixels(photo);
-        madeAfterTheEnd = pixels != nullptr;
-        jobEnded = true;
+        *madeAfterTheEnd = pixels != nullptr;
+        jobEnded->set_value();
         return pixels;
     });
     ASSERT_EQ(inside.get_future().wait_for(kHangGuard), std::future_status::ready);
-    decodes->Clear();
-    gate.Open();
-    decodes.reset();
-    EXPECT_TRUE(jobEnded) << "the queue was gone before its job ended";
-    EXPECT_FALSE(madeAfterTheEnd) << "pixels made after the queue was dropped";
+    std::future<void> ended = jobEnded->get_future();
+    // Run aside only so that a wait would show as a failure rather than a hang.
+    auto gone = std::async(std::launch::async, [&decodes] { decodes.reset(); });
+    const bool returned = gone.wait_for(kHangGuard) == std::future_status::ready;
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the job ended before the gate opened";
+    gate->Open();
+    ASSERT_TRUE(returned) << "the queue's end waited for its job on the look-ahead's thread";
+    ASSERT_EQ(ended.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_FALSE(*madeAfterTheEnd) << "pixels made after the queue was dropped";
     LookAheadPool().WaitForDone();
 }
 
