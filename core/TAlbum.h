@@ -86,7 +86,7 @@ public:
     // the file a photo named as the album names it is here (asking for the CD as LoadPhoto does,
     // unless mayAsk is false), or empty. PreparePhoto: its load at most maxW x maxH for the
     // rotation letter, with the image options of now. DecodePhoto, safe on any thread: runs the
-    // load into slot and turns it; on false the slot is empty.
+    // load into slot and turns it; on false (memory running out too) the slot is empty.
     QString FindPhotoFile(const QByteArray& file, bool mayAsk = true);
     OrbImgUt::PreparedLoad PreparePhoto(const QString& path, int maxW, int maxH, char rotation) const;
     static bool DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,

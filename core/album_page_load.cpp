@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <algorithm>
+#include <new>
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
@@ -116,7 +117,7 @@ OrbImgUt::PreparedLoad TAlbum::PreparePhoto(const QString& path, int maxW, int m
 }
 
 bool TAlbum::DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
-                         std::unique_ptr<OrbImgUt::TDibImg>& slot) {
+                         std::unique_ptr<OrbImgUt::TDibImg>& slot) try {
     std::string why;
     if (!load.Run(slot, why)) {
         slot.reset();
@@ -124,4 +125,8 @@ bool TAlbum::DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
     }
     RotateDib(slot, rotation);
     return true;
+} catch (const std::bad_alloc&) {
+    // Mostly on a worker thread, where the exception would end the program: as if unreadable.
+    slot.reset();
+    return false;
 }

@@ -41,20 +41,20 @@ struct HangingDecodes::Entry {
     bool Run() {
         int expected = kQueued;
         if (!state.compare_exchange_strong(expected, kRunning)) return false;
-        try {
-            if (found && !Stopped()) {
-                std::unique_ptr<OrbImgUt::TDibImg> out;
-                if (TAlbum::DecodePhoto(load, rotation, out)) img = std::move(out);
-            }
-            if (img && maker && !Stopped()) {
+        if (found && !Stopped()) {
+            std::unique_ptr<OrbImgUt::TDibImg> out;
+            if (TAlbum::DecodePhoto(load, rotation, out)) img = std::move(out);
+        }
+        if (img && maker && !Stopped()) {
+            try {
                 pixels = maker(*img);
-                // Failing, the maker leaves the photograph for the GUI thread to try again.
-                if (pixels) img.reset();
+            } catch (const std::bad_alloc&) {
+                // Out of memory on a worker: the photograph as if unreadable, not the end of the program.
+                pixels.reset();
+                img.reset();
             }
-        } catch (const std::bad_alloc&) {
-            // Out of memory on a worker: the photograph as if unreadable, not the end of the program.
-            pixels.reset();
-            img.reset();
+            // Failing, the maker leaves the photograph for the GUI thread to try again.
+            if (pixels) img.reset();
         }
         state = kDone;
         return true;

@@ -1,7 +1,6 @@
 #include "show/photo_preparation.h"
 
 #include <atomic>
-#include <new>
 #include <string>
 
 #include "core/TAlbum.h"
@@ -62,13 +61,7 @@ void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
             const Job& job = batch->jobs[i];
             Result& result = batch->results[i];
             result.slot = job.slot;
-            try {
-                if (!OrbImgUt::JobStopped()) result.ok = TAlbum::DecodePhoto(job.load, job.rotation, result.img);
-            } catch (const std::bad_alloc&) {
-                // Out of memory on a worker: the photo as if unreadable, not the end of the program.
-                result.ok = false;
-                result.img.reset();
-            }
+            if (!OrbImgUt::JobStopped()) result.ok = TAlbum::DecodePhoto(job.load, job.rotation, result.img);
             // The destructor waits for this worker, so the object outlives the call.
             if (--batch->left == 0)
                 QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);
