@@ -18,6 +18,7 @@
 #include "imglib/worker_pool.h"
 #include "platform/config_store.h"
 #include "tests/app/program_group.h"
+#include "tests/app/program_run.h"
 #include "tests/support/wait_for.h"
 #include "tools/lib/camera_album.h"
 #include "tests/app/hosted_program.h"
@@ -96,6 +97,7 @@ protected:
         const QString album = CameraAlbum(why);
         ASSERT_FALSE(album.isEmpty()) << why.toStdString();
         // The show's type is the gallery, which then starts at once inside the window.
+        ASSERT_TRUE(ForgetUserSettings());
         platform::ConfigStore store(platform::ConfigPaths::Default());
         TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(TAppCore::kVerNo);
         cfg.SetShowType(2);

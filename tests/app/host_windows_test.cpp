@@ -12,6 +12,7 @@
 
 #include "core/TSaverSettings.h"
 #include "platform/config_store.h"
+#include "tests/app/program_run.h"
 #include "tests/support/wait_for.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
@@ -82,6 +83,7 @@ protected:
         QString album, why;
         ASSERT_TRUE(MakeMediaAlbum(dir.path() + "/album", album, why)) << why.toStdString();
         const albumfile::AVBytes av = EverythingOnAV();
+        ASSERT_TRUE(ForgetUserSettings());
         platform::ConfigStore store(platform::ConfigPaths::Default());
         ASSERT_TRUE(store.SetString(kSaverKey, "TavrFile", album) &&
                     store.SetBinary(kSaverKey, "TavAVCfg", QByteArray(reinterpret_cast<const char*>(av.data()), int(av.size()))))

@@ -1,7 +1,18 @@
 #pragma once
 // The real program run once to its end, with a home and settings of its own.
+#include <QFile>
 #include <QProcess>
 #include <QString>
+
+#include "platform/config_store.h"
+
+// Takes away the user's settings file that every test of this program shares, so that what an
+// earlier test stored (the gallery as the show's type, gallery options) never reaches the program
+// the next one runs: each writes the settings it needs after this. False when it cannot go.
+inline bool ForgetUserSettings() {
+    const QString file = platform::ConfigPaths::Default().userFile;
+    return !QFile::exists(file) || QFile::remove(file);
+}
 
 // The system's environment with `home` as the home and the settings folders below it.
 inline QProcessEnvironment OwnHomeEnvironment(const QString& home) {

@@ -13,6 +13,7 @@
 #include "platform/config_store.h"
 #include "tests/app/program_group.h"
 #include "tools/lib/demo_album.h"
+#include "tests/app/program_run.h"
 #include "tests/support/wait_for.h"
 #include "tests/app/hosted_program.h"
 
@@ -41,6 +42,7 @@ protected:
         QString album, why;
         ASSERT_TRUE(demo::MakeDemoAlbum(dir.path() + "/demo", album, why, QSize(160, 120), demo::DemoMedia::With))
             << why.toStdString();
+        ASSERT_TRUE(ForgetUserSettings());
         platform::ConfigStore store(platform::ConfigPaths::Default());
         ASSERT_TRUE(demo::UseDemoAlbum(store, album, why)) << why.toStdString();
         ASSERT_TRUE(QDir().mkpath(Tmp()));

@@ -23,6 +23,7 @@
 #include "core/option_records.h"
 #include "platform/config_store.h"
 #include "tests/app/program_group.h"
+#include "tests/app/program_run.h"
 #include "tests/support/wait_for.h"
 #include "tools/lib/demo_album.h"
 #include "tools/lib/demo_media.h"
@@ -183,6 +184,7 @@ protected:
         QString why;
         ASSERT_TRUE(demo::MakeDemoAlbum(dir.path() + "/demo", album, why, QSize(160, 120), demo::DemoMedia::With))
             << why.toStdString();
+        ASSERT_TRUE(ForgetUserSettings());
         platform::ConfigStore store(platform::ConfigPaths::Default());
         ASSERT_TRUE(demo::UseDemoAlbum(store, album, why)) << why.toStdString();
         ASSERT_TRUE(QDir().mkpath(Tmp()));
