@@ -16,8 +16,11 @@
 #include "platform/prompt.h"
 #include "platform/random_source.h"
 #include "tools/lib/page_report.h"
+#include "tools/lib/tool_usage.h"
 
 namespace {
+
+constexpr tooluse::Usage kUsage{"albuminspect ALBUM.tvb"};
 
 // Keeps the reader's messages for standard error instead of showing boxes.
 class CollectingPrompt : public platform::Prompt {
@@ -43,13 +46,11 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 1 || args[0].startsWith('-')) {
-        std::fprintf(stderr, "usage: albuminspect ALBUM.tvb\n");
-        return 2;
-    }
+    if (args.size() != 1 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
     // The reader needs a core; its settings come from an empty store so that nothing of the
     // user's is read or written. The per-user and common folders are the real ones, as the show
     // would see them.

@@ -7,37 +7,34 @@
 
 #include "tools/lib/album_desc.h"
 #include "tools/lib/album_writer.h"
+#include "tools/lib/tool_usage.h"
 
 namespace {
 
-void PrintHelp() {
-    std::printf(
-        "usage: albumwrite DESCRIPTION.json ALBUM.tvb\n"
-        "Writes an album of any version from a JSON description:\n"
-        "  version, header, title, author, periodFrom, periodTo, note, photos[], albumAudio,\n"
-        "  albumVideo, picDir, audioDir, videoDir, playDir, bkgPattern, surfPatterns[3], fontFace,\n"
-        "  options{hex, fields}, av{hex, fields}, layoutPrefixN, pageCount, firstPageOffset,\n"
-        "  pageSecInt, pages[{layout, next, slots[{slot, photo, title, texts[4], lines[], audio,\n"
-        "  video, rotation, attr8}]}]\n"
-        "Texts are stored in Windows-1252, paths as UTF-8. Colours: \"#RRGGBB\" or a COLORREF number.\n"
-        "options fields: %s\n"
-        "av fields: %s\n",
-        qPrintable(albumfile::OptionFieldNames().join(", ")), qPrintable(albumfile::AVFieldNames().join(", ")));
+QByteArray MoreHelp() {
+    return QStringLiteral(
+               "Writes an album of any version from a JSON description:\n"
+               "  version, header, title, author, periodFrom, periodTo, note, photos[], albumAudio,\n"
+               "  albumVideo, picDir, audioDir, videoDir, playDir, bkgPattern, surfPatterns[3], fontFace,\n"
+               "  options{hex, fields}, av{hex, fields}, layoutPrefixN, pageCount, firstPageOffset,\n"
+               "  pageSecInt, pages[{layout, next, slots[{slot, photo, title, texts[4], lines[], audio,\n"
+               "  video, rotation, attr8}]}]\n"
+               "Texts are stored in Windows-1252, paths as UTF-8. Colours: \"#RRGGBB\" or a COLORREF number.\n"
+               "options fields: %1\n"
+               "av fields: %2\n")
+        .arg(albumfile::OptionFieldNames().join(", "), albumfile::AVFieldNames().join(", "))
+        .toUtf8();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const QByteArray more = MoreHelp();
+    const tooluse::Usage usage{"albumwrite DESCRIPTION.json ALBUM.tvb", more.constData()};
+    if (tooluse::HelpAsked(argc, argv, usage)) return 0;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.contains("--help") || args.contains("-h")) {
-        PrintHelp();
-        return 0;
-    }
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: albumwrite DESCRIPTION.json ALBUM.tvb (--help for the format)\n");
-        return 2;
-    }
+    if (args.size() != 2 || tooluse::AnyOption(args)) return tooluse::Wrong(usage);
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(args[0]), qPrintable(in.errorString()));

@@ -1,5 +1,5 @@
 // Renders every texture image of the program onto one PNG sheet for a look at the art:
-// contactsheet out.png [folder]. Without a folder the images come from the program's resources.
+// contactsheet OUT.png [FOLDER]. Without a folder the images come from the program's resources.
 // Frames are also shown assembled round a picture the way the gallery puts the pieces together,
 // and the door overlay over a door and over a checkerboard that shows its transparency.
 #include <QDir>
@@ -9,8 +9,11 @@
 #include <cstdio>
 
 #include "tools/lib/art_catalog.h"
+#include "tools/lib/tool_usage.h"
 
 namespace {
+
+constexpr tooluse::Usage kUsage{"contactsheet OUT.png [FOLDER]"};
 
 QImage Load(const QString& folder, const art::ArtPiece& piece) {
     const QString base = folder.isEmpty() ? QStringLiteral(":/textures") : folder;
@@ -56,12 +59,10 @@ void DrawFramed(QPainter& p, const QRectF& photo, qreal fw, const QImage& frame)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: contactsheet out.png [folder]\n");
-        return 2;
-    }
+    if (args.size() < 2 || args.size() > 3 || tooluse::AnyOption(args.mid(1))) return tooluse::Wrong(kUsage);
     const QString folder = args.size() > 2 ? args[2] : QString();
     QImage sheet(1900, 2400, QImage::Format_RGB32);
     sheet.fill(QColor(40, 40, 44));

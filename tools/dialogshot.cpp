@@ -18,6 +18,7 @@
 #include "imglib/file_dialogs.h"
 #include "platform/prompt.h"
 #include "tools/lib/tool_core.h"
+#include "tools/lib/tool_usage.h"
 #include "widgets/ObLook.h"
 
 namespace {
@@ -28,23 +29,24 @@ void Settle(int ms) {
     loop.exec();
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: dialogshot colours|picker|about|gallery OUT.png [LOOK [SIZE]] [--steps N]\n");
-    return 2;
-}
+constexpr tooluse::Usage kUsage{"dialogshot colours|picker|about|gallery OUT.png [LOOK [SIZE]] [--steps N]"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int steps = 0;
     if (const qsizetype at = args.indexOf("--steps"); at >= 0) {
-        if (at + 1 >= args.size()) return Usage();
-        steps = args[at + 1].toInt();
+        bool ok = false;
+        if (at + 1 < args.size()) steps = args[at + 1].toInt(&ok);
+        if (!ok || steps < 0) return tooluse::Wrong(kUsage);
         args.remove(at, 2);
     }
-    if (args.size() < 2 || args.size() > 4) return Usage();
+    if (args.size() < 2 || args.size() > 4 || tooluse::AnyOption(args) ||
+        !QStringList{"colours", "picker", "about", "gallery"}.contains(args[0]))
+        return tooluse::Wrong(kUsage);
     const char look = args.size() > 2 ? args[2].at(0).toLatin1() : 'W';
     const char size = args.size() > 3 ? args[3].at(0).toLatin1() : 'n';
     ObSetLook(look, size, false, true, QColor(0x83, 0x83, 0x83), Qt::black, QColor(0xAB, 0xAB, 0xAB));
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<TAniColOpts>(&core);
     } else if (args[0] == "picker") {
         dialog = std::make_unique<ObColorPick>(QColor(28, 212, 150), prompt);
-    } else if (args[0] == "about") {
+    } else {  // about
         auto about = std::make_unique<TAboutTSS>(&core);
         if (steps > 0) {
             about->Picture->ToggleAnimation();
@@ -79,8 +81,6 @@ int main(int argc, char** argv) {
             if (about->Picture->Running()) about->Picture->ToggleAnimation();
         }
         dialog = std::move(about);
-    } else {
-        return Usage();
     }
     dialog->move(40, 40);
     dialog->show();

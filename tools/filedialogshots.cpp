@@ -16,10 +16,13 @@
 #include "platform/config_store.h"
 #include "tools/lib/demo_album.h"
 #include "tools/lib/dialog_script.h"
+#include "tools/lib/tool_usage.h"
 
 using namespace OrbImgUt;
 
 namespace {
+
+constexpr tooluse::Usage kUsage{"filedialogshots OUTDIR"};
 
 bool Shoot(QWidget& w, const QString& path) {
     dialogscript::WaitFor([] { return false; }, 1500);  // let the window settle on the screen
@@ -40,12 +43,11 @@ void Run(QDialog& dlg, const std::function<void()>& script, Exec execute) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: filedialogshots OUTDIR\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 1 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
+    const QString out = args[0];
     QTemporaryDir work;
     if (!QDir().mkpath(out) || !work.isValid()) {
         std::fprintf(stderr, "cannot make the folders\n");

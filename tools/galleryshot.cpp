@@ -13,6 +13,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "tools/lib/gallery_shot.h"
+#include "tools/lib/tool_usage.h"
 
 // Leaks inside the GL driver and GLib are not ours to fix.
 extern "C" const char* __lsan_default_suppressions() {
@@ -22,14 +23,12 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: galleryshot [--engine O|9] [--style 1-6] [--size WxH] [--ticks N] ALBUM.tvb OUT.png\n");
-    return 2;
-}
+constexpr tooluse::Usage kUsage{"galleryshot [--engine O|9] [--style 1-6] [--size WxH] [--ticks N] ALBUM.tvb OUT.png"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     // Read before Qt takes its own options (its --style among them) out of argv.
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -58,9 +57,9 @@ int main(int argc, char** argv) {
         } else {
             ok = false;
         }
-        if (!ok) return Usage();
+        if (!ok) return tooluse::Wrong(kUsage);
     }
-    if (args.size() != 2) return Usage();
+    if (args.size() != 2 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
 
     GalleryShot shot;
     QString why;

@@ -15,13 +15,11 @@
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "platform/config_store.h"
+#include "tools/lib/tool_usage.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: imgload [--max WxH] IN OUT.png\n");
-    return 2;
-}
+constexpr tooluse::Usage kUsage{"imgload [--max WxH] IN OUT.png"};
 
 QImage ToImage(const OrbImgUt::TDibImg& dib) {
     const bool alpha = dib.HasAlpha();
@@ -43,18 +41,19 @@ QImage ToImage(const OrbImgUt::TDibImg& dib) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int maxW = 0, maxH = 0;
     if (!args.isEmpty() && args.first() == "--max") {
-        if (args.size() < 2) return Usage();
+        if (args.size() < 2) return tooluse::Wrong(kUsage);
         const auto m = QRegularExpression("^(\\d{1,9})x(\\d{1,9})$").match(args.at(1));
-        if (!m.hasMatch()) return Usage();
+        if (!m.hasMatch()) return tooluse::Wrong(kUsage);
         maxW = m.captured(1).toInt();
         maxH = m.captured(2).toInt();
         args = args.mid(2);
     }
-    if (args.size() != 2) return Usage();
+    if (args.size() != 2 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
     const QString in = args.at(0), out = args.at(1);
 
     // Options go to a throw-away store: the tool must not change the user's settings.

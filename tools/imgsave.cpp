@@ -14,17 +14,16 @@
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "platform/config_store.h"
+#include "tools/lib/tool_usage.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: imgsave [--crop X,Y,W,H] [--quality N] IN OUT.ext\n");
-    return 2;
-}
+constexpr tooluse::Usage kUsage{"imgsave [--crop X,Y,W,H] [--quality N] IN OUT.ext"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int crop[4] = {0, 0, 0, 0};
@@ -33,17 +32,17 @@ int main(int argc, char** argv) {
         const QString option = args.takeFirst(), value = args.takeFirst();
         if (option == "--crop") {
             const auto m = QRegularExpression("^(-?\\d{1,9}),(-?\\d{1,9}),(\\d{1,9}),(\\d{1,9})$").match(value);
-            if (!m.hasMatch()) return Usage();
+            if (!m.hasMatch()) return tooluse::Wrong(kUsage);
             for (int i = 0; i < 4; ++i) crop[i] = m.captured(i + 1).toInt();
         } else if (option == "--quality") {
             const auto m = QRegularExpression("^\\d{1,3}$").match(value);
-            if (!m.hasMatch() || value.toInt() < 1 || value.toInt() > 100) return Usage();
+            if (!m.hasMatch() || value.toInt() < 1 || value.toInt() > 100) return tooluse::Wrong(kUsage);
             quality = value.toInt();
         } else {
-            return Usage();
+            return tooluse::Wrong(kUsage);
         }
     }
-    if (args.size() != 2) return Usage();
+    if (args.size() != 2 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
     const QString in = args.at(0), out = args.at(1);
 
     // Options go to a throw-away store: the tool must not change the user's settings.

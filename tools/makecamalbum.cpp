@@ -9,25 +9,28 @@
 #include "core/option_records.h"
 #include "platform/config_store.h"
 #include "tools/lib/camera_album.h"
+#include "tools/lib/tool_usage.h"
+
+namespace {
+
+constexpr tooluse::Usage kUsage{"makecamalbum FOLDER [PAGES] [--use SECONDS]   (1..100 pages, default 3)"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int secs = 0;
     const qsizetype use = args.indexOf("--use");
     if (use >= 0) {
         secs = use + 1 < args.size() ? args[use + 1].toInt() : 0;
-        if (secs <= 0) {
-            std::fprintf(stderr, "makecamalbum: --use needs the seconds a page stays\n");
-            return 2;
-        }
+        if (secs <= 0) return tooluse::Wrong(kUsage, "--use needs the seconds a page stays");
         args.remove(use, 2);
     }
     const int pages = args.size() == 2 ? args[1].toInt() : 3;
-    if (args.isEmpty() || args.size() > 2 || args[0].startsWith('-') || pages < 1 || pages > 100) {
-        std::fprintf(stderr, "usage: makecamalbum FOLDER [PAGES] [--use SECONDS]   (1..100 pages, default 3)\n");
-        return 2;
-    }
+    if (args.isEmpty() || args.size() > 2 || tooluse::AnyOption(args) || pages < 1 || pages > 100)
+        return tooluse::Wrong(kUsage);
     QString album, why;
     std::vector<QString> photos;
     if (!camalbum::MakeCameraAlbum(args[0], pages, album, photos, why)) {

@@ -9,22 +9,24 @@
 
 #include "platform/config_store.h"
 #include "tools/lib/demo_album.h"
+#include "tools/lib/tool_usage.h"
+
+namespace {
+
+constexpr tooluse::Usage kUsage{"makedemo FOLDER [WIDTHxHEIGHT] [--use]   (default 1200x900)"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool use = args.removeAll("--use") > 0;
-    if (args.isEmpty() || args.size() > 2 || args[0] == "--help" || args[0] == "-h") {
-        std::fprintf(stderr, "usage: makedemo FOLDER [WIDTHxHEIGHT] [--use]   (default 1200x900)\n");
-        return 2;
-    }
+    if (args.isEmpty() || args.size() > 2 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
     QSize size(1200, 900);
     if (args.size() == 2) {
         const QRegularExpressionMatch m = QRegularExpression("^(\\d{2,4})x(\\d{2,4})$").match(args[1]);
-        if (!m.hasMatch()) {
-            std::fprintf(stderr, "makedemo: size must be WIDTHxHEIGHT, for example 1600x1200\n");
-            return 2;
-        }
+        if (!m.hasMatch()) return tooluse::Wrong(kUsage, "size must be WIDTHxHEIGHT, for example 1600x1200");
         size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
     }
     QString album, why;

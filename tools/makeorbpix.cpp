@@ -1,22 +1,28 @@
 // Writes the pictures of the OrbPix image list as PNG files into a folder (normally
-// resources/orbpix/): makeorbpix <folder>
+// resources/orbpix/): makeorbpix FOLDER
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
 
 #include "widgets/OrbPix.h"
 #include "tools/lib/orbpix_art.h"
+#include "tools/lib/tool_usage.h"
+
+namespace {
+
+constexpr tooluse::Usage kUsage{"makeorbpix FOLDER"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: makeorbpix <output folder>\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 1 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
+    const QDir out(args[0]);
     if (!out.exists() && !QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "makeorbpix: cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "makeorbpix: cannot create %s\n", qPrintable(args[0]));
         return 1;
     }
     for (int i = 0; i < OrbPix::kCount; ++i) {
@@ -26,6 +32,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("makeorbpix: %d images written to %s\n", OrbPix::kCount, argv[1]);
+    std::printf("makeorbpix: %d images written to %s\n", OrbPix::kCount, qPrintable(args[0]));
     return 0;
 }

@@ -1,15 +1,24 @@
 // Writes the program's sounds as WAV files into a folder (by default resources/sounds of the
-// source tree), so they can be listened to and committed: makesounds [folder] [name-prefix]
+// source tree), so they can be listened to and committed: makesounds [FOLDER [NAME-PREFIX]]
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <cstdio>
 
 #include "tools/lib/sound_catalog.h"
+#include "tools/lib/tool_usage.h"
+
+namespace {
+
+constexpr tooluse::Usage kUsage{"makesounds [FOLDER [NAME-PREFIX]]   (default folder resources/sounds)"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() > 3 || tooluse::AnyOption(args.mid(1))) return tooluse::Wrong(kUsage);
     const QString folder = args.size() > 1 ? args[1] : QStringLiteral("resources/sounds");
     const QString only = args.size() > 2 ? args[2] : QString();
     if (!QDir().mkpath(folder)) {

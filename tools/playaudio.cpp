@@ -14,13 +14,11 @@
 #include "platform/prompt.h"
 #include "players/TAudPlay.h"
 #include "tools/lib/tool_core.h"
+#include "tools/lib/tool_usage.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: playaudio [--seconds N] FILE\n       playaudio --cd IMAGE.cue\n");
-    return 2;
-}
+constexpr tooluse::Usage kUsage{"playaudio [--seconds N] FILE\n       playaudio --cd IMAGE.cue"};
 
 // Every message the player gives ends the run.
 class ExitPrompt : public platform::Prompt {
@@ -46,6 +44,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
@@ -54,13 +53,13 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[0] == "--seconds") {
         bool ok = false;
         seconds = args[1].toInt(&ok);
-        if (!ok || seconds <= 0) return Usage();
+        if (!ok || seconds <= 0) return tooluse::Wrong(kUsage);
         args = args.mid(2);
     } else if (!args.isEmpty() && args[0] == "--cd") {
         cd = true;
         args = args.mid(1);
     }
-    if (args.size() != 1 || args[0].startsWith('-')) return Usage();
+    if (args.size() != 1 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
     const QString source = args[0];
 
     ExitPrompt prompt;

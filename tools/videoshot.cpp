@@ -11,17 +11,16 @@
 #include "platform/prompt.h"
 #include "players/TVidPlay.h"
 #include "tools/lib/tool_core.h"
+#include "tools/lib/tool_usage.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: videoshot [--at SECONDS] CLIP OUT.png\n");
-    return 2;
-}
+constexpr tooluse::Usage kUsage{"videoshot [--at SECONDS] CLIP OUT.png"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
@@ -29,10 +28,10 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[0] == "--at") {
         bool ok = false;
         at = args[1].toDouble(&ok);
-        if (!ok || at < 0) return Usage();
+        if (!ok || at < 0) return tooluse::Wrong(kUsage);
         args = args.mid(2);
     }
-    if (args.size() != 2 || args[0].startsWith('-')) return Usage();
+    if (args.size() != 2 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
     const QString clip = args[0], out = args[1];
 
     platform::RecordingPrompt prompt;

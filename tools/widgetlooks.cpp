@@ -20,9 +20,11 @@
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "platform/config_store.h"
+#include "tools/lib/tool_usage.h"
 
 namespace {
 
+constexpr tooluse::Usage kUsage{"widgetlooks OUT.png"};
 const QColor kCaptionPaper(36, 36, 36);
 
 // A sunset of 90 x 60 pixels: sky blending into orange above a dark ground.
@@ -178,12 +180,11 @@ QImage IconSheet(int zoom) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: widgetlooks OUT.png\n");
-        return 2;
-    }
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 1 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);
     QTemporaryDir dir;
     platform::ConfigStore store(platform::ConfigPaths::InFolder(dir.path()));
     OrbImgUt::TImgCtx ctx(store, "Orbanel\\WidgetTest", dir.path());
@@ -216,8 +217,8 @@ int main(int argc, char** argv) {
         y += s.height() + 8;
     }
     p.end();
-    if (!all.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "widgetlooks: cannot write %s\n", argv[1]);
+    if (!all.save(args[0], "PNG")) {
+        std::fprintf(stderr, "widgetlooks: cannot write %s\n", qPrintable(args[0]));
         return 1;
     }
     return 0;
