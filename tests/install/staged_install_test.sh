@@ -2,39 +2,11 @@
 # scripts/install-build run by a user who cannot write the prefix: a DESTDIR stage receives every
 # file and the prefix none, with sudo or without. sudo is a stand-in on the PATH that records its
 # calls and runs the command as sudo's default env_reset would, as root over the user's own files
-# (a user namespace). Run as root, the test runs as nobody, since root may write anywhere.
+# (a user namespace), as stage_fixture.sh sets up.
 #     staged_install_test.sh SCRIPT        (exit 77: cannot run here)
 set -euo pipefail
 script=$(realpath "$1")
-
-if [ "$(id -u)" -eq 0 ]; then
-    as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env)
-    command -v setpriv >/dev/null && "${as_nobody[@]}" test -r "$0" -a -x "$script" ||
-        { echo "cannot run the test as nobody"; exit 77; }
-    exec "${as_nobody[@]}" "$BASH" "$0" "$script"
-fi
-unshare --map-root-user true 2>/dev/null || { echo "no user namespace for the stand-in sudo"; exit 77; }
-
-t=$(mktemp -d)
-clear() { [ -e "$1" ] && chmod -R u+w "$1" && rm -rf "$1"; return 0; }
-trap 'clear "$t"' EXIT
-mkdir -p "$t/bin" "$t/project"
-cat > "$t/bin/sudo" <<'EOF'
-#!/bin/sh
-printf '%s | DESTDIR=%s\n' "$*" "${DESTDIR-}" >> "$SUDO_LOG"
-exec unshare --map-root-user env -i PATH="$PATH" "$@"
-EOF
-chmod +x "$t/bin/sudo"
-echo "the installed file" > "$t/project/file.txt"
-cat > "$t/project/CMakeLists.txt" <<'EOF'
-cmake_minimum_required(VERSION 3.16)
-project(staged NONE)
-install(FILES file.txt DESTINATION share/staged)
-EOF
-cmake -S "$t/project" -B "$t/build" >/dev/null
-
-failed=0
-fail() { echo "FAIL $case: $*"; failed=1; }
+source "$(dirname "$0")/stage_fixture.sh" "$(realpath "$0")" "$script"
 
 # case  DESTDIR (or -)  prefix  sudo expected (yes/no)
 while read -r case stage prefix sudo; do
