@@ -1,6 +1,8 @@
 #include "core/album_text.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
 
 namespace {
 
@@ -17,18 +19,35 @@ constexpr CharsetRow kCharsets[] = {
     {204, "windows-1251"}, {222, "windows-874"},  {238, "windows-1250"}, {255, "IBM437"},
 };
 
+// The code page a charset code stands for, as this Qt has it: null where it has neither that one
+// nor Windows-1252 (a Qt without ICU), which then makes do with Latin-1, the nearest it has.
+const char* CodecFor(uint8_t charset) {
+    for (const CharsetRow& row : kCharsets)
+        if (row.charset == charset && QStringDecoder(row.codec).isValid()) return row.codec;
+    return QStringDecoder("windows-1252").isValid() ? "windows-1252" : nullptr;
+}
+
 }  // namespace
 
 QString AlbumDisplayText(const QByteArray& raw, uint8_t charset) {
     if (raw.isEmpty()) return {};
-    for (const CharsetRow& row : kCharsets) {
-        if (row.charset != charset) continue;
-        QStringDecoder decoder(row.codec, QStringConverter::Flag::Stateless);
-        if (decoder.isValid()) return decoder(raw);
+    const char* codec = CodecFor(charset);
+    if (!codec) return QString::fromLatin1(raw);
+    QStringDecoder decoder(codec, QStringConverter::Flag::Stateless);
+    return decoder(raw);
+}
+
+QByteArray AlbumTextBytes(const QString& text, uint8_t charset, bool& representable, QString* codecName) {
+    const char* codec = CodecFor(charset);
+    if (codecName) *codecName = QString::fromLatin1(codec ? codec : "ISO-8859-1");
+    if (!codec) {
+        representable = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+        return text.toLatin1();
     }
-    QStringDecoder cp1252("windows-1252", QStringConverter::Flag::Stateless);
-    if (cp1252.isValid()) return cp1252(raw);
-    return QString::fromLatin1(raw);  // a Qt without ICU: the nearest it has
+    QStringEncoder encoder(codec, QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder(text);
+    representable = !encoder.hasError();
+    return bytes;
 }
 
 QString AlbumPathText(const QByteArray& raw, uint8_t charset) {

@@ -9,6 +9,10 @@
 // names (ANSI_CHARSET 0, DEFAULT_CHARSET 1 and any unknown code: Windows-1252).
 QString AlbumDisplayText(const QByteArray& raw, uint8_t charset = 0);
 
+// The inverse of AlbumDisplayText: the text in the character set that `charset` names; false in
+// `representable` when a character has no code there. `codec` gets the character set's name.
+QByteArray AlbumTextBytes(const QString& text, uint8_t charset, bool& representable, QString* codec = nullptr);
+
 // For the file system: the bytes as UTF-8 when they are valid UTF-8 (ASCII paths, and paths this
 // program stored), else decoded like AlbumDisplayText.
 QString AlbumPathText(const QByteArray& raw, uint8_t charset = 0);

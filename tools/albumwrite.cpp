@@ -1,6 +1,6 @@
 // albumwrite DESCRIPTION.json ALBUM.tvb
-// Writes an album file from a plain description (the format is told in tools/lib/album_desc.h
-// and printed by --help).
+// Writes an album file from a plain description, or from what albuminspect printed of an album
+// (the format is told in tools/lib/album_desc.h and printed by --help).
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
@@ -19,7 +19,9 @@ QByteArray MoreHelp() {
                "  options{hex, fields}, av{hex, fields}, layoutPrefixN, pageCount, firstPageOffset,\n"
                "  pageSecInt, pages[{layout, next, slots[{slot, photo, title, texts[4], lines[], audio,\n"
                "  video, rotation, attr8}]}]\n"
-               "Texts are stored in Windows-1252, paths as UTF-8. Colours: \"#RRGGBB\" or a COLORREF number.\n"
+               "or from what albuminspect printed of an album, which it writes back as the same album.\n"
+               "Texts are stored in the character set of options field captionCharset (Windows-1252\n"
+               "unless set), paths as UTF-8. Colours: \"#RRGGBB\" or a COLORREF number.\n"
                "options fields: %1\n"
                "av fields: %2\n")
         .arg(albumfile::OptionFieldNames().join(", "), albumfile::AVFieldNames().join(", "))

@@ -372,7 +372,17 @@ TEST(AlbumText, DecodedInTheAlbumsCharacterSet) {
         {"\xb9\xe8", 238, "ąč"},
         {"\x81", 99, "\xc2\x81"},              // an unknown charset falls back to 1252
     };
-    for (const Row& r : rows) EXPECT_EQ(AlbumDisplayText(r.raw, r.charset), QString::fromUtf8(r.text)) << r.text;
+    for (const Row& r : rows) {
+        EXPECT_EQ(AlbumDisplayText(r.raw, r.charset), QString::fromUtf8(r.text)) << r.text;
+        bool representable = false;
+        EXPECT_EQ(AlbumTextBytes(QString::fromUtf8(r.text), r.charset, representable), r.raw) << "and back: " << r.text;
+        EXPECT_TRUE(representable) << r.text;
+    }
+    bool representable = true;
+    QString codec;
+    AlbumTextBytes(QString::fromUtf8("Привет"), 0, representable, &codec);
+    EXPECT_FALSE(representable) << "Cyrillic has no codes in Windows-1252";
+    EXPECT_EQ(codec, "windows-1252");
     EXPECT_EQ(AlbumPathText("/f\xc3\xb6to/"), QString::fromUtf8("/föto/")) << "valid UTF-8 is taken as UTF-8";
     EXPECT_EQ(AlbumPathText("C:\\F\xf6to\\"), QString::fromUtf8("C:\\Föto\\")) << "else the album's charset";
     EXPECT_EQ(AlbumPathBytes(QString::fromUtf8("/föto/")), "/f\xc3\xb6to/");

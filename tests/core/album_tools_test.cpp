@@ -71,6 +71,13 @@ TEST(AlbumDescription, RejectsWithTheKey) {
          "pages[0].slots[0].texts: at most four texts (attributes 2 to 5)"},
         {R"({"surfPatterns": ["a"]})", "surfPatterns: expected three paths: ceiling, walls, floor"},
         {R"({"version": 1.5})", "version: expected a whole number"},
+        {R"({"options": {"captionCharset": 204}, "title": "Café"})", "title: not representable in Windows-1251"},
+        {R"({"options": "00"})", "options: expected 240 hex digits"},
+        {R"({"folders": {"music": "/m/"}})", "folders.music: unknown key"},
+        {R"({"pages": [{"page": 1}, {"page": 3}]})", "pages[1].page: expected 2, the page's place in the list"},
+        {R"({"pages": [{"slots": [{"slot": 1, "occupied": true}]}]})",
+         "pages[0].slots[0].occupied: true exactly when the slot names a photo, audio or video"},
+        {R"({"pages": [{"layout": "0xg0"}]})", "pages[0].layout: expected one ASCII letter"},
     };
     for (const Row& r : rows) {
         albumfile::AlbumDesc d;

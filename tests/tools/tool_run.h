@@ -29,6 +29,8 @@ inline ToolRun RunTool(const QString& name, const QStringList& args, const QStri
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TAVROSS_AUDIO_SINK", "fakesink sync=true");
+    // The system libraries' leaks at exit (GLib's, the media library's) would turn an exit code into 23.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     QProcess tool;
     tool.setProcessEnvironment(env);
     tool.setWorkingDirectory(folder);

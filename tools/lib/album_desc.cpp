@@ -3,13 +3,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringEncoder>
 #include <functional>
+#include <optional>
+
+#include "core/album_text.h"
 
 namespace albumfile {
 namespace {
 
 enum class Kind { Letter, Byte, Int16, Int32, Colour };
+
+// Where the option block keeps the look letter and the character set of the album's texts.
+constexpr int kLookOffset = 108;
+constexpr int kCharsetOffset = 110;
 
 struct FieldRow {
     const char* name;
@@ -38,8 +44,8 @@ constexpr FieldRow kOptionFields[] = {
     {"wallsUseAlbum", 102, Kind::Byte},     {"floorUseAlbum", 103, Kind::Byte},
     {"alternate", 104, Kind::Byte},         {"showFrames", 105, Kind::Byte},
     {"showBorders", 106, Kind::Byte},       {"captionItalic", 107, Kind::Byte},
-    {"look", 108, Kind::Letter},            {"pageSize", 109, Kind::Letter},
-    {"captionCharset", 110, Kind::Byte},    {"showFrameChoice", 112, Kind::Letter},
+    {"look", kLookOffset, Kind::Letter},    {"pageSize", 109, Kind::Letter},
+    {"captionCharset", kCharsetOffset, Kind::Byte}, {"showFrameChoice", 112, Kind::Letter},
     {"showFrameWidth", 113, Kind::Byte},
 };
 
@@ -49,9 +55,16 @@ constexpr FieldRow kAVFields[] = {
     {"timing", 6, Kind::Letter},   {"showVideoControls", 7, Kind::Byte}, {"random", 8, Kind::Byte},
 };
 
+// A character set's name as people write it.
+QString CharsetName(QString codec) {
+    if (codec.startsWith("windows-")) codec[0] = 'W';
+    return codec;
+}
+
 class Parser {
 public:
-    explicit Parser(QString& why) : m_why(why) {}
+    // charset: the character set the texts are stored in (the options' caption charset).
+    Parser(QString& why, uint8_t charset) : m_why(why), m_charset(charset) {}
 
     bool Fail(const QString& key, const QString& what) {
         m_why = key + ": " + what;
@@ -60,9 +73,10 @@ public:
 
     bool Text(const QJsonValue& v, const QString& key, QByteArray& out) {
         if (!v.isString()) return Fail(key, "expected a string");
-        QStringEncoder cp1252("windows-1252", QStringConverter::Flag::Stateless);
-        out = cp1252(v.toString());
-        if (cp1252.hasError()) return Fail(key, "not representable in Windows-1252");
+        bool representable = false;
+        QString codec;
+        out = AlbumTextBytes(v.toString(), m_charset, representable, &codec);
+        if (!representable) return Fail(key, "not representable in " + CharsetName(codec));
         return true;
     }
     bool Path(const QJsonValue& v, const QString& key, QByteArray& out) {
@@ -81,9 +95,17 @@ public:
         if (out < lo || out > hi) return Fail(key, QStringLiteral("outside %1..%2").arg(lo).arg(hi));
         return true;
     }
+    // One ASCII letter, a byte by its number, or a byte as albuminspect prints one that is not a
+    // letter ("0x00").
     bool Letter(const QJsonValue& v, const QString& key, uint8_t& out) {
         if (v.isString()) {
             const QString s = v.toString();
+            bool hex = false;
+            const uint byte = s.size() == 4 && s.startsWith("0x") ? s.mid(2).toUInt(&hex, 16) : 0;
+            if (hex) {
+                out = uint8_t(byte);
+                return true;
+            }
             if (s.size() != 1 || s[0].unicode() > 0x7F) return Fail(key, "expected one ASCII letter");
             out = uint8_t(s[0].unicode());
             return true;
@@ -105,15 +127,24 @@ public:
         return Int(v, key, 0, 0xFFFFFFFF, out);
     }
 
+    template <size_t N>
+    bool Hex(const QJsonValue& v, const QString& key, std::array<uint8_t, N>& block) {
+        const QString digits = v.toString();
+        const QByteArray raw = QByteArray::fromHex(digits.toLatin1());
+        if (!v.isString() || digits.size() != int(2 * N) || raw.size() != int(N))
+            return Fail(key, QStringLiteral("expected %1 hex digits").arg(2 * N));
+        std::copy(raw.begin(), raw.end(), block.begin());
+        return true;
+    }
+
+    // The block as albuminspect prints it (its hex digits), or an object of named fields over
+    // the defaults or over "hex".
     template <size_t N, size_t M>
     bool Block(const QJsonValue& v, const QString& key, const FieldRow (&rows)[M], std::array<uint8_t, N>& block) {
-        if (!v.isObject()) return Fail(key, "expected an object");
+        if (v.isString()) return Hex(v, key, block);
+        if (!v.isObject()) return Fail(key, "expected an object or hex digits");
         const QJsonObject o = v.toObject();
-        if (o.contains("hex")) {
-            const QByteArray raw = QByteArray::fromHex(o["hex"].toString().toLatin1());
-            if (raw.size() != int(N)) return Fail(key + ".hex", QStringLiteral("expected %1 hex digits").arg(2 * N));
-            std::copy(raw.begin(), raw.end(), block.begin());
-        }
+        if (o.contains("hex") && !Hex(o["hex"], key + ".hex", block)) return false;
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (it.key() == "hex") continue;
             const QString name = key + "." + it.key();
@@ -211,8 +242,17 @@ public:
         };
     }
 
+    Reader BoolTo(bool& out) {
+        return [this, &out](const QJsonValue& v, const QString& k) {
+            if (!v.isBool()) return Fail(k, "expected true or false");
+            out = v.toBool();
+            return true;
+        };
+    }
+
     bool Slot(const QJsonValue& v, const QString& key, SlotDesc& s) {
         std::vector<QByteArray> texts;
+        std::optional<bool> occupied;
         const bool ok = Object(v, key, {
             {"slot", [&](const QJsonValue& e, const QString& k) {
                  int64_t n = 0;
@@ -233,15 +273,31 @@ public:
                  return true;
              }},
             {"attr8", TextTo(s.attr8)},
+            {"extra", TextTo(s.attr8)},  // albuminspect's name for it
+            {"occupied", [&](const QJsonValue& e, const QString& k) {
+                 bool b = false;
+                 if (!BoolTo(b)(e, k)) return false;
+                 occupied = b;
+                 return true;
+             }},
         });
         if (!ok) return false;
+        // What albuminspect prints of a slot it read; the writer sets it from the slot's files.
+        if (occupied && *occupied != (!s.photo.isEmpty() || !s.audio.isEmpty() || !s.video.isEmpty()))
+            return Fail(key + ".occupied", "true exactly when the slot names a photo, audio or video");
         if (texts.size() > 4) return Fail(key + ".texts", "at most four texts (attributes 2 to 5)");
         for (size_t i = 0; i < texts.size(); ++i) s.attrs[i + 1] = texts[i];
         return true;
     }
 
-    bool Page(const QJsonValue& v, const QString& key, PageDesc& p) {
+    // number: the page's place in the list, from 1.
+    bool Page(const QJsonValue& v, const QString& key, PageDesc& p, int number) {
         return Object(v, key, {
+            {"page", [&](const QJsonValue& e, const QString& k) {
+                 int64_t n = 0;
+                 if (!Int(e, k, INT32_MIN, INT32_MAX, n)) return false;
+                 return n == number || Fail(k, QStringLiteral("expected %1, the page's place in the list").arg(number));
+             }},
             {"layout", [&](const QJsonValue& e, const QString& k) {
                  uint8_t l = 0;
                  if (!Letter(e, k, l)) return false;
@@ -256,6 +312,8 @@ public:
              }},
         });
     }
+
+    bool Options(const QJsonValue& v, OptsBytes& opts) { return Block(v, "options", kOptionFields, opts); }
 
     bool Album(const QJsonValue& root, AlbumDesc& d) {
         return Object(root, {}, {
@@ -276,6 +334,10 @@ public:
             {"picDir", PathTo(d.picDir)},
             {"audioDir", PathTo(d.audioDir)},
             {"videoDir", PathTo(d.videoDir)},
+            {"folders", [&](const QJsonValue& e, const QString& k) {  // as albuminspect prints them
+                 return Object(e, k, {{"photo", PathTo(d.picDir)}, {"audio", PathTo(d.audioDir)},
+                                      {"video", PathTo(d.videoDir)}});
+             }},
             {"playDir", PathTo(d.playDir)},
             {"bkgPattern", PathTo(d.bkgPattern)},
             {"surfPatterns", [&](const QJsonValue& e, const QString& k) {
@@ -286,19 +348,16 @@ public:
                  return true;
              }},
             {"fontFace", TextTo(d.fontFace)},
-            {"options", [&](const QJsonValue& e, const QString& k) { return Block(e, k, kOptionFields, d.opts); }},
+            {"options", [&](const QJsonValue& e, const QString&) { return Options(e, d.opts); }},
             {"av", [&](const QJsonValue& e, const QString& k) { return Block(e, k, kAVFields, d.av); }},
-            {"layoutPrefixN", [&](const QJsonValue& e, const QString& k) {
-                 if (!e.isBool()) return Fail(k, "expected true or false");
-                 d.layoutPrefixN = e.toBool();
-                 return true;
-             }},
+            {"layoutPrefixN", BoolTo(d.layoutPrefixN)},
             {"pageCount", OptionalIntTo(d.pageCount)},
             {"firstPageOffset", OptionalIntTo(d.firstPageOffset)},
             {"pageSecInt", IntTo(d.pageSecInt)},
             {"pages", [&](const QJsonValue& e, const QString& k) {
-                 return List<PageDesc>(e, k, d.pages, [this](const QJsonValue& pe, const QString& pk, PageDesc& p) {
-                     return Page(pe, pk, p);
+                 int number = 0;
+                 return List<PageDesc>(e, k, d.pages, [this, &number](const QJsonValue& pe, const QString& pk, PageDesc& p) {
+                     return Page(pe, pk, p, ++number);
                  });
              }},
         });
@@ -306,6 +365,7 @@ public:
 
 private:
     QString& m_why;
+    uint8_t m_charset;
 };
 
 template <size_t M>
@@ -329,7 +389,18 @@ bool ParseAlbumDesc(const QByteArray& json, AlbumDesc& out, QString& why) {
         return false;
     }
     out = AlbumDesc();
-    return Parser(why).Album(doc.object(), out);
+    // The texts are stored in the character set the options name: that is read first. A fault in
+    // the options is reported by the whole read below.
+    OptsBytes opts = DefaultOpts();
+    QString ignored;
+    const QJsonValue options = doc.object().value("options");
+    const uint8_t charset = options.isUndefined() || !Parser(ignored, 0).Options(options, opts) ? 0 : opts[kCharsetOffset];
+    if (!Parser(why, charset).Album(doc.object(), out)) return false;
+    // Below 4.40 the looks were lower-case letters, and the reader shows them upper-case: a look
+    // is written as that version keeps it, so the album shows the look the description names.
+    uint8_t& look = out.opts[kLookOffset];
+    if (out.version >= 320 && out.version < 440 && (look == 'S' || look == 'C')) look = uint8_t(look + 'a' - 'A');
+    return true;
 }
 
 QStringList OptionFieldNames() { return Names(kOptionFields); }

@@ -22,11 +22,18 @@
 //     ]
 //   }
 //
-// Texts (titles, captions, the photo list, people and periods, the font face) are stored in
-// Windows-1252 and must be representable there; paths are stored as UTF-8. Options and the
-// audio/video block start from an album editor's defaults; "hex" replaces the whole block, then
-// named fields are set. Named option fields: see OptionFieldNames(). Values: numbers, true/false,
-// a one-letter string for letter fields, "#RRGGBB" for colours. Unknown keys are errors.
+// Texts (titles, captions, the photo list, people and periods, the font face) are stored in the
+// character set the options name ("captionCharset"; Windows-1252 by default) and must be
+// representable there; paths are stored as UTF-8. Options and the audio/video block start from an
+// album editor's defaults; "hex" replaces the whole block, then named fields are set. Named option
+// fields: see OptionFieldNames(). Values: numbers, true/false, a one-letter string for letter
+// fields, "#RRGGBB" for colours. Unknown keys are errors. Below version 4.40 a look "S" or "C" is
+// written in that version's lower-case form, which the reader shows as the upper-case look.
+//
+// What albuminspect prints reads back as the same album: it may also give "options" and "av" as
+// their hex digits, the three folders as "folders": {"photo", "audio", "video"}, a page's number
+// as "page" (its place in the list), a slot's "occupied" (true exactly when it names a photo, an
+// audio or a video file), its "extra" for "attr8", and a letter that is no letter as "0x00".
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
