@@ -12,9 +12,11 @@ struct X11HostState {
     bool viewable = false;  // mapped, and every ancestor too
 };
 
+class X11Connection;
+
 class X11Host {
 public:
-    // Keeps a connection of its own to the display Qt uses (DISPLAY) for the polls.
+    // Asks the display the program draws on (see x11_window.h).
     explicit X11Host(uint64_t id);
     ~X11Host();
     X11Host(const X11Host&) = delete;
@@ -25,9 +27,8 @@ public:
     std::optional<X11HostState> Query();
 
 private:
-    struct Connection;
     uint64_t m_id;
-    std::unique_ptr<Connection> m_conn;
+    std::unique_ptr<X11Connection> m_conn;  // none for an id that names no X11 window
 };
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/x11_window.h"
 
-#include <X11/Xlib.h>
-
+#include "platform/x11_connection.h"
 #include "platform/x11_host.h"
 
 namespace platform {
@@ -18,18 +17,15 @@ std::string X11DisplayName(const std::string& name) { return XDisplayName(name.e
 bool X11WindowExists(uint64_t id) { return X11Host(id).Query().has_value(); }
 
 uint64_t X11RootWindow() {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return 0;
-    const uint64_t root = DefaultRootWindow(dpy);
-    XCloseDisplay(dpy);
-    return root;
+    const X11Connection x;
+    return x.get() ? DefaultRootWindow(x.get()) : 0;
 }
 
 bool X11KeepDisplayAwake() {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return false;
-    XResetScreenSaver(dpy);
-    XCloseDisplay(dpy);
+    const X11Connection x;
+    if (!x.get()) return false;
+    XResetScreenSaver(x.get());
+    XFlush(x.get());
     return true;
 }
 

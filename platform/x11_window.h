@@ -1,5 +1,8 @@
 #pragma once
 // Questions about foreign X11 windows, asked of the X server itself (Qt knows nothing of them).
+// Once the toolkit is up they go to the display it opened, however that was named ("-display :1"
+// or DISPLAY), over its own connection; before that, or where it draws elsewhere than on X11,
+// to DISPLAY's display.
 #include <cstdint>
 #include <string>
 
