@@ -1,86 +1,70 @@
 #include "platform/display_sound.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QStandardPaths>
-#include <QUrl>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include "platform/system_reason.h"
+#include "platform/x11_connection.h"
 
 namespace platform {
 namespace {
 
-// Longer names are hashed: a file name has at most 255 bytes, and DISPLAY is anyone's text.
-constexpr qsizetype kMaxNameBytes = 160;
-
-QString LockFileName(const QString& key) {
-    QByteArray name = QUrl::toPercentEncoding(key, ":");
-    if (name.size() > kMaxNameBytes) name = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("tavross-sound-") + QString::fromLatin1(name);
-}
+constexpr const char* kSoundSelection = "_TAVROSS_SOUND";
 
 }  // namespace
 
-QString DisplayKey(const QString& display) {
-    // [protocol/][host]:display[.screen]
-    const qsizetype colon = display.lastIndexOf(':');
-    if (colon < 0) return {};
-    QString number = display.mid(colon + 1);
-    if (const qsizetype dot = number.indexOf('.'); dot >= 0) number.truncate(dot);
-    if (number.isEmpty() || number.size() > 9) return {};
-    for (const QChar c : number)
-        if (c < '0' || c > '9') return {};
-    QString host = display.left(colon);
-    if (const qsizetype slash = host.indexOf('/'); slash >= 0) host = host.mid(slash + 1);
-    if (host == QLatin1String("unix")) host.clear();
-    return host.toLower() + ':' + QString::number(number.toUInt());
-}
-
-DisplaySoundClaim::DisplaySoundClaim(const QString& display, const QString& folder) {
-    const QString key = DisplayKey(display);
-    if (key.isEmpty()) {
-        m_failure = QStringLiteral("\"%1\" names no X display").arg(display);
+DisplaySoundClaim::DisplaySoundClaim(const QString& display) {
+    const QByteArray name = display.toLocal8Bit();
+    Display* dpy = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    if (!dpy) {
+        const QString named = QString::fromLocal8Bit(XDisplayName(name.constData()));
+        m_failure = named.isEmpty() ? QStringLiteral("DISPLAY is not set")
+                                    : QStringLiteral("cannot open the X display \"%1\"").arg(named);
         return;
     }
-    if (folder.isEmpty()) {
-        m_failure = QStringLiteral("there is no runtime folder");
+    Window owner = None, own = None;
+    int error = 0;
+    {
+        X11ErrorTrap trap(dpy);
+        const Atom selection = XInternAtom(dpy, kSoundSelection, False);
+        own = XCreateWindow(dpy, DefaultRootWindow(dpy), -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0,
+                            nullptr);
+        // Asked and taken in one step: while this connection holds the server, no other is heard.
+        XGrabServer(dpy);
+        if (XGetSelectionOwner(dpy, selection) == None) XSetSelectionOwner(dpy, selection, own, CurrentTime);
+        XUngrabServer(dpy);
+        owner = XGetSelectionOwner(dpy, selection);
+        error = trap.Error();
+    }
+    if (error == 0 && owner == own) {
+        m_dpy = dpy;
         return;
     }
-    const QString path = folder + '/' + LockFileName(key);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        m_failure = QStringLiteral("cannot open %1: %2").arg(path, SystemReason(errno));
-        return;
+    if (error != 0) {
+        char text[160] = {};
+        XGetErrorText(dpy, error, text, sizeof text);
+        m_failure = QStringLiteral("the X server refused the claim: %1").arg(QString::fromLocal8Bit(text));
+    } else if (owner == None) {
+        m_failure = QStringLiteral("the X server did not keep the claim");
+    } else {
+        m_elsewhere = true;
     }
-    int rc;
-    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc == 0) {
-        m_fd = fd;
-        return;
-    }
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK) m_elsewhere = true;
-    else m_failure = QStringLiteral("cannot lock %1: %2").arg(path, SystemReason(error));
+    XCloseDisplay(dpy);
 }
 
 DisplaySoundClaim::~DisplaySoundClaim() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_dpy) XCloseDisplay(m_dpy);
 }
 
 bool ClaimSoundOfThisDisplay() {
-    static const DisplaySoundClaim claim(qEnvironmentVariable("DISPLAY"),
-                                         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    if (!claim.Failure().isEmpty())
+    // Never let go before the process ends, and never closed: the server lets go then, while
+    // closing at the end would meet Xlib's exit on a server that went away first.
+    static const DisplaySoundClaim* const claim = [] {
+        Display* toolkit = ToolkitDisplay();
+        return new DisplaySoundClaim(toolkit ? QString::fromLocal8Bit(XDisplayString(toolkit)) : QString());
+    }();
+    if (!claim->Failure().isEmpty())
         std::fprintf(stderr, "tavross: cannot tell whether another show on this display plays the sound (%s); this one plays it\n",
-                     qPrintable(claim.Failure()));
-    return !claim.HeldElsewhere();
+                     qPrintable(claim->Failure()));
+    return !claim->HeldElsewhere();
 }
 
 }  // namespace platform

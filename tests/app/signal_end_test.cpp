@@ -27,6 +27,7 @@
 #include "tests/support/wait_for.h"
 #include "tools/lib/demo_album.h"
 #include "tools/lib/demo_media.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/test_x_server.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -49,26 +50,11 @@ struct TopWindow {
 // An X server for one test: the full-screen show takes its screen and its pointer.
 class OwnXServer {
 public:
-    OwnXServer() {
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(kScreenW).arg(kScreenH),
-                               "-nolisten", "tcp"});
-        m_server.start();
-        if (!m_server.waitForStarted()) return;
-        QByteArray number;
-        WaitFor([&] {
-            m_server.waitForReadyRead(50);
-            number += m_server.readAllStandardOutput();
-            return number.contains('\n') || m_server.state() == QProcess::NotRunning;
-        }, kHangGuardMs);
-        if (!number.contains('\n')) return;
-        name = ":" + number.trimmed().toStdString();
-        dpy = XOpenDisplay(name.c_str());
+    OwnXServer() : m_server(QSize(kScreenW, kScreenH)), name(m_server.Name()) {
+        if (!name.empty()) dpy = XOpenDisplay(name.c_str());
     }
     ~OwnXServer() {
         if (dpy) XCloseDisplay(dpy);
-        m_server.terminate();
-        m_server.waitForFinished();
     }
     OwnXServer(const OwnXServer&) = delete;
     OwnXServer& operator=(const OwnXServer&) = delete;
@@ -166,11 +152,12 @@ public:
         return colours.size() >= 64;
     }
 
+private:
+    XvfbServer m_server;
+
+public:
     std::string name;
     Display* dpy = nullptr;
-
-private:
-    QProcess m_server;
 };
 
 // The real program on its own X server, with the demo album and its media as its settings.

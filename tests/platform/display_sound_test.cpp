@@ -1,91 +1,107 @@
 // The claim on a display's sound: every spelling of one display names one claim, a second claim
-// on it is refused while the first is held and granted once it is let go, and a claim that cannot
-// be asked for lets the show play rather than silencing it.
-#include <QDir>
-#include <QTemporaryDir>
+// on it is refused while the first is held and granted once it is let go or its process is gone,
+// another display's claim is its own, and a claim that cannot be asked for lets the show play
+// rather than silencing it.
+#include <QString>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/display_sound.h"
+#include "tests/support/wait_for.h"
+#include "tests/support/xvfb_server.h"
+#include "tests/support/test_x_server.h"
 
 namespace {
 
-struct KeyCase {
-    const char* display;
-    const char* key;  // empty: names no display
-};
-
-class DisplayKeys : public ::testing::TestWithParam<KeyCase> {};
-
-TEST_P(DisplayKeys, NameOneDisplayAlike) {
-    EXPECT_EQ(platform::DisplayKey(QString::fromUtf8(GetParam().display)).toStdString(), GetParam().key)
-        << GetParam().display;
+// The test display spelt every way Xlib reads it: one display, so one claim.
+std::vector<QString> Spellings(const QString& display) {
+    if (!display.startsWith(':')) return {display};
+    const QString bare = display.section('.', 0, 0);
+    return {bare, bare + ".0", "unix" + bare, "unix/" + bare, bare.left(1) + "0" + bare.mid(1)};
 }
-
-INSTANTIATE_TEST_SUITE_P(Spellings, DisplayKeys, ::testing::Values(
-    KeyCase{":1", ":1"},
-    KeyCase{":1.0", ":1"},
-    KeyCase{":1.1", ":1"},
-    KeyCase{"unix:1", ":1"},
-    KeyCase{"unix:1.2", ":1"},
-    KeyCase{"unix/:1", ":1"},
-    KeyCase{":01", ":1"},
-    KeyCase{":10", ":10"},
-    KeyCase{"Work-PC:0.1", "work-pc:0"},
-    KeyCase{"tcp/work-pc:0", "work-pc:0"},
-    KeyCase{"", ""},
-    KeyCase{"1", ""},
-    KeyCase{":", ""},
-    KeyCase{":x", ""},
-    KeyCase{":-1", ""},
-    KeyCase{":1x.0", ""},
-    KeyCase{":99999999999", ""}));
 
 TEST(DisplaySoundClaim, OneHolderPerDisplayUntilItLetsGo) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    auto first = std::make_unique<platform::DisplaySoundClaim>(":7", dir.path());
-    ASSERT_TRUE(first->Held()) << first->Failure().toStdString();
-    for (const char* same : {":7", ":7.1", "unix:7"}) {
-        const platform::DisplaySoundClaim second(same, dir.path());
-        EXPECT_FALSE(second.Held()) << same;
-        EXPECT_TRUE(second.HeldElsewhere()) << same;
-        EXPECT_TRUE(second.Failure().isEmpty()) << same;
+    const char* display = UseTestDisplay();
+    if (!display) GTEST_SKIP() << kNoTestDisplay;
+    const std::vector<QString> spellings = Spellings(QString::fromLocal8Bit(display));
+    for (const QString& first : spellings) {
+        auto holder = std::make_unique<platform::DisplaySoundClaim>(first);
+        ASSERT_TRUE(holder->Held()) << first.toStdString() << ": " << holder->Failure().toStdString();
+        for (const QString& same : spellings) {
+            const platform::DisplaySoundClaim second(same);
+            EXPECT_FALSE(second.Held()) << first.toStdString() << " then " << same.toStdString();
+            EXPECT_TRUE(second.HeldElsewhere()) << first.toStdString() << " then " << same.toStdString();
+            EXPECT_TRUE(second.Failure().isEmpty()) << second.Failure().toStdString();
+        }
+        holder.reset();
+        const platform::DisplaySoundClaim next(spellings.back());
+        EXPECT_TRUE(next.Held()) << "the display's sound stayed claimed after " << first.toStdString() << " let go";
     }
-    const platform::DisplaySoundClaim other(":8", dir.path());
-    EXPECT_TRUE(other.Held()) << "another display's sound was taken by the first claim";
-
-    first.reset();
-    const platform::DisplaySoundClaim next(":7.0", dir.path());
-    EXPECT_TRUE(next.Held()) << "the display's sound stayed claimed after its holder let go";
 }
 
-// Any display name makes one file inside the folder, and nothing outside it.
-TEST(DisplaySoundClaim, AHostileNameStaysInsideTheFolder) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir(dir.path()).mkpath("in"));
-    const QString in = dir.path() + "/in";
-    for (const QString& name : {QStringLiteral("../../x:1"), QStringLiteral("a/../..:2"), QString(300, 'h') + ":3"}) {
-        const platform::DisplaySoundClaim claim(name, in);
-        EXPECT_TRUE(claim.Held()) << name.toStdString() << ": " << claim.Failure().toStdString();
+// The server lets go when the holder's process ends without letting go itself.
+TEST(DisplaySoundClaim, AKilledHoldersClaimGoesWithIt) {
+    const char* display = UseTestDisplay();
+    if (!display) GTEST_SKIP() << kNoTestDisplay;
+    const QString name = QString::fromLocal8Bit(display);
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(told[0]);
+        const platform::DisplaySoundClaim claim(name);
+        const char held = claim.Held() ? 'y' : 'n';
+        (void)!write(told[1], &held, 1);
+        for (;;) pause();
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"in"});
-    EXPECT_EQ(QDir(in).entryList(QDir::Files).size(), 3);
+    close(told[1]);
+    char held = 0;
+    const bool heard = read(told[0], &held, 1) == 1;
+    close(told[0]);
+    if (heard && held == 'y') {
+        const platform::DisplaySoundClaim whileItLives(name);
+        EXPECT_TRUE(whileItLives.HeldElsewhere()) << whileItLives.Failure().toStdString();
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(heard && held == 'y') << "the child process could not claim the sound";
+    // The server hears of the closed connection in its own time.
+    std::unique_ptr<platform::DisplaySoundClaim> after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = std::make_unique<platform::DisplaySoundClaim>(name);
+        return after->Held();
+    })) << "the display's sound stayed claimed by a process that is gone";
 }
 
-// Without a folder to claim in nobody can tell who plays: the show plays, and says why.
+TEST(DisplaySoundClaim, AnotherDisplayHasItsOwn) {
+    const char* display = UseTestDisplay();
+    if (!display) GTEST_SKIP() << kNoTestDisplay;
+    const XvfbServer other;
+    if (other.Name().empty()) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
+    const platform::DisplaySoundClaim here(QString::fromLocal8Bit(display));
+    ASSERT_TRUE(here.Held()) << here.Failure().toStdString();
+    const platform::DisplaySoundClaim there(QString::fromStdString(other.Name()));
+    EXPECT_TRUE(there.Held()) << "another display's sound was taken by the first claim: " << there.Failure().toStdString();
+}
+
+// Without an X display nobody can tell who plays: the show plays, and says why.
 TEST(DisplaySoundClaim, ThatCannotBeAskedForSaysWhyAndLeavesTheSoundOn) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const QString& folder : {QString(), dir.path() + "/missing"}) {
-        const platform::DisplaySoundClaim claim(":5", folder);
-        EXPECT_FALSE(claim.Held());
-        EXPECT_FALSE(claim.HeldElsewhere());
-        EXPECT_FALSE(claim.Failure().isEmpty()) << folder.toStdString();
+    const char* before = std::getenv("DISPLAY");
+    const std::string saved = before ? before : "";
+    unsetenv("DISPLAY");
+    for (const char* name : {"", ":x", ":1x.0", "unix:"}) {
+        const platform::DisplaySoundClaim claim(QString::fromLatin1(name));
+        EXPECT_FALSE(claim.Held()) << name;
+        EXPECT_FALSE(claim.HeldElsewhere()) << name;
+        EXPECT_FALSE(claim.Failure().isEmpty()) << name;
     }
-    const platform::DisplaySoundClaim noDisplay("nowhere", dir.path());
-    EXPECT_FALSE(noDisplay.HeldElsewhere());
-    EXPECT_FALSE(noDisplay.Failure().isEmpty());
+    if (before) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "tests/support/xvfb_server.h"
+
+#include "tests/support/wait_for.h"
+
+XvfbServer::XvfbServer(QSize screen) {
+    m_server.setProgram(QStringLiteral("Xvfb"));
+    // The server picks the number and writes it once it listens.
+    m_server.setArguments({"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                           "-nolisten", "tcp"});
+    m_server.start();
+    if (!m_server.waitForStarted()) return;
+    QByteArray number;
+    WaitFor([&] {
+        m_server.waitForReadyRead(50);
+        number += m_server.readAllStandardOutput();
+        return number.contains('\n') || m_server.state() == QProcess::NotRunning;
+    }, 20000);
+    if (number.contains('\n')) m_name = ":" + number.trimmed().toStdString();
+}
+
+XvfbServer::~XvfbServer() {
+    m_server.terminate();
+    m_server.waitForFinished();
+}
