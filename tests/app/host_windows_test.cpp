@@ -68,6 +68,7 @@ struct InsideCase {
     QStringList args;     // "%1" stands for the host window's id in hexadecimal, "%2" in decimal
     bool viaEnvironment;  // the id goes in XSCREENSAVER_WINDOW
     bool preview;
+    DisplayNamed display = DisplayNamed::InEnvironment;
 };
 
 void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
@@ -96,10 +97,12 @@ protected:
     }
 
     void Start(const InsideCase& c) {
-        program.setProcessEnvironment(Environment("filesink location=" + Sound(), c.viaEnvironment));
+        QProcessEnvironment env = Environment("filesink location=" + Sound(), c.viaEnvironment);
+        const QStringList line = NamingDisplay(c.display, WithHostId(c.args), env);
+        program.setProcessEnvironment(env);
         program.setStandardOutputFile(QProcess::nullDevice());
         program.setStandardErrorFile(dir.path() + "/stderr.txt");
-        program.start(TAVROSS_EXE, WithHostId(c.args));
+        program.start(TAVROSS_EXE, line);
         ASSERT_TRUE(program.waitForStarted());
     }
 
@@ -169,7 +172,9 @@ TEST_P(InsideAnotherWindow, OpensNoWindowOfItsOwn) {
 INSTANTIATE_TEST_SUITE_P(Hosts, InsideAnotherWindow, ::testing::Values(
     InsideCase{"Preview", {"/p", "%2"}, false, true},
     InsideCase{"WindowId", {"--window-id", "%1"}, false, false},
-    InsideCase{"Root", {"--root"}, true, false}),
+    InsideCase{"Root", {"--root"}, true, false},
+    // DISPLAY unset: the display named on the command line is the one the host lives on.
+    InsideCase{"DisplayArgumentPreview", {"/p", "%2"}, false, true, DisplayNamed::OnCommandLine}),
     [](const ::testing::TestParamInfo<InsideCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,10 +3,15 @@
 // start their hacks. Include it after everything else, as test_x_server.h.
 #include <QProcess>
 #include <QTemporaryDir>
+#include <memory>
 #include <set>
 
+#include "tests/support/xvfb_server.h"
 #include "tests/support/test_x_server.h"
 #include <X11/Xutil.h>
+
+// How the program learns which display to open.
+enum class DisplayNamed { InEnvironment, OnCommandLine };
 
 class HostedProgram {
 public:
@@ -15,6 +20,7 @@ public:
             program.kill();
             program.waitForFinished();
         }
+        // Before an own server goes.
         if (dpy) XCloseDisplay(dpy);
     }
 
@@ -24,6 +30,7 @@ protected:
     bool OpenHost(const char* display, long events = NoEventMask) {
         dpy = XOpenDisplay(display);
         if (!dpy) return false;
+        displayName = QString::fromLocal8Bit(display);
         host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 240, 0, 0, 0x336699);
         XSelectInput(dpy, host, events);
         XMapWindow(dpy, host);
@@ -31,13 +38,25 @@ protected:
         return true;
     }
 
+    // Makes the root window of an X server of the test's own, 320 x 240, the host, in place of
+    // the one OpenHost made: a program drawing there covers no other test's windows. False when
+    // no server comes up.
+    bool OpenOwnRoot() {
+        ownServer = std::make_unique<XvfbServer>(QSize(320, 240));
+        if (ownServer->Name().empty()) return false;
+        if (dpy) XCloseDisplay(dpy);
+        dpy = XOpenDisplay(ownServer->Name().c_str());
+        if (!dpy) return false;
+        displayName = QString::fromStdString(ownServer->Name());
+        host = DefaultRootWindow(dpy);
+        return true;
+    }
+
     // A page with photos shows many colours in the window the program put inside its host; the
     // host's own colour or a black window shows one.
     bool PagePainted() {
-        const Window c = FirstChild(dpy, host);
-        XWindowAttributes a;
-        if (!c || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable || a.width != 320 || a.height != 240)
-            return false;
+        const Window c = ShownChild();
+        if (!c) return false;
         XImage* img = XGetImage(dpy, c, 0, 0, 320, 240, AllPlanes, ZPixmap);
         if (!img) return false;
         std::set<unsigned long> colours;
@@ -45,6 +64,24 @@ protected:
             for (int x = 0; x < 320; x += 2) colours.insert(XGetPixel(img, x, y));
         XDestroyImage(img);
         return colours.size() >= 64;
+    }
+
+    // The host's viewable child of the host's size (the host's only child, or the one of the
+    // root's that the program shows in); 0 when there is none.
+    Window ShownChild() const {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        Window shown = 0;
+        XWindowAttributes h;
+        if (XGetWindowAttributes(dpy, host, &h) && XQueryTree(dpy, host, &root, &parent, &children, &n))
+            for (unsigned i = 0; i < n && !shown; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == h.width &&
+                    a.height == h.height)
+                    shown = children[i];
+            }
+        if (children) XFree(children);
+        return shown;
     }
 
     // The program's environment on the test display, its sound going to `sink` (a media element
@@ -67,8 +104,23 @@ protected:
         return out;
     }
 
+    // The host's display, or the same display spelt as `spelt`, named where `how` says: in DISPLAY,
+    // or by "-display" in front of `args` with DISPLAY unset.
+    QStringList NamingDisplay(DisplayNamed how, const QStringList& args, QProcessEnvironment& env,
+                              const QString& spelt = {}) const {
+        const QString name = spelt.isEmpty() ? displayName : spelt;
+        if (how == DisplayNamed::InEnvironment) {
+            env.insert("DISPLAY", name);
+            return args;
+        }
+        env.remove("DISPLAY");
+        return QStringList{"-display", name} + args;
+    }
+
+    std::unique_ptr<XvfbServer> ownServer;  // first: it goes last
     QTemporaryDir dir;
     Display* dpy = nullptr;
+    QString displayName;
     Window host = 0;
     QProcess program;
 };

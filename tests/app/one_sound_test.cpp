@@ -1,7 +1,7 @@
 // Shows inside screensaver windows on one X display, as a screensaver starts them for each screen
 // and monitor: one plays the album's music, the others show their pictures silently and open no
-// sound output at all. Once the show that plays has ended, however it ended, a show started
-// afterwards plays.
+// sound output at all, whether DISPLAY or "-display" named the display. Once the show that plays
+// has ended, however it ended, a show started afterwards plays.
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -34,16 +34,17 @@ public:
         return true;
     }
 
-    // On the display spelt `display`; in the screensaver's window named by XSCREENSAVER_WINDOW
-    // ("--root"), or by its id on the command line.
-    void Start(const QString& display, bool root) {
+    // On the display spelt `display`, named where `how` says; in the screensaver's window named
+    // by XSCREENSAVER_WINDOW ("--root"), or by its id on the command line.
+    void Start(const QString& display, DisplayNamed how, bool root) {
         // Appended: each new sound opens the sink again, which would otherwise empty it.
         QProcessEnvironment env = Environment("filesink append=true location=" + Sink(), root);
-        env.insert("DISPLAY", display);
+        const QStringList line =
+            NamingDisplay(how, root ? QStringList{"--root"} : WithHostId({"--window-id", "%1"}), env, display);
         program.setProcessEnvironment(env);
         program.setStandardOutputFile(QProcess::nullDevice());
         program.setStandardErrorFile(dir.path() + "/stderr.txt");
-        program.start(TAVROSS_EXE, root ? QStringList{"--root"} : WithHostId({"--window-id", "%1"}));
+        program.start(TAVROSS_EXE, line);
     }
     bool Started() { return program.waitForStarted(); }
 
@@ -104,12 +105,13 @@ protected:
         return spellings[n % 3];
     }
 
-    // Starts a show on the n-th spelling of the display, in its own host window.
+    // Starts a show on the n-th spelling of the display, in its own host window; every other
+    // show has the display named on its command line, with DISPLAY unset.
     SoundShow& StartShow(int n) {
         shows.push_back(std::make_unique<SoundShow>());
         SoundShow& s = *shows.back();
         if (!s.Open(qPrintable(m_display), 330 * int(shows.size() - 1))) ADD_FAILURE() << "cannot open the test display";
-        s.Start(Spelling(n), n % 2 == 1);
+        s.Start(Spelling(n), n % 2 == 1 ? DisplayNamed::OnCommandLine : DisplayNamed::InEnvironment, n % 2 == 1);
         if (!s.Started()) ADD_FAILURE() << "the program did not start";
         return s;
     }

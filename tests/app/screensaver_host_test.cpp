@@ -27,6 +27,7 @@ struct HostCase {
     bool viaEnvironment;   // the id goes in XSCREENSAVER_WINDOW
     Ending ending;
     int signo;
+    DisplayNamed display = DisplayNamed::InEnvironment;
 };
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
@@ -50,8 +51,10 @@ protected:
     QString Tmp() const { return dir.path() + "/tmp"; }
 
     // `ignored`, when not 0, is a signal the program starts with ignored, as under nohup.
-    void Start(const QStringList& args, bool viaEnvironment, int ignored = 0) {
+    void Start(const QStringList& args, bool viaEnvironment, int ignored = 0,
+               DisplayNamed display = DisplayNamed::InEnvironment) {
         QProcessEnvironment env = Environment("fakesink sync=true", viaEnvironment);
+        const QStringList line = NamingDisplay(display, WithHostId(args), env);
         env.insert("TMPDIR", Tmp());
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -60,7 +63,7 @@ protected:
             setpgid(0, 0);
             if (ignored) signal(ignored, SIG_IGN);
         });
-        program.start(TAVROSS_EXE, WithHostId(args));
+        program.start(TAVROSS_EXE, line);
         ASSERT_TRUE(program.waitForStarted());
     }
 
@@ -92,7 +95,7 @@ class ScreensaverHost : public HostedShow, public ::testing::WithParamInterface<
 
 TEST_P(ScreensaverHost, PaintsTheShowInsideAndEndsWithNothingLeft) {
     const HostCase& c = GetParam();
-    Start(c.args, c.viaEnvironment);
+    Start(c.args, c.viaEnvironment, 0, c.display);
     ASSERT_TRUE(WaitFor([&] { return PagePainted(); })) << "no composed page inside the host window";
     const pid_t pid = pid_t(program.processId());
 
@@ -127,8 +130,26 @@ INSTANTIATE_TEST_SUITE_P(Protocol, ScreensaverHost, ::testing::Values(
     HostCase{"RootWithEnvironmentSigterm", {"--root"}, true, Ending::Signal, SIGTERM},
     HostCase{"SingleDashRootSighup", {"-root"}, true, Ending::Signal, SIGHUP},
     HostCase{"WindowIdSigint", {"--window-id", "%1"}, false, Ending::Signal, SIGINT},
-    HostCase{"WindowIdHostDestroyed", {"-window-id", "%1"}, false, Ending::HostGone, 0}),
+    HostCase{"WindowIdHostDestroyed", {"-window-id", "%1"}, false, Ending::HostGone, 0},
+    // DISPLAY unset: the display named on the command line is the one the host lives on.
+    HostCase{"DisplayArgumentWindowIdSigterm", {"--window-id", "%1"}, false, Ending::Signal, SIGTERM,
+             DisplayNamed::OnCommandLine},
+    HostCase{"DisplayArgumentRootHostDestroyed", {"--root"}, true, Ending::HostGone, 0,
+             DisplayNamed::OnCommandLine}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
+
+// "--root" with no window named in XSCREENSAVER_WINDOW takes the root window of the display
+// named on the command line, DISPLAY unset: on a server of the test's own, so that the show
+// covers nobody's windows.
+TEST_F(HostedShow, RootWindowOfTheDisplayNamedOnTheCommandLine) {
+    if (!OpenOwnRoot()) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
+    Start({"--root"}, false, 0, DisplayNamed::OnCommandLine);
+    ASSERT_TRUE(WaitFor([&] { return PagePainted(); })) << "no composed page in the root window";
+    ASSERT_EQ(kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(20000)) << "still running 20 s after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
 
 // Whether the process `pid` has `signo` in the signal set that /proc/PID/status lists as `field`.
 bool InSignalSet(pid_t pid, const char* field, int signo) {
