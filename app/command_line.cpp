@@ -136,11 +136,15 @@ QString JoinArguments(int argc, const char* const* argv) {
     return args.join(QLatin1Char(' '));
 }
 
-ToolkitTarget ReadToolkitTarget(int argc, const char* const* argv, const QByteArray& platformEnv) {
-    // Qt's order: the argument, else QT_QPA_PLATFORM, else its default. "xcb:opt" carries options
-    // for the platform; a list ("xcb;offscreen") is tried in order, so a later entry stands in
-    // when X11 fails and only a list of nothing but X11 needs the display.
-    QByteArray platform = platformEnv.isEmpty() ? QByteArray("xcb") : platformEnv;
+ToolkitTarget ReadToolkitTarget(int argc, const char* const* argv, const QByteArray& platformEnv,
+                                const QByteArray& sessionType) {
+    // Qt's order: the argument, else QT_QPA_PLATFORM, else its default, X11, which a Wayland
+    // session puts behind Wayland. "xcb:opt" carries options for the platform; a list
+    // ("xcb;offscreen") is tried in order, so a later entry stands in when X11 fails, X11 stands
+    // in for an earlier one, and only a list of nothing but X11 needs the display.
+    QByteArray platform = !platformEnv.isEmpty()     ? platformEnv
+                          : sessionType == "wayland" ? QByteArray("wayland;xcb")
+                                                     : QByteArray("xcb");
     ToolkitTarget target;
     for (int i = 1; i + 1 < argc; ++i) {
         const QByteArray name = OptionName(argv[i]);

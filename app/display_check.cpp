@@ -8,7 +8,7 @@
 #include "platform/x11_window.h"
 
 std::optional<int> EndWithoutDisplay(int argc, const char* const* argv) {
-    const ToolkitTarget target = ReadToolkitTarget(argc, argv, qgetenv("QT_QPA_PLATFORM"));
+    const ToolkitTarget target = ReadToolkitTarget(argc, argv, qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"));
     if (!target.x11) return std::nullopt;
     const std::string display = target.display.toStdString();
     if (platform::X11DisplayOpens(display)) return std::nullopt;

@@ -112,14 +112,16 @@ TEST(CommandLine, ToolkitOptionsAreNotTheSwitch) {
     }
 }
 
-// Before QApplication exists: which platform Qt would try first and which X display it would open
-// there, and what is left of the line once Qt and its X11 platform have taken their options.
+// Before QApplication exists: whether X11 is the only platform Qt would try and which X display
+// it would open there, and what is left of the line once Qt and its X11 platform have taken their
+// options.
 struct ToolkitCase {
     std::vector<const char*> args;  // after the program's path
     const char* platformEnv;
     bool x11;
     const char* display;
     const char* rest;
+    const char* sessionType = "";  // XDG_SESSION_TYPE
 };
 
 TEST(CommandLine, ToolkitTargetAndOptions) {
@@ -144,14 +146,21 @@ TEST(CommandLine, ToolkitTargetAndOptions) {
         {{"-session=x", "-sync", "/s"}, "", true, "", "-session=x -sync /s"},
         {{"-window-id", "5"}, "", true, "", "-window-id 5"},
         {{"--root"}, "", true, "", "--root"},
+        // A Wayland session puts Wayland first, with X11 behind it; the other sessions leave X11.
+        {{"/s"}, "", false, "", "/s", "wayland"},
+        {{"-display", ":7", "/c"}, "", false, "", "/c", "wayland"},
+        {{"/s"}, "xcb", true, "", "/s", "wayland"},
+        {{"-platform", "xcb", "-display", ":7", "/s"}, "", true, ":7", "/s", "wayland"},
+        {{"/s"}, "", true, "", "/s", "x11"},
+        {{"-display", ":7", "/s"}, "", true, ":7", "/s", "tty"},
     };
     for (const ToolkitCase& c : cases) {
         std::vector<const char*> argv{"/usr/bin/tavross"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const QString line = JoinArguments(int(argv.size()), argv.data());
-        const ToolkitTarget target = ReadToolkitTarget(int(argv.size()), argv.data(), c.platformEnv);
-        EXPECT_EQ(target.x11, c.x11) << line.toStdString() << " with " << c.platformEnv;
-        EXPECT_EQ(target.display, c.display) << line.toStdString() << " with " << c.platformEnv;
+        const ToolkitTarget target = ReadToolkitTarget(int(argv.size()), argv.data(), c.platformEnv, c.sessionType);
+        EXPECT_EQ(target.x11, c.x11) << line.toStdString() << " with " << c.platformEnv << " in " << c.sessionType;
+        EXPECT_EQ(target.display, c.display) << line.toStdString() << " with " << c.platformEnv << " in " << c.sessionType;
         EXPECT_EQ(JoinArgumentsWithoutToolkitOptions(int(argv.size()), argv.data()), c.rest) << line.toStdString();
     }
 }
