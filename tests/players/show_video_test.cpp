@@ -1,5 +1,6 @@
-// The video window as the show runs it: modal, from the show's V key, through its own keys; the
-// show takes its keys and mouse back when it closes.
+// The video window as the show runs it: modal, from the show's V key, through its own keys; a key
+// it does not use ends neither the window nor the show; the show takes its keys and mouse back
+// when it closes.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,7 +27,7 @@ void Key(QWidget* w, int key) {
     QCoreApplication::sendEvent(w, &e);
 }
 
-TEST(ShowVideo, VWAndSelectKeepTheWindowAndTheShowAnswersAfterEscape) {
+TEST(ShowVideo, ItsKeysAndUnusedKeysKeepTheWindowAndTheShowAnswersAfterEscape) {
     TestCore t;
     QString album, why;
     ASSERT_TRUE(demo::MakeDemoAlbum(t.dir.path() + "/demo", album, why, QSize(160, 120))) << why.toStdString();
@@ -65,12 +66,15 @@ TEST(ShowVideo, VWAndSelectKeepTheWindowAndTheShowAnswersAfterEscape) {
             if (player->isVisible() && QApplication::activeModalWidget() == player) answered.push_back(name);
         };
     };
+    // Q, A and Return are no keys of the player's: they are left to the window, which does
+    // nothing with them, and do not reach the show, whose input is off while the video runs.
     new playertest::Stepper(&w, {press(Qt::Key_V, "V"), press(Qt::Key_W, "W"), press(Qt::Key_S, "Select"),
-                     press(Qt::Key_Escape, "Escape")});
+                                 press(Qt::Key_Q, "Q"), press(Qt::Key_A, "A"), press(Qt::Key_Return, "Return"),
+                                 press(Qt::Key_Escape, "Escape")});
     Key(&w, Qt::Key_V);  // returns when the video window has closed
 
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(answered, (std::vector<std::string>{"V", "W", "Select"}));
+    EXPECT_EQ(answered, (std::vector<std::string>{"V", "W", "Select", "Q", "A", "Return"}));
     EXPECT_TRUE(inputOffDuringVideo);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(w.Core().InputOn);
