@@ -76,8 +76,9 @@ void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
 class InsideAnotherWindow : public ::testing::TestWithParam<InsideCase>, protected HostedProgram {
 protected:
     void SetUp() override {
-        const char* display = UseTestDisplay();
-        if (!display) GTEST_SKIP() << kNoTestDisplay;
+        // The screensaver's music must play.
+        const char* display = OwnServer();
+        if (!display) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
         ASSERT_TRUE(OpenHost(display));
 
         ASSERT_TRUE(dir.isValid());

@@ -1,6 +1,6 @@
 #pragma once
-// The real program inside a host window of the test X server, started the way X11 screensavers
-// start their hacks. Include it after everything else, as test_x_server.h.
+// The real program inside a host window of the test X server (or of a server of the test's own),
+// started the way X11 screensavers start their hacks. Include it after everything else, as test_x_server.h.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -38,16 +38,24 @@ protected:
         return true;
     }
 
+    // Starts an X server of the test's own, of `screen`'s size; its name, or null when none
+    // comes up. A test that needs the show to play its sound asks for one: the claim on a
+    // display's sound is the whole server's, and on the shared server other tests' shows claim it.
+    const char* OwnServer(QSize screen = QSize(1280, 800)) {
+        ownServer = std::make_unique<XvfbServer>(screen);
+        return ownServer->Name().empty() ? nullptr : ownServer->Name().c_str();
+    }
+
     // Makes the root window of an X server of the test's own, 320 x 240, the host, in place of
     // the one OpenHost made: a program drawing there covers no other test's windows. False when
     // no server comes up.
     bool OpenOwnRoot() {
-        ownServer = std::make_unique<XvfbServer>(QSize(320, 240));
-        if (ownServer->Name().empty()) return false;
+        const char* own = OwnServer(QSize(320, 240));
+        if (!own) return false;
         if (dpy) XCloseDisplay(dpy);
-        dpy = XOpenDisplay(ownServer->Name().c_str());
+        dpy = XOpenDisplay(own);
         if (!dpy) return false;
-        displayName = QString::fromStdString(ownServer->Name());
+        displayName = QString::fromLocal8Bit(own);
         host = DefaultRootWindow(dpy);
         return true;
     }

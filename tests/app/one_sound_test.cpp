@@ -25,8 +25,7 @@ const QByteArray kSilent = "Another show on this display plays the sound: this o
 // One show in a host window of its own, its sound going to a file of its own.
 class SoundShow : public HostedProgram {
 public:
-    // A host window at `x`, beside the others and below the corner where other tests put theirs:
-    // a covered window has no pixels of its own to read.
+    // A host window at `x`, beside the others: a covered window has no pixels of its own to read.
     bool Open(const char* display, int x) {
         if (!dir.isValid() || !OpenHost(display)) return false;
         XMoveWindow(dpy, host, x, std::max(0, std::min(260, DisplayHeight(dpy, DefaultScreen(dpy)) - 240)));
@@ -53,8 +52,8 @@ public:
     bool Plays() const { return QFileInfo(Sink()).size() > 0; }
     bool Silent() const { return Said().contains(kSilent); }
     bool Decided() const { return Plays() || Silent(); }
-    // Raised first, over any window another test may have put there; the show paints what is
-    // uncovered again, so a caller waits for this rather than asking once.
+    // Raised first, over anything that may lie on it; the show paints what is uncovered again, so
+    // a caller waits for this rather than asking once.
     bool Shown() {
         XRaiseWindow(dpy, host);
         XSync(dpy, False);
@@ -83,11 +82,13 @@ struct Ending {
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
 class OneSoundPerDisplay : public ::testing::TestWithParam<Ending> {
+    XvfbServer m_server;  // first: it outlives the shows' connections
+
 protected:
     void SetUp() override {
-        const char* display = UseTestDisplay();
-        if (!display) GTEST_SKIP() << kNoTestDisplay;
-        m_display = QString::fromLocal8Bit(display);
+        // Of its own: on the shared server other tests' shows would claim the sound.
+        if (m_server.Name().empty()) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
+        m_display = QString::fromStdString(m_server.Name());
         ASSERT_TRUE(m_albumDir.isValid());
         QString album, why;
         ASSERT_TRUE(demo::MakeDemoAlbum(m_albumDir.path() + "/demo", album, why, QSize(160, 120), demo::DemoMedia::With))

@@ -1,34 +1,43 @@
 // The claim on a display's sound: every spelling of one display names one claim, a second claim
 // on it is refused while the first is held and granted once it is let go or its process is gone,
 // another display's claim is its own, and a claim that cannot be asked for lets the show play
-// rather than silencing it.
+// rather than silencing it. The claims are made on X servers of the test's own: a claim is the
+// whole server's, and on the shared test server other tests' shows claim its sound.
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/display_sound.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/xvfb_server.h"
-#include "tests/support/test_x_server.h"
 
 namespace {
 
-// The test display spelt every way Xlib reads it: one display, so one claim.
+class SoundClaim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (m_server.Name().empty()) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
+    }
+    QString Display() const { return QString::fromStdString(m_server.Name()); }
+
+private:
+    XvfbServer m_server{QSize(64, 48)};
+};
+
+// The display spelt every way Xlib reads it: one display, so one claim.
 std::vector<QString> Spellings(const QString& display) {
-    if (!display.startsWith(':')) return {display};
     const QString bare = display.section('.', 0, 0);
     return {bare, bare + ".0", "unix" + bare, "unix/" + bare, bare.left(1) + "0" + bare.mid(1)};
 }
 
-TEST(DisplaySoundClaim, OneHolderPerDisplayUntilItLetsGo) {
-    const char* display = UseTestDisplay();
-    if (!display) GTEST_SKIP() << kNoTestDisplay;
-    const std::vector<QString> spellings = Spellings(QString::fromLocal8Bit(display));
+TEST_F(SoundClaim, OneHolderPerDisplayUntilItLetsGo) {
+    const std::vector<QString> spellings = Spellings(Display());
     for (const QString& first : spellings) {
         auto holder = std::make_unique<platform::DisplaySoundClaim>(first);
         ASSERT_TRUE(holder->Held()) << first.toStdString() << ": " << holder->Failure().toStdString();
@@ -45,10 +54,8 @@ TEST(DisplaySoundClaim, OneHolderPerDisplayUntilItLetsGo) {
 }
 
 // The server lets go when the holder's process ends without letting go itself.
-TEST(DisplaySoundClaim, AKilledHoldersClaimGoesWithIt) {
-    const char* display = UseTestDisplay();
-    if (!display) GTEST_SKIP() << kNoTestDisplay;
-    const QString name = QString::fromLocal8Bit(display);
+TEST_F(SoundClaim, AKilledHoldersClaimGoesWithIt) {
+    const QString name = Display();
     int told[2];
     ASSERT_EQ(pipe(told), 0);
     const pid_t pid = fork();
@@ -79,19 +86,17 @@ TEST(DisplaySoundClaim, AKilledHoldersClaimGoesWithIt) {
     })) << "the display's sound stayed claimed by a process that is gone";
 }
 
-TEST(DisplaySoundClaim, AnotherDisplayHasItsOwn) {
-    const char* display = UseTestDisplay();
-    if (!display) GTEST_SKIP() << kNoTestDisplay;
-    const XvfbServer other;
-    if (other.Name().empty()) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
-    const platform::DisplaySoundClaim here(QString::fromLocal8Bit(display));
+TEST_F(SoundClaim, AnotherDisplayHasItsOwn) {
+    const XvfbServer other(QSize(64, 48));
+    if (other.Name().empty()) GTEST_SKIP() << "no second X server of the test's own";
+    const platform::DisplaySoundClaim here(Display());
     ASSERT_TRUE(here.Held()) << here.Failure().toStdString();
     const platform::DisplaySoundClaim there(QString::fromStdString(other.Name()));
     EXPECT_TRUE(there.Held()) << "another display's sound was taken by the first claim: " << there.Failure().toStdString();
 }
 
 // Without an X display nobody can tell who plays: the show plays, and says why.
-TEST(DisplaySoundClaim, ThatCannotBeAskedForSaysWhyAndLeavesTheSoundOn) {
+TEST(SoundClaimWithoutDisplay, SaysWhyAndLeavesTheSoundOn) {
     const char* before = std::getenv("DISPLAY");
     const std::string saved = before ? before : "";
     unsetenv("DISPLAY");

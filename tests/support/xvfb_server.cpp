@@ -2,6 +2,8 @@
 
 #include "tests/support/wait_for.h"
 
+#include <X11/Xlib.h>
+
 XvfbServer::XvfbServer(QSize screen) {
     m_server.setProgram(QStringLiteral("Xvfb"));
     // The server picks the number and writes it once it listens.
@@ -15,10 +17,14 @@ XvfbServer::XvfbServer(QSize screen) {
         number += m_server.readAllStandardOutput();
         return number.contains('\n') || m_server.state() == QProcess::NotRunning;
     }, 20000);
-    if (number.contains('\n')) m_name = ":" + number.trimmed().toStdString();
+    if (!number.contains('\n')) return;
+    m_name = ":" + number.trimmed().toStdString();
+    m_held = XOpenDisplay(m_name.c_str());
+    if (!m_held) m_name.clear();
 }
 
 XvfbServer::~XvfbServer() {
+    if (m_held) XCloseDisplay(m_held);
     m_server.terminate();
     m_server.waitForFinished();
 }

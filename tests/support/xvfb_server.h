@@ -8,7 +8,9 @@
 class XvfbServer {
 public:
     // Starts Xvfb on a free display number with one screen of `screen`; Name() is empty when it
-    // did not come up.
+    // did not come up. It keeps a connection of its own while it lives: a server whose last
+    // client leaves resets itself, forgetting its windows and selections, and refuses the next
+    // client meanwhile.
     explicit XvfbServer(QSize screen = QSize(1280, 800));
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
@@ -20,4 +22,5 @@ public:
 private:
     QProcess m_server;
     std::string m_name;
+    struct _XDisplay* m_held = nullptr;
 };
