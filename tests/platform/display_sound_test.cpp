@@ -100,7 +100,7 @@ TEST(SoundClaimWithoutDisplay, SaysWhyAndLeavesTheSoundOn) {
     const char* before = std::getenv("DISPLAY");
     const std::string saved = before ? before : "";
     unsetenv("DISPLAY");
-    for (const char* name : {"", ":x", ":1x.0", "unix:"}) {
+    for (const char* name : {"", "1", ":", ":x", ":-1", ":1x.0", ":99999999999", "unix:"}) {
         const platform::DisplaySoundClaim claim(QString::fromLatin1(name));
         EXPECT_FALSE(claim.Held()) << name;
         EXPECT_FALSE(claim.HeldElsewhere()) << name;
