@@ -27,7 +27,8 @@ namespace OrbImgUt {
 struct PreparedLoad {
     std::optional<ImgType> type;  // none: the file is taken as a video and its poster frame grabbed
     LoadJob job;                  // job.path is the file
-    // Fills the slot as TImgCtx::LoadImg does, with the same results and failures.
+    // Fills the slot as TImgCtx::LoadImg does, with the same results and failures; a load stopped
+    // through job.stop or its pool's job leaves the slot empty, with kLoadStopped.
     bool Run(std::unique_ptr<TDibImg>& slot, std::string& why) const;
 };
 

@@ -11,7 +11,7 @@ namespace OrbImgUt {
 bool ByteReader::OpenFile(const QString& path, std::string& why) {
     m_file.reset();
     m_mem = {};
-    m_size = m_pos = m_filePos = 0;
+    m_size = m_pos = m_filePos = m_asked = 0;
     m_short = false;
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking open, so that a FIFO or device named like an image cannot stall the caller.
@@ -68,15 +68,20 @@ size_t ByteReader::Read(void* dst, size_t n) {
         }
     }
     m_pos += got;
+    m_asked += n;
     if (got < n) {
         std::memset(out + got, 0, n - got);
         m_short = true;
     }
+    if (m_watch) m_watch(m_asked);
     return got;
 }
 
 uint8_t ByteReader::U8() {
-    if (!m_file && m_pos < m_size) return m_mem[m_pos++];
+    if (!m_file && !m_watch && m_pos < m_size && !Stopped()) {
+        ++m_asked;
+        return m_mem[m_pos++];
+    }
     uint8_t b = 0;
     Read(&b, 1);
     return b;

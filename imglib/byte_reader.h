@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,6 +37,16 @@ public:
     // stops at its next read. Null: never. A load on a worker pool's job also stops with the job.
     void StopWhen(const std::atomic<bool>* flag) { m_stop = flag; }
     bool Stopped() const { return (m_stop && m_stop->load(std::memory_order_relaxed)) || JobStopped(); }
+    // True when a stop can reach this reader: it has a flag or runs on a pool's job.
+    bool Stoppable() const { return m_stop || InPoolJob(); }
+
+    // Bytes asked for so far by every read, whether they arrived or not: what a loader costs in
+    // input, and how far into a load it is.
+    uint64_t Asked() const { return m_asked; }
+    // Calls watch(Asked()) after every read, on the reading thread; empty: none. For tests and
+    // benchmarks that act at a given point of a load, such as setting its stop flag once a share
+    // of the file has been asked for.
+    void WatchReads(std::function<void(uint64_t asked)> watch) { m_watch = std::move(watch); }
 
     // Positions at pos; past the end it stops at the end, sets Short() and returns false.
     bool Seek(uint64_t pos);
@@ -61,7 +72,9 @@ private:
     uint64_t m_pos = 0;
     uint64_t m_filePos = 0;  // where the file's own position is, to avoid needless seeks
     bool m_short = false;
+    uint64_t m_asked = 0;
     const std::atomic<bool>* m_stop = nullptr;
+    std::function<void(uint64_t)> m_watch;
 };
 
 }  // namespace OrbImgUt

@@ -183,17 +183,31 @@ bool LoadPosterFrame(const QString& path, TDibImg& img, std::string& why) {
 
 }  // namespace
 
-bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why) {
-    if (video) return LoadPosterFrame(job.path, img, why);
+bool LoadFrom(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
     const LoaderFn load = LoaderFor(job.type);
     if (!load) {
         why = "no loader for this image format";
         return false;
     }
+    in.StopWhen(job.stop);
+    const bool ok = load(in, job, img, why);
+    if (!in.Stopped()) return ok;
+    // Half a picture must not pass for the photo, and a whole one is not wanted any more.
+    img.FreeExtras();
+    img.CreateDib(0, 0, 0, 0);  // refused: the image is left empty
+    why = kLoadStopped;
+    return false;
+}
+
+bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why) {
+    if (video) return LoadPosterFrame(job.path, img, why);
+    if (!LoaderFor(job.type)) {
+        why = "no loader for this image format";
+        return false;
+    }
     ByteReader in;
     if (!in.OpenFile(job.path, why)) return false;
-    in.StopWhen(job.stop);
-    return load(in, job, img, why);
+    return LoadFrom(in, job, img, why);
 }
 
 bool PreparedLoad::Run(std::unique_ptr<TDibImg>& slot, std::string& why) const {
@@ -203,7 +217,9 @@ bool PreparedLoad::Run(std::unique_ptr<TDibImg>& slot, std::string& why) const {
         return false;
     }
     slot = std::make_unique<TDibImg>();
-    return LoadDetached(job, !type, *slot, why);
+    const bool ok = LoadDetached(job, !type, *slot, why);
+    if (!ok && LoadStopped(why)) slot.reset();
+    return ok;
 }
 
 }  // namespace OrbImgUt

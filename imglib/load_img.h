@@ -54,6 +54,11 @@ struct LoadJob {
 // in whatever state it reached.
 using LoaderFn = bool (*)(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why);
 
+// The reason of a load that gave up because it was told to stop: nobody wants its result, so a
+// caller says nothing about it.
+constexpr char kLoadStopped[] = "load stopped";
+inline bool LoadStopped(const std::string& why) { return why == kLoadStopped; }
+
 struct LoaderRow {
     ImgType type;
     LoaderFn load;
@@ -62,9 +67,13 @@ struct LoaderRow {
 // The loader of a type; null when no loader for it is built in.
 LoaderFn LoaderFor(ImgType type);
 
+// Runs the job's loader on `in`, which the job's stop flag stops. A load that was stopped, wherever
+// it got to, is false with kLoadStopped and leaves `img` without pixels.
+bool LoadFrom(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why);
+
 // Loads one file as the job says into `img`, a fresh image, touching no context, so it may run on
 // any thread; with `video` the job's type is ignored and the file's poster frame is grabbed. False
-// with a reason as the loaders give it.
+// with a reason as the loaders give it, or as LoadFrom for a stopped load.
 bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why);
 
 // Reduction rule: the size a w x h picture is loaded at under the maxima. Reduced only when both

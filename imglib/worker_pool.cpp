@@ -124,6 +124,8 @@ bool WorkerPool::TryStartHelper(std::function<void()> helper) {
 
 bool JobStopped() { return t_job && t_job->Stopped(); }
 
+bool InPoolJob() { return t_job != nullptr; }
+
 int StandBackNiceness() {
     // Linux keeps a niceness per thread; the process's own is its main thread's, whose id is the
     // process's.

@@ -49,6 +49,8 @@ private:
 // True when the job running on this thread has been told to stop: by its own flag or by its
 // pool. False on a thread that runs no pool's job, such as the GUI thread.
 bool JobStopped();
+// True on a thread that runs a pool's job, which a stop can reach.
+bool InPoolJob();
 
 // The niceness a thread that stands back takes: the process's own plus ten, at most 19.
 int StandBackNiceness();

@@ -3,10 +3,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
+#include "imglib/byte_reader.h"
 #include "imglib/jpeg_writer.h"
 #include "imglib/load_img.h"
 #include "platform/config_store.h"
@@ -217,6 +219,39 @@ TEST_F(LoadImgFiles, MaximumReachesTheLoaderAndInfoOnlyStopsEarly) {
     ASSERT_TRUE(ctx.LoadImg(slot, path, 0, 0));
     EXPECT_FALSE(ctx.InfoOnly);
     EXPECT_EQ(slot->Width(), 400);
+}
+
+// A load told to stop is false with the reason callers recognise and leaves no picture, even when
+// its loader got to the end: nobody wants the picture any more.
+TEST_F(LoadImgFiles, AStoppedLoadLeavesNoPicture) {
+    const std::vector<uint8_t> jpeg = jpegwrite::Write({.width = 40, .height = 30});
+    const QString path = Write("a.jpg", jpeg);
+    std::atomic<bool> stop{false};
+    LoadJob job = ctx.MakeJob(path, ImgType::Jpeg, 0, 0);
+    job.stop = &stop;
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "stopped once everything was read" : "stopped before the start");
+        stop = !atTheEnd;
+        ByteReader in(jpeg);
+        in.WatchReads([&](uint64_t asked) {
+            if (atTheEnd && asked >= jpeg.size()) stop = true;
+        });
+        TDibImg img;
+        std::string why;
+        EXPECT_FALSE(LoadFrom(in, job, img, why));
+        EXPECT_EQ(why, kLoadStopped);
+        EXPECT_TRUE(LoadStopped(why));
+        EXPECT_FALSE(img.HasPixels());
+    }
+
+    stop = true;
+    PreparedLoad load = ctx.PrepareLoad(path, 0, 0);
+    load.job.stop = &stop;
+    std::unique_ptr<TDibImg> slot;
+    std::string why;
+    EXPECT_FALSE(load.Run(slot, why));
+    EXPECT_EQ(why, kLoadStopped);
+    EXPECT_EQ(slot, nullptr);
 }
 
 }  // namespace
