@@ -105,6 +105,7 @@ bool LoadBmp(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     if (!CheckClaim(uint64_t(rows), rowBytes, in.Size() - pixelOffset, why)) return false;
     ReduceSampler sampler;
     if (!StartPicture(job, h.width, rows, h.xDpi, h.yDpi, img, sampler, why)) return false;
+    if (job.infoOnly) return true;
 
     std::vector<uint8_t> row(rowBytes);
     std::vector<uint8_t> bgr(h.bpp == 8 ? size_t(h.width) * 3 : 0);

@@ -22,6 +22,10 @@ namespace {
 
 // The decoder holds every component whole; above this it decodes a lower resolution level.
 constexpr uint64_t kMaxDecodedBytes = uint64_t{512} << 20;
+// What the library reads at a time: the size of a whole read, and of a size-only read, which needs the
+// main header only.
+constexpr OPJ_SIZE_T kStreamChunk = OPJ_J2K_STREAM_CHUNK_SIZE;
+constexpr OPJ_SIZE_T kHeaderChunk = 16 * 1024;
 
 struct OpjIo {
     ByteReader* in = nullptr;
@@ -174,9 +178,9 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     }
     OpjIo io;
     io.in = &in;
-    io.cutPsot = CutTileParts(in, codeStream);
+    if (!job.infoOnly) io.cutPsot = CutTileParts(in, codeStream);
     OpjHandles h;
-    h.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    h.stream = opj_stream_create(job.infoOnly ? kHeaderChunk : kStreamChunk, OPJ_TRUE);
     h.codec = opj_create_decompress(format);
     if (!h.stream || !h.codec) {
         why = "out of memory";
@@ -213,6 +217,11 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
             why = "unsupported JPEG-2000 sample precision";
             return false;
         }
+    if (job.infoOnly) {
+        img.FileWidth = int32_t(fileW);
+        img.FileHeight = int32_t(fileH);
+        return true;
+    }
     // A picture reduced while loading is decoded at the lowest resolution level that still reaches
     // its reduced size, then sampled; so a large picture never exists at full size. Past the memory
     // cap the level is lowered further.

@@ -135,6 +135,11 @@ bool StartPicture(const LoadJob& job, int64_t w, int64_t h, int32_t xDpi, int32_
     if (!CheckSourceSize(w, h, why)) return false;
     const ReducedSize size = ReduceToFit(w, h, job.maxW, job.maxH);
     if (!CheckPictureSize(job, size.w, size.h, 24, why)) return false;
+    if (job.infoOnly) {
+        img.FileWidth = int32_t(w);
+        img.FileHeight = int32_t(h);
+        return true;
+    }
     if (!img.CreateDib(size.w, size.h, xDpi, yDpi)) {
         why = "out of memory";
         return false;

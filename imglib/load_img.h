@@ -35,7 +35,9 @@ struct LoadJob {
     ImgType type = ImgType::Bmp;
     int32_t maxW = 0;  // 0 in either: not limited
     int32_t maxH = 0;
-    bool infoOnly = false;    // header and metadata only, no pixels (loaders that support it)
+    // Header and the wanted metadata only: no pixels, no walk through the picture's data and no
+    // picture-sized memory. The loader sets img.FileWidth and img.FileHeight; the picture stays 1 x 1.
+    bool infoOnly = false;
     bool skipMeta = false;    // read no metadata at all
     bool keepImgRes = false;  // the four keep flags: metadata beyond the ICC profile
     bool keepXmp = false;
@@ -140,7 +142,8 @@ bool CheckPictureSize(const LoadJob& job, int64_t w, int64_t h, int bpp, std::st
 // The common start of a loader: the reduction rule on a w x h picture for the job's maxima, the side
 // checks (the source within kMaxSourceSide, the picture made within the DIB caps), CreateDib at the new
 // size with the resolution, and the file size. False with a reason when the picture has no pixels, is
-// too large or cannot be allocated.
+// too large or cannot be allocated. For a job.infoOnly it makes the checks and sets the file size only,
+// and the loader returns after it.
 bool StartPicture(const LoadJob& job, int64_t w, int64_t h, int32_t xDpi, int32_t yDpi, TDibImg& img,
                   ReduceSampler& sampler, std::string& why);
 

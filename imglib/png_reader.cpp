@@ -235,16 +235,6 @@ bool LoadPng(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         ReadTexts(h.png, h.info, job, img);
         if (!Trapped(h.png, h.info, FreeTextStep, nullptr)) return fail();
     }
-    auto finish = [&] {
-        // Damage after the image data does not fail the load.
-        if (texts) h.endInfo = png_create_info_struct(h.png);
-        if (Trapped(h.png, h.endInfo, EndStep, nullptr) && h.endInfo) ReadTexts(h.png, h.endInfo, job, img);
-        return true;
-    };
-    if (job.infoOnly) return finish();
-
-    Layout layout;
-    if (!Trapped(h.png, h.info, SetupStep, &layout)) return fail();
     if (!job.skipMeta && png_get_valid(h.png, h.info, PNG_INFO_iCCP)) {
         png_charp name = nullptr;
         int compression = 0;
@@ -253,8 +243,15 @@ bool LoadPng(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         if (png_get_iCCP(h.png, h.info, &name, &compression, &profile, &length) && profile && length > 0)
             SetDibBlock(img.Icc, profile, length);
     }
-    const size_t bpp = layout.alpha ? 4 : 3;
     ReduceSampler sampler;
+    // The texts after the image data would cost reading (and inflating) all of it.
+    if (job.infoOnly)
+        return StartPicture(job, png_get_image_width(h.png, h.info), png_get_image_height(h.png, h.info), 0, 0, img,
+                            sampler, why);
+
+    Layout layout;
+    if (!Trapped(h.png, h.info, SetupStep, &layout)) return fail();
+    const size_t bpp = layout.alpha ? 4 : 3;
     if (!StartPicture(job, layout.width, layout.height, 0, 0, img, sampler, why)) return false;
     if (layout.rowBytes != bpp * layout.width) {
         why = "PNG rows have an unexpected size";
@@ -282,7 +279,10 @@ bool LoadPng(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         sampler.PutRow(img, k, RowOrder::TopFirst, store.data() + size_t(k) * layout.rowBytes, fmt);
     // Damage inside the image data fails the load, a file cut short there included.
     if (!complete) return fail();
-    return finish();
+    // Damage after the image data does not fail the load.
+    if (texts) h.endInfo = png_create_info_struct(h.png);
+    if (Trapped(h.png, h.endInfo, EndStep, nullptr) && h.endInfo) ReadTexts(h.png, h.endInfo, job, img);
+    return true;
 }
 
 }  // namespace OrbImgUt

@@ -7,9 +7,10 @@
 
 namespace OrbImgUt {
 
-// The loader of the extension table (see LoaderFn). Always 72 dots per inch. A file that ends inside
-// the image data still loads (rows that never arrived stay black); any other damage before the end of
-// the image data is refused with libpng's message. With job.infoOnly only header and metadata are read.
+// The loader of the extension table (see LoaderFn). Always 72 dots per inch. Damage before the end of
+// the image data, a file that ends inside it included, is refused with libpng's message. With
+// job.infoOnly only what comes before the image data is read: the header, the texts there and the ICC
+// profile.
 bool LoadPng(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why);
 
 }  // namespace OrbImgUt

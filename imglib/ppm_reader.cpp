@@ -98,6 +98,7 @@ bool LoadPnm(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     if (!CheckClaim(height, leastRowBytes, in.Left(), why)) return false;
     ReduceSampler sampler;
     if (!StartPicture(job, int64_t(width), int64_t(height), 0, 0, img, sampler, why)) return false;
+    if (job.infoOnly) return true;
     std::vector<uint8_t> raw(plain ? 0 : rowBytes), out(w * channels);
     const PixelFormat fmt = colour ? PixelFormat::Rgb24 : PixelFormat::Gray8;
     for (int32_t r = 0; r < int32_t(height); ++r) {

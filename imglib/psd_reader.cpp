@@ -182,7 +182,6 @@ bool LoadPsd(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         why = invalid;
         return false;
     }
-    if (job.infoOnly) return true;
 
     in.Seek(resStart + resLen);
     const uint32_t layerLen = in.U32BE();
@@ -214,12 +213,13 @@ bool LoadPsd(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
                          : !CheckClaim(uint64_t(h.channels) * h.height, 2, have, why) ||
                                !CheckClaim(uint64_t(colourChannels) * h.height, (rowBytes + 127) / 128 * 2, have, why))
         return false;
+    ReduceSampler sampler;
+    if (job.infoOnly) return StartPicture(job, h.width, h.height, res.x, res.y, img, sampler, why);
     const RowPlaces places =
         PlaceRows(in, compression, h, alphaChannel >= 0 ? alphaChannel + 1 : colourChannels, rowBytes);
     // An alpha plane only for an alpha channel that the file holds.
     if (alphaChannel >= 0 && places.start[size_t(alphaChannel) * h.height] >= in.Size()) alphaChannel = -1;
     const int used = alphaChannel >= 0 ? alphaChannel + 1 : colourChannels;
-    ReduceSampler sampler;
     if (!StartPicture(job, h.width, h.height, res.x, res.y, img, sampler, why)) return false;
     if (alphaChannel >= 0 && !img.AllocAlpha()) {
         why = "out of memory";

@@ -118,6 +118,7 @@ bool LoadSunRaster(ByteReader& in, const LoadJob& job, TDibImg& img, std::string
         return false;
     ReduceSampler sampler;
     if (!StartPicture(job, width, height, 0, 0, img, sampler, why)) return false;
+    if (job.infoOnly) return true;
     in.Seek(uint64_t(kHeaderBytes) + mapLength);
     PixelBytes pixels(in, type == ByteEncoded);
     std::vector<uint8_t> row(rowBytes), bgr(size_t(width) * 3), indices(depth == 1 ? width : 0);

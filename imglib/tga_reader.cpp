@@ -115,14 +115,15 @@ bool LoadTga(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     in.Skip(h.idLength);
     const bool mapped = (h.type & ~8) == 1;
     Palette palette;
-    if (h.mapType == 1) {
-        // A map is read past even when the pixels are true colour.
-        const int entryBytes = (h.mapEntryBits + 7) / 8;
+    const int entryBytes = (h.mapEntryBits + 7) / 8;
+    // A map in front of true-colour pixels, or for a size-only read, is only stepped over.
+    if (h.mapType == 1 && (job.infoOnly || !mapped)) {
+        in.Skip(uint64_t(h.mapLength) * uint64_t(entryBytes));
+    } else if (h.mapType == 1) {
         std::vector<uint8_t> entry(static_cast<size_t>(entryBytes));
         uint8_t bgr[3];
         for (uint16_t i = 0; i < h.mapLength; ++i) {
             in.Read(entry.data(), entry.size());
-            if (!mapped) continue;
             ToBgr(entry.data(), entryBytes, bgr);
             palette.Add(bgr[2], bgr[1], bgr[0]);
         }
@@ -135,6 +136,7 @@ bool LoadTga(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         return false;
     ReduceSampler sampler;
     if (!StartPicture(job, h.width, h.height, 0, 0, img, sampler, why)) return false;
+    if (job.infoOnly) return true;
     const bool topDown = h.descriptor & 0x20;
     TgaPixels pixels(in, bytes, h.type > 8);
     std::vector<uint8_t> row(size_t(h.width) * size_t(bytes)), bgr(size_t(h.width) * 3);

@@ -316,15 +316,6 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     };
     h.tif = open("rm");
     if (!h.tif) return fail("not a TIFF file");
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
-    if (TIFFIsTiled(h.tif) && compression == COMPRESSION_NONE && in.Size() <= uint64_t(kMaxLibraryAlloc)) {
-        // This libtiff reads uncompressed tiles only from a file mapped into memory.
-        TIFFClose(h.tif);
-        io.mapWhole = true;
-        h.tif = open("r");
-        if (!h.tif) return fail("not a TIFF file");
-    }
 
     uint32_t width = 0, height = 0;
     TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -342,9 +333,23 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
 
     ReduceSampler sampler;
     if (!StartPicture(job, width, height, DpiOf(unit, xRes), DpiOf(unit, yRes), img, sampler, why)) return false;
+    char emsg[1024] = {};
+    if (job.infoOnly) {
+        if (TIFFRGBAImageOK(h.tif, emsg)) return true;
+        why = emsg[0] ? emsg : "TIFF cannot be decoded";
+        return false;
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(h.tif) && compression == COMPRESSION_NONE && in.Size() <= uint64_t(kMaxLibraryAlloc)) {
+        // This libtiff reads uncompressed tiles only from a file mapped into memory.
+        TIFFClose(h.tif);
+        io.mapWhole = true;
+        h.tif = open("r");
+        if (!h.tif) return fail("not a TIFF file");
+    }
 
     RgbaImage rgba;
-    char emsg[1024] = {};
     if (!TIFFRGBAImageOK(h.tif, emsg) || !(rgba.begun = TIFFRGBAImageBegin(&rgba.img, h.tif, 1, emsg))) {
         why = emsg[0] ? emsg : "TIFF cannot be decoded";
         return false;
