@@ -112,6 +112,7 @@ bool LoadBmp(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     const PixelFormat fmt = h.bpp == 32 ? PixelFormat::Bgrx32 : PixelFormat::Bgr24;
     const RowOrder order = topDown ? RowOrder::TopFirst : RowOrder::BottomFirst;
     for (int32_t r = 0; r < int32_t(rows); ++r) {
+        if (StopsHere(in, why)) return false;
         const int32_t k = sampler.OutRowOf(r);
         if (k < 0) continue;
         if (!in.Seek(uint64_t(pixelOffset) + uint64_t(r) * rowBytes)) break;

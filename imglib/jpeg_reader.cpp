@@ -53,8 +53,8 @@ void CountScans(j_common_ptr cinfo) {
     }
 }
 
-// Feeds the decoder from a ByteReader. At the end of the data it supplies an EOI marker, so a
-// truncated file decodes what it has.
+// Feeds the decoder from a ByteReader. At the end of the data (a read that comes back empty) it
+// supplies an EOI marker, so a truncated file decodes what it has.
 struct Source {
     jpeg_source_mgr pub;
     ByteReader* in;
@@ -130,14 +130,16 @@ void FinishStep(j_decompress_ptr cinfo, void*) { jpeg_finish_decompress(cinfo); 
 struct RowsArgs {
     uint8_t* bottomRow;  // memory row 0 of the DIB
     size_t stride;
+    const ByteReader* in;
 };
 
-// Decodes straight into the DIB, top output row to the last memory row.
+// Decodes straight into the DIB, top output row to the last memory row; stops between batches of
+// rows once the input is stopped.
 void RowsStep(j_decompress_ptr cinfo, void* arg) {
     const auto* a = static_cast<const RowsArgs*>(arg);
     constexpr JDIMENSION kBatch = 16;
     JSAMPROW rows[kBatch];
-    while (cinfo->output_scanline < cinfo->output_height) {
+    while (cinfo->output_scanline < cinfo->output_height && !a->in->Stopped()) {
         const JDIMENSION first = cinfo->output_scanline;
         const JDIMENSION n = std::min<JDIMENSION>(kBatch, cinfo->output_height - first);
         for (JDIMENSION i = 0; i < n; ++i)
@@ -282,7 +284,7 @@ bool LoadJpeg(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     HeaderArgs header{&src.pub, &dec.progress, meta, meta && job.keepComment, meta && (job.keepXmp || job.keepExif),
                       meta && job.keepImgRes};
     auto fail = [&] {
-        why = trap->message[0] ? trap->message : "JPEG cannot be decoded";
+        if (!StopsHere(in, why)) why = trap->message[0] ? trap->message : "JPEG cannot be decoded";
         return false;
     };
     if (!Trapped(trap, CreateStep, cinfo, nullptr) || !Trapped(trap, HeaderStep, cinfo, &header)) return fail();
@@ -322,8 +324,8 @@ bool LoadJpeg(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         why = "JPEG output differs from its header";
         return false;
     }
-    RowsArgs rows{img.Pixels(), size_t(img.Stride())};
-    if (!Trapped(trap, RowsStep, cinfo, &rows)) return fail();
+    RowsArgs rows{img.Pixels(), size_t(img.Stride()), &in};
+    if (!Trapped(trap, RowsStep, cinfo, &rows) || StopsHere(in, why)) return fail();
     if (cinfo->output_scanline < cinfo->output_height) {
         why = "JPEG ended early";
         return false;

@@ -188,6 +188,12 @@ bool LoadPosterFrame(const QString& path, TDibImg& img, std::string& why) {
 
 }  // namespace
 
+bool StopsHere(const ByteReader& in, std::string& why) {
+    if (!in.Stopped()) return false;
+    why = kLoadStopped;
+    return true;
+}
+
 bool LoadFrom(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
     const LoaderFn load = LoaderFor(job.type);
     if (!load) {

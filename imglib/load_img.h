@@ -53,13 +53,17 @@ struct LoadJob {
 
 // Every format loader has this signature: it reads the picture from `in` (positioned at 0) into
 // `img`, a fresh 1 x 1 image, and returns true; or false with a short reason in `why`, leaving `img`
-// in whatever state it reached.
+// in whatever state it reached. Once `in` is stopped it gives up at its next read and between its
+// rows, bands, strips or levels; a read that comes back short is the end of the data.
 using LoaderFn = bool (*)(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why);
 
 // The reason of a load that gave up because it was told to stop: nobody wants its result, so a
 // caller says nothing about it.
 constexpr char kLoadStopped[] = "load stopped";
 inline bool LoadStopped(const std::string& why) { return why == kLoadStopped; }
+// A loader's look between its rows, bands or levels: true, with kLoadStopped in `why`, once `in` is
+// stopped.
+bool StopsHere(const ByteReader& in, std::string& why);
 
 struct LoaderRow {
     ImgType type;

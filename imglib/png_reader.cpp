@@ -40,9 +40,11 @@ constexpr png_alloc_size_t kMaxLibraryAlloc = kMaxMetaBytes;
 png_voidp CappedMalloc(png_structp, png_alloc_size_t n) { return n > kMaxLibraryAlloc ? nullptr : std::malloc(n); }
 void Free(png_structp, png_voidp p) { std::free(p); }
 
+// A read that comes back short ends the data, as libpng expects: with an error.
 void OnRead(png_structp png, png_bytep data, size_t n) {
     auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-    if (io->in->Left() < n || io->in->Read(data, n) < n) png_error(png, "PNG file ends early");
+    if (io->in->Left() < n || io->in->Read(data, n) < n)
+        png_error(png, io->in->Stopped() ? kLoadStopped : "PNG file ends early");
 }
 
 struct Handles {
@@ -92,6 +94,7 @@ void SetupStep(png_structp png, png_infop info, void* arg) {
 }
 
 struct RowsArgs {
+    const ByteReader* in;
     const ReduceSampler* sampler;
     TDibImg* img;
     PixelFormat fmt;
@@ -106,6 +109,7 @@ void RowsStep(png_structp png, png_infop, void* arg) {
     const auto* a = static_cast<const RowsArgs*>(arg);
     for (int pass = 0; pass < a->passes; ++pass)
         for (png_uint_32 r = 0; r < a->height; ++r) {
+            if (a->in->Stopped()) png_error(png, kLoadStopped);
             const int32_t k = a->sampler->OutRowOf(int32_t(r));
             if (a->passes == 1) {
                 png_read_row(png, a->scratch, nullptr);
@@ -273,9 +277,9 @@ bool LoadPng(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         return false;
     }
     const PixelFormat fmt = layout.alpha ? PixelFormat::Rgba32 : PixelFormat::Rgb24;
-    RowsArgs rows{&sampler, &img, fmt, scratch.data(), store.data(), layout.rowBytes, layout.passes, layout.height};
+    RowsArgs rows{&in, &sampler, &img, fmt, scratch.data(), store.data(), layout.rowBytes, layout.passes, layout.height};
     const bool complete = Trapped(h.png, h.info, RowsStep, &rows);
-    for (int32_t k = 0; !store.empty() && k < sampler.OutH(); ++k)
+    for (int32_t k = 0; complete && !store.empty() && k < sampler.OutH(); ++k)
         sampler.PutRow(img, k, RowOrder::TopFirst, store.data() + size_t(k) * layout.rowBytes, fmt);
     // Damage inside the image data fails the load, a file cut short there included.
     if (!complete) return fail();

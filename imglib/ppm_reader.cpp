@@ -102,6 +102,7 @@ bool LoadPnm(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     std::vector<uint8_t> raw(plain ? 0 : rowBytes), out(w * channels);
     const PixelFormat fmt = colour ? PixelFormat::Rgb24 : PixelFormat::Gray8;
     for (int32_t r = 0; r < int32_t(height); ++r) {
+        if (StopsHere(in, why)) return false;
         const int32_t k = sampler.OutRowOf(r);
         if (plain) {
             // Plain rasters are read through, used or not; a bad or missing number ends the picture.

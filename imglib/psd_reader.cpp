@@ -231,6 +231,7 @@ bool LoadPsd(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     const int32_t outW = sampler.OutW();
     for (int c = 0; c < used; ++c)
         for (uint32_t i = 0; i < h.height; ++i) {
+            if (StopsHere(in, why)) return false;
             const int32_t k = sampler.OutRowOf(int32_t(i));
             const size_t place = size_t(c) * h.height + i;
             // Rows wholly past the end of a cut-short file are left as they are.

@@ -123,6 +123,7 @@ bool LoadSunRaster(ByteReader& in, const LoadJob& job, TDibImg& img, std::string
     PixelBytes pixels(in, type == ByteEncoded);
     std::vector<uint8_t> row(rowBytes), bgr(size_t(width) * 3), indices(depth == 1 ? width : 0);
     for (int32_t r = 0; r < int32_t(height); ++r) {
+        if (StopsHere(in, why)) return false;
         if (pixels.Exhausted()) break;
         const int32_t k = sampler.OutRowOf(r);
         if (k < 0) {

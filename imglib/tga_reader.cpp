@@ -141,6 +141,7 @@ bool LoadTga(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     TgaPixels pixels(in, bytes, h.type > 8);
     std::vector<uint8_t> row(size_t(h.width) * size_t(bytes)), bgr(size_t(h.width) * 3);
     for (int32_t r = 0; r < h.height; ++r) {
+        if (StopsHere(in, why)) return false;
         if (pixels.Exhausted()) {
             why = "TGA file ends early";
             return false;

@@ -29,7 +29,9 @@ constexpr tmsize_t kMaxLibraryAlloc = tmsize_t{1} << 30;
 constexpr size_t kBandBytes = size_t{16} << 20;
 constexpr size_t kMaxBandBytes = size_t{1} << 30;
 
-// libtiff's client: reads at its own position, so other reads of the same source never disturb it.
+// libtiff's client: reads at its own position, so other reads of the same source never disturb it. A
+// read that comes back short (stopped, cut short, an I/O error) is a short count, which libtiff takes
+// for a failed strip or tile.
 struct TiffIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
@@ -61,6 +63,7 @@ toff_t SeekProc(thandle_t h, toff_t off, int whence) {
 
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t h) { return static_cast<TiffIo*>(h)->in->Size(); }
+// Read in parts, so that a stop ends it between two; a file that did not all arrive is not mapped.
 int MapProc(thandle_t h, void** base, toff_t* size) {
     auto* io = static_cast<TiffIo*>(h);
     if (!io->mapWhole) return 0;
@@ -69,8 +72,15 @@ int MapProc(thandle_t h, void** base, toff_t* size) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    constexpr size_t kPart = size_t{4} << 20;
     io->in->Seek(0);
-    io->in->Read(io->whole.data(), io->whole.size());
+    for (size_t at = 0; at < io->whole.size(); at += kPart) {
+        const size_t n = std::min(kPart, io->whole.size() - at);
+        if (io->in->Read(io->whole.data() + at, n) < n) {
+            io->whole = {};
+            return 0;
+        }
+    }
     *base = io->whole.data();
     *size = io->whole.size();
     return 1;
@@ -267,7 +277,7 @@ bool CanReadByRows(TIFF* tif, const TIFFRGBAImage& rgba) {
 
 // Rows in file order into the picture: `flipped` when the file's first row is the bottom one; libtiff's
 // right-to-left orientations mirrored as its RGBA reading does.
-bool ReadByRows(TIFF* tif, TIFFRGBAImage& rgba, uint32_t width, uint32_t height, bool flipped,
+bool ReadByRows(const ByteReader& in, TIFF* tif, TIFFRGBAImage& rgba, uint32_t width, uint32_t height, bool flipped,
                 const ReduceSampler& sampler, TDibImg& img) {
     const tmsize_t lineBytes = TIFFScanlineSize(tif);
     if (lineBytes <= 0 || size_t(lineBytes) > kMaxBandBytes) return false;
@@ -283,7 +293,7 @@ bool ReadByRows(TIFF* tif, TIFFRGBAImage& rgba, uint32_t width, uint32_t height,
     const bool mirrored = o == ORIENTATION_TOPRIGHT || o == ORIENTATION_BOTRIGHT || o == ORIENTATION_RIGHTTOP ||
                           o == ORIENTATION_RIGHTBOT;
     for (uint32_t i = 0; i < height; ++i) {
-        if (TIFFReadScanline(tif, line.data(), i, 0) < 0) return false;
+        if (in.Stopped() || TIFFReadScanline(tif, line.data(), i, 0) < 0) return false;
         const uint32_t fromTop = flipped ? height - 1 - i : i;
         const int32_t k = sampler.OutRowOf(int32_t(height - 1 - fromTop));
         if (k < 0) continue;
@@ -306,7 +316,7 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     }
     TIFFOpenOptionsSetMaxSingleMemAlloc(h.opts, kMaxLibraryAlloc);
     auto fail = [&](const char* fallback) {
-        why = io.message[0] ? io.message : fallback;
+        if (!StopsHere(in, why)) why = io.message[0] ? io.message : fallback;
         return false;
     };
     const auto open = [&](const char* mode) {
@@ -372,7 +382,7 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     unitRows = std::clamp<uint32_t>(unitRows, 1, height);
     const size_t rowBytes = size_t(width) * 4;
     if (size_t(unitRows) * rowBytes > kBandBytes && CanReadByRows(h.tif, rgba.img)) {
-        if (!ReadByRows(h.tif, rgba.img, width, height, flipped, sampler, img)) return fail("TIFF cannot be decoded");
+        if (!ReadByRows(in, h.tif, rgba.img, width, height, flipped, sampler, img)) return fail("TIFF cannot be decoded");
         DropOpaqueAlpha(img);
         return true;
     }
@@ -391,6 +401,7 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
 
     // Band by band; damaged data, a file cut short included, fails the load.
     for (uint32_t top = 0; top < height; top += bandRows) {
+        if (StopsHere(in, why)) return false;
         const uint32_t n = std::min(bandRows, height - top);
         rgba.img.row_offset = int(top);
         rgba.img.col_offset = 0;
