@@ -34,12 +34,15 @@ struct OpjIo {
     char message[kOpjMessageBytes] = {};
 };
 
+// The library asks again after a read of nothing, for ever: the end of the data, a stopped load or a
+// failing disk alike, is -1 to it.
 OPJ_SIZE_T ReadFn(void* buf, OPJ_SIZE_T n, void* user) {
     auto* io = static_cast<OpjIo*>(user);
     if (io->pos >= io->in->Size()) return OPJ_SIZE_T(-1);
     io->in->Seek(io->pos);
     const uint64_t from = io->pos;
     const size_t got = io->in->Read(buf, size_t(std::min<uint64_t>(n, io->in->Size() - io->pos)));
+    if (got == 0) return OPJ_SIZE_T(-1);
     io->pos += got;
     auto cut = std::lower_bound(io->cutPsot.begin(), io->cutPsot.end(), from > 3 ? from - 3 : 0);
     for (; cut != io->cutPsot.end() && *cut < from + got; ++cut)
@@ -100,6 +103,7 @@ std::vector<uint64_t> CutTileParts(ByteReader& in, uint64_t codeStream) {
     for (uint64_t at = codeStream; at < in.Size() && out.size() < 65536; at += kBlock) {
         in.Seek(at);
         const size_t got = in.Read(block.data(), block.size());
+        if (got == 0) break;
         for (size_t i = 0; i < std::min(got, kBlock); ++i) {
             const uint8_t* m = block.data() + i;
             if (m[0] != 0xFF || m[1] != 0x90 || m[2] != 0 || m[3] != 10 || i + kSot > got) continue;
@@ -193,7 +197,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     opj_stream_set_user_data_length(h.stream, in.Size());
     SetOpjHandlers(h.codec, io.message);
     auto fail = [&](const char* fallback) {
-        why = io.message[0] ? io.message : fallback;
+        if (!StopsHere(in, why)) why = io.message[0] ? io.message : fallback;
         return false;
     };
     opj_dparameters_t params;
@@ -240,7 +244,8 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
         return false;
     }
     if (factor > 0 && !opj_set_decoded_resolution_factor(h.codec, factor)) return fail("JPEG-2000 cannot be reduced");
-    if (!opj_decode(h.codec, h.stream, h.image)) return fail("JPEG-2000 cannot be decoded");
+    // A stop during the reads leaves the library a cut-short stream, which it decodes as it is.
+    if (!opj_decode(h.codec, h.stream, h.image) || StopsHere(in, why)) return fail("JPEG-2000 cannot be decoded");
     opj_end_decompress(h.codec, h.stream);  // damage after the picture does not matter
 
     const auto [srcW, srcH] = levelSize(factor);
@@ -274,6 +279,7 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
 
     const std::vector<int32_t>& cols = sampler.Columns();
     for (int32_t k = 0; k < sampler.OutH(); ++k) {
+        if (StopsHere(in, why)) return false;
         const uint64_t y = uint64_t(sampler.SourceRow(k));
         uint8_t* px = img.Row(sampler.DibRow(k, RowOrder::TopFirst));
         for (int32_t j = 0; j < sampler.OutW(); ++j, px += 3) {
