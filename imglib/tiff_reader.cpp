@@ -76,7 +76,7 @@ int MapProc(thandle_t h, void** base, toff_t* size) {
     io->in->Seek(0);
     for (size_t at = 0; at < io->whole.size(); at += kPart) {
         const size_t n = std::min(kPart, io->whole.size() - at);
-        if (io->in->Read(io->whole.data() + at, n) < n) {
+        if (io->in->Stopped() || io->in->Read(io->whole.data() + at, n) < n) {
             io->whole = {};
             return 0;
         }
