@@ -10,6 +10,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
+#include "imglib/child_load.h"
 #include "imglib/image_limits.h"
 #include "imglib/opj_common.h"
 #include "imglib/palette.h"
@@ -26,6 +27,10 @@ constexpr uint64_t kMaxDecodedBytes = uint64_t{512} << 20;
 // main header only.
 constexpr OPJ_SIZE_T kStreamChunk = OPJ_J2K_STREAM_CHUNK_SIZE;
 constexpr OPJ_SIZE_T kHeaderChunk = 16 * 1024;
+// From this many pixels on, a load that may be stopped decodes in a child process (child_load.h): the
+// library decodes a picture's tile without a read between, for seconds at a camera's size, and a
+// stop can only end that by ending the process. Below it the decode takes tens of milliseconds.
+constexpr int64_t kChildFrom = int64_t{1} << 19;
 
 struct OpjIo {
     ByteReader* in = nullptr;
@@ -179,6 +184,13 @@ bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg
     if ((format == OPJ_CODEC_J2K || FindCodeStream(in, codeStream)) && SizSize(in, codeStream, sizW, sizH)) {
         const ReducedSize early = ReduceToFit(sizW, sizH, job.maxW, job.maxH);
         if (!CheckSourceSize(sizW, sizH, why) || !CheckPictureSize(job, early.w, early.h, 24, why)) return false;
+        if (!job.infoOnly && in.Stoppable() && sizW * sizH >= kChildFrom) {
+            switch (LoadInChild(in, job, early.w, early.h, img, why)) {
+                case ChildLoad::Loaded: return true;
+                case ChildLoad::Failed: return false;
+                case ChildLoad::NotRun: break;
+            }
+        }
     }
     OpjIo io;
     io.in = &in;

@@ -1,0 +1,27 @@
+#pragma once
+// A load run in a child process, for decoders that cannot be interrupted once they have the data (a
+// single-tile JPEG-2000 picture decodes for seconds without a read in between): a stop kills the child
+// and the load returns at once, leaving nothing behind.
+//
+// The child is this program started again (/proc/self/exe) with the request in its environment; the
+// request is found and served before main, so every program that links the image library can be its
+// own child. The file's bytes and the finished picture travel through shared memory.
+#include <cstdint>
+#include <string>
+
+#include "imglib/load_img.h"
+
+namespace OrbImgUt {
+
+enum class ChildLoad {
+    Loaded,   // the picture is in img
+    Failed,   // the load failed or was stopped; why says which
+    NotRun,   // no child could be started: load here instead
+};
+
+// Reads everything `in` holds (its stop ends the reading too), then runs the job's loader on those
+// bytes in a child process and takes its picture: pixels, file size and resolution, no metadata. The
+// picture must fit maxW x maxH pixels. A stop while the child runs kills it.
+ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why);
+
+}  // namespace OrbImgUt
