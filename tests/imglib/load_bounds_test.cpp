@@ -1,5 +1,6 @@
-// What bounds a load, in every format, on photos of a camera's size (6000 x 4000): a size-only job
-// reads the header and little more.
+// What bounds a load, in every format: on photos of a camera's size (6000 x 4000) a stop ends it
+// wherever it comes, with no picture, and a size-only job reads the header and little more; a source
+// that runs short ends it as the format's reader says, never in a loop.
 //
 // The photos are made once with the library's own writers (or by hand where a layout needs it) and
 // kept in the test cache between runs; each is made by one process at a time.
@@ -10,10 +11,13 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +25,10 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <QTemporaryDir>
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
@@ -35,6 +42,8 @@ namespace {
 constexpr int kW = 6000, kH = 4000;
 // A size-only read may ask for this much of a photo of tens of megabytes.
 constexpr uint64_t kInfoBytes = 128 * 1024;
+// After its stop a load may still ask for this much: what one read under way asks for.
+constexpr uint64_t kAfterStopBytes = 2 * 1024 * 1024;
 // Only catches a hang; a sanitizer build on a busy machine still finishes well inside it.
 constexpr auto kHangGuard = std::chrono::minutes(2);
 
@@ -61,10 +70,10 @@ const TDibImg& Photo() {
     return *photo;
 }
 
-std::vector<uint8_t> Saved(ImgType type) {
+std::vector<uint8_t> Saved(const TDibImg& pic, ImgType type) {
     SaveJob job;
-    job.img = &Photo();
-    job.rect = {0, 0, kW, kH};
+    job.img = &pic;
+    job.rect = {0, 0, pic.Width(), pic.Height()};
     job.type = type;
     std::vector<uint8_t> out;
     std::string why;
@@ -76,11 +85,11 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) { PutLE(out, v, 2); }
 void Put32(std::vector<uint8_t>& out, uint32_t v) { PutLE(out, v, 4); }
 
 // An uncompressed little-endian RGB TIFF: one strip of the whole picture (tile 0), or square tiles.
-std::vector<uint8_t> HandTiff(int tile) {
-    const int side = tile ? tile : 0;
-    const uint32_t across = tile ? uint32_t((kW + side - 1) / side) : 1, down = tile ? uint32_t((kH + side - 1) / side) : 1;
+std::vector<uint8_t> HandTiff(const TDibImg& pic, int tile) {
+    const int w = pic.Width(), h = pic.Height(), side = tile;
+    const uint32_t across = tile ? uint32_t((w + side - 1) / side) : 1, down = tile ? uint32_t((h + side - 1) / side) : 1;
     const uint32_t parts = across * down;
-    const uint32_t partBytes = tile ? uint32_t(side) * uint32_t(side) * 3 : uint32_t(kW) * kH * 3;
+    const uint32_t partBytes = tile ? uint32_t(side) * uint32_t(side) * 3 : uint32_t(w) * uint32_t(h) * 3;
     const uint16_t entries = tile ? 11 : 10;
     const uint32_t ifd = 8, bps = ifd + 2 + entries * 12u + 4, offsets = bps + 6, counts = offsets + 4 * parts;
     const uint32_t data = counts + 4 * parts;
@@ -91,14 +100,14 @@ std::vector<uint8_t> HandTiff(int tile) {
         Put16(out, tag), Put16(out, type), Put32(out, count), Put32(out, value);
     };
     // In tag order. A single strip's offset and length fit in their entries.
-    entry(256, 4, 1, kW);
-    entry(257, 4, 1, kH);
+    entry(256, 4, 1, uint32_t(w));
+    entry(257, 4, 1, uint32_t(h));
     entry(258, 3, 3, bps);
     entry(259, 3, 1, 1);
     entry(262, 3, 1, 2);
     if (!tile) entry(273, 4, 1, data);
     entry(277, 3, 1, 3);
-    if (!tile) entry(278, 4, 1, kH), entry(279, 4, 1, partBytes);
+    if (!tile) entry(278, 4, 1, uint32_t(h)), entry(279, 4, 1, partBytes);
     entry(284, 3, 1, 1);
     if (tile) entry(322, 3, 1, uint32_t(side)), entry(323, 3, 1, uint32_t(side));
     if (tile) entry(324, 4, parts, offsets), entry(325, 4, parts, counts);
@@ -109,31 +118,32 @@ std::vector<uint8_t> HandTiff(int tile) {
     out.reserve(size_t(data) + size_t(parts) * partBytes);
     for (uint32_t part = 0; part < parts; ++part) {
         const int x0 = int(part % across) * side, y0 = int(part / across) * side;
-        const int w = tile ? side : kW, h = tile ? side : kH;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) {
+        const int pw = tile ? side : w, ph = tile ? side : h;
+        for (int y = y0; y < y0 + ph; ++y)
+            for (int x = x0; x < x0 + pw; ++x) {
                 // Tiles reaching past the picture are padded with black.
-                const uint8_t* p = x < kW && y < kH ? Photo().TopRow(y) + size_t(x) * 3 : nullptr;
+                const uint8_t* p = x < w && y < h ? pic.TopRow(y) + size_t(x) * 3 : nullptr;
                 out.push_back(p ? p[2] : 0), out.push_back(p ? p[1] : 0), out.push_back(p ? p[0] : 0);
             }
     }
     return out;
 }
 
-// Raw grey (P5) or bitmap (P4) PNM.
-std::vector<uint8_t> HandPnm(bool bitmap) {
-    const std::string header = std::string(bitmap ? "P4\n" : "P5\n") + std::to_string(kW) + " " + std::to_string(kH) +
-                               (bitmap ? "\n" : "\n255\n");
+// Raw grey (P5) or bitmap (P4) PNM of the picture's green.
+std::vector<uint8_t> HandPnm(const TDibImg& pic, bool bitmap) {
+    const int w = pic.Width(), h = pic.Height();
+    const std::string header =
+        std::string(bitmap ? "P4\n" : "P5\n") + std::to_string(w) + " " + std::to_string(h) + (bitmap ? "\n" : "\n255\n");
     std::vector<uint8_t> out(header.begin(), header.end());
-    for (int y = 0; y < kH; ++y) {
-        const uint8_t* p = Photo().TopRow(y);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = pic.TopRow(y);
         if (!bitmap) {
-            for (int x = 0; x < kW; ++x) out.push_back(p[size_t(x) * 3 + 1]);
+            for (int x = 0; x < w; ++x) out.push_back(p[size_t(x) * 3 + 1]);
             continue;
         }
-        for (int x = 0; x < kW; x += 8) {
+        for (int x = 0; x < w; x += 8) {
             uint8_t bits = 0;
-            for (int b = 0; b < 8 && x + b < kW; ++b)
+            for (int b = 0; b < 8 && x + b < w; ++b)
                 if (p[size_t(x + b) * 3 + 1] < 128) bits |= uint8_t(0x80 >> b);
             out.push_back(bits);
         }
@@ -141,11 +151,9 @@ std::vector<uint8_t> HandPnm(bool bitmap) {
     return out;
 }
 
-std::vector<uint8_t> Jp2File();
-
-// The code stream inside the JP2 file: the data of its "jp2c" box.
-std::vector<uint8_t> BareCodeStream() {
-    const std::vector<uint8_t> jp2 = Jp2File();
+// The code stream of a JP2 file: the data of its "jp2c" box.
+std::vector<uint8_t> BareCodeStream(const TDibImg& pic) {
+    const std::vector<uint8_t> jp2 = Saved(pic, ImgType::Jp2);
     size_t at = 0;
     while (at + 8 <= jp2.size()) {
         const uint32_t length = uint32_t(jp2[at]) << 24 | uint32_t(jp2[at + 1]) << 16 | uint32_t(jp2[at + 2]) << 8 | jp2[at + 3];
@@ -158,31 +166,43 @@ std::vector<uint8_t> BareCodeStream() {
     return {};
 }
 
+using Maker = std::vector<uint8_t> (*)(const TDibImg& pic);
+
+// How a format's reader ends on a source that returns fewer bytes than asked: the picture with what
+// never arrived left black, or a failure with a reason.
+enum class OnShortSource { ZeroFilled, Fails };
+
 struct Format {
     const char* name;
     ImgType type;
     const char* file;  // the cached photo, which rows may share
-    std::function<std::vector<uint8_t>()> make;
+    Maker make;
+    OnShortSource onShort;
 };
 
+constexpr auto kZeros = OnShortSource::ZeroFilled;
+constexpr auto kFails = OnShortSource::Fails;
+
 const Format kFormats[] = {
-    {"jpeg", ImgType::Jpeg, "jpeg", [] { return Saved(ImgType::Jpeg); }},
-    {"png", ImgType::Png, "png", [] { return Saved(ImgType::Png); }},
-    {"bmp", ImgType::Bmp, "bmp", [] { return Saved(ImgType::Bmp); }},
-    {"tiff_strips", ImgType::Tiff, "tiff_strips", [] { return Saved(ImgType::Tiff); }},
-    {"tiff_one_strip", ImgType::Tiff, "tiff_one_strip", [] { return HandTiff(0); }},
-    {"tiff_tiles", ImgType::Tiff, "tiff_tiles", [] { return HandTiff(512); }},
-    {"dng", ImgType::Dng, "dng", [] { return Saved(ImgType::Dng); }},
-    {"psd", ImgType::Psd, "psd", [] { return Saved(ImgType::Psd); }},
-    {"jp2", ImgType::Jp2, "jp2", [] { return Saved(ImgType::Jp2); }},
-    {"j2k", ImgType::Jp2, "j2k", BareCodeStream},
-    {"jpc", ImgType::Jpc, "j2k", BareCodeStream},
-    {"ppm", ImgType::Ppm, "ppm", [] { return Saved(ImgType::Ppm); }},
-    {"pgm", ImgType::Ppm, "pgm", [] { return HandPnm(false); }},
-    {"pbm", ImgType::Ppm, "pbm", [] { return HandPnm(true); }},
-    {"sun", ImgType::Ras, "sun", [] { return Saved(ImgType::Ras); }},
-    {"tga", ImgType::Tga, "tga", [] { return Saved(ImgType::Tga); }},
+    {"jpeg", ImgType::Jpeg, "jpeg", [](const TDibImg& p) { return Saved(p, ImgType::Jpeg); }, kZeros},
+    {"png", ImgType::Png, "png", [](const TDibImg& p) { return Saved(p, ImgType::Png); }, kFails},
+    {"bmp", ImgType::Bmp, "bmp", [](const TDibImg& p) { return Saved(p, ImgType::Bmp); }, kZeros},
+    {"tiff_strips", ImgType::Tiff, "tiff_strips", [](const TDibImg& p) { return Saved(p, ImgType::Tiff); }, kFails},
+    {"tiff_one_strip", ImgType::Tiff, "tiff_one_strip", [](const TDibImg& p) { return HandTiff(p, 0); }, kFails},
+    {"tiff_tiles", ImgType::Tiff, "tiff_tiles", [](const TDibImg& p) { return HandTiff(p, p.Width() > 1000 ? 512 : 64); }, kFails},
+    {"dng", ImgType::Dng, "dng", [](const TDibImg& p) { return Saved(p, ImgType::Dng); }, kFails},
+    {"psd", ImgType::Psd, "psd", [](const TDibImg& p) { return Saved(p, ImgType::Psd); }, kZeros},
+    {"jp2", ImgType::Jp2, "jp2", [](const TDibImg& p) { return Saved(p, ImgType::Jp2); }, kZeros},
+    {"j2k", ImgType::Jp2, "j2k", BareCodeStream, kZeros},
+    {"jpc", ImgType::Jpc, "j2k", BareCodeStream, kZeros},
+    {"ppm", ImgType::Ppm, "ppm", [](const TDibImg& p) { return Saved(p, ImgType::Ppm); }, kZeros},
+    {"pgm", ImgType::Ppm, "pgm", [](const TDibImg& p) { return HandPnm(p, false); }, kZeros},
+    {"pbm", ImgType::Ppm, "pbm", [](const TDibImg& p) { return HandPnm(p, true); }, kZeros},
+    {"sun", ImgType::Ras, "sun", [](const TDibImg& p) { return Saved(p, ImgType::Ras); }, kZeros},
+    {"tga", ImgType::Tga, "tga", [](const TDibImg& p) { return Saved(p, ImgType::Tga); }, kFails},
 };
+
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
 
 const Format& FormatNamed(const std::string& name) {
     return *std::find_if(std::begin(kFormats), std::end(kFormats), [&](const Format& f) { return f.name == name; });
@@ -197,7 +217,7 @@ QString PhotoFile(const Format& f) {
     const int lock = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock >= 0) flock(lock, LOCK_EX);
     if (!QFileInfo::exists(path)) {
-        const std::vector<uint8_t> bytes = f.make();
+        const std::vector<uint8_t> bytes = f.make(Photo());
         QFile out(path + ".part");
         if (!bytes.empty() && out.open(QIODevice::WriteOnly) &&
             out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size())) {
@@ -209,12 +229,6 @@ QString PhotoFile(const Format& f) {
     return path;
 }
 
-std::vector<uint8_t> Jp2File() {
-    QFile f(PhotoFile(FormatNamed("jp2")));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray all = f.readAll();
-    return std::vector<uint8_t>(all.begin(), all.end());
-}
 
 // Runs a load on a thread of its own and waits for it; a load that never returns ends the test
 // program, as nothing else could end that thread.
@@ -245,6 +259,18 @@ Outcome LoadFile(const Format& f, LoadJob job, const std::function<void(ByteRead
     return out;
 }
 
+// The processes this one has started and not yet waited for.
+std::vector<int> Children() {
+    std::vector<int> out;
+    for (const QFileInfo& task : QDir("/proc/self/task").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(task.filePath() + "/children");
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& pid : f.readAll().simplified().split(' '))
+            if (!pid.isEmpty()) out.push_back(pid.toInt());
+    }
+    return out;
+}
+
 class EveryFormat : public ::testing::TestWithParam<Format> {};
 
 std::string FormatName(const ::testing::TestParamInfo<Format>& i) { return i.param.name; }
@@ -267,6 +293,132 @@ TEST_P(EveryFormat, SizeOnlyReadsTheHeaderAndNoPixels) {
     RecordProperty("asked", std::to_string(o.asked));
 }
 
+// ---- Stops.
+
+struct StopPoint {
+    const char* name;
+    double share;  // of the file asked for when the stop comes; 0: before the load starts
+};
+
+TEST_P(EveryFormat, AStoppedLoadEndsWithNoPicture) {
+    const Format& f = GetParam();
+    const uint64_t fileBytes = uint64_t(QFileInfo(PhotoFile(f)).size());
+    for (const StopPoint at : {StopPoint{"at the start", 0}, StopPoint{"in the middle", 0.5}, StopPoint{"near the end", 0.95}}) {
+        SCOPED_TRACE(at.name);
+        std::atomic<bool> stop{at.share == 0};
+        uint64_t askedAtStop = 0;
+        LoadJob job;
+        job.stop = &stop;
+        const Outcome o = LoadFile(f, job, [&](ByteReader& in) {
+            in.WatchReads([&](uint64_t asked) {
+                if (stop || asked < uint64_t(at.share * double(fileBytes))) return;
+                askedAtStop = asked;
+                stop = true;
+            });
+        });
+        ASSERT_TRUE(stop) << "the load ended after asking for " << o.asked << " of " << fileBytes << " bytes";
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.why, kLoadStopped);
+        EXPECT_FALSE(o.img->HasPixels());
+        EXPECT_LE(o.asked - askedAtStop, kAfterStopBytes);
+        EXPECT_EQ(Children(), std::vector<int>{});
+    }
+}
+
+// ---- Sources that run short.
+
+// A file that shrinks after it was opened: its reader still counts on the old size, and reads past
+// the new end come back short, as from a failing disk.
+TEST_P(EveryFormat, ASourceThatRunsShortEndsAsTheReaderSays) {
+    const Format& f = GetParam();
+    TDibImg pic;
+    ASSERT_TRUE(pic.CreateDib(300, 200, 0, 0));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            uint8_t* p = pic.TopRow(y) + x * 3;
+            p[0] = uint8_t(x), p[1] = uint8_t(x + y), p[2] = uint8_t(y);
+        }
+    const std::vector<uint8_t> bytes = f.make(pic);
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/photo");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    file.close();
+
+    Outcome o;
+    LoadJob job;
+    job.type = f.type;
+    RunGuarded([&] {
+        ByteReader in;
+        if (!in.OpenFile(file.fileName(), o.why)) return;
+        file.resize(qint64(bytes.size() * 4 / 10));
+        o.ok = LoadFrom(in, job, *o.img, o.why);
+        o.asked = in.Asked();
+    });
+    // Each byte asked for about once, and the decoders' own buffers: nothing reads on and on.
+    EXPECT_LE(o.asked, 3 * bytes.size() + 256 * 1024);
+    if (f.onShort == kZeros) {
+        ASSERT_TRUE(o.ok) << o.why;
+        EXPECT_EQ(o.img->Width(), 300);
+        EXPECT_EQ(o.img->Height(), 200);
+    } else {
+        EXPECT_FALSE(o.ok);
+        EXPECT_FALSE(o.why.empty());
+        EXPECT_NE(o.why, kLoadStopped);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Photos, EveryFormat, ::testing::ValuesIn(kFormats), FormatName);
+
+// ---- JPEG-2000 in a child process.
+
+// A stoppable load of a large JPEG-2000 picture decodes in a child, which gives the picture that a
+// load here gives.
+TEST(Jp2InAChild, GivesThePictureALoadHereGives) {
+    const Format& f = FormatNamed("jp2");
+    LoadJob job;
+    job.maxW = 1500;
+    job.maxH = 1000;
+    const Outcome here = LoadFile(f, job);
+    const std::atomic<bool> never{false};
+    job.stop = &never;
+    const Outcome child = LoadFile(f, job);
+    ASSERT_TRUE(here.ok) << here.why;
+    ASSERT_TRUE(child.ok) << child.why;
+    ASSERT_EQ(child.img->Width(), 1500);
+    ASSERT_EQ(child.img->Height(), 1000);
+    EXPECT_EQ(child.img->FileWidth, kW);
+    EXPECT_EQ(child.img->FileHeight, kH);
+    ASSERT_EQ(child.img->ImageBytes(), here.img->ImageBytes());
+    EXPECT_EQ(0, std::memcmp(child.img->Pixels(), here.img->Pixels(), here.img->ImageBytes()));
+}
+
+// The decode itself, which no read interrupts, ends with its child when the stop comes.
+TEST(Jp2InAChild, AStopWhileItDecodesKillsIt) {
+    const Format& f = FormatNamed("jp2");
+    std::atomic<bool> stop{false};
+    LoadJob job;
+    job.type = f.type;
+    job.stop = &stop;
+    Outcome o;
+    const QString path = PhotoFile(f);
+    auto done = std::async(std::launch::async, [&] {
+        ByteReader in;
+        if (in.OpenFile(path, o.why)) o.ok = LoadFrom(in, job, *o.img, o.why);
+    });
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    while (Children().empty() && done.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    const std::vector<int> decoders = Children();
+    ASSERT_EQ(decoders.size(), 1u) << "no child decoded the picture";
+    stop = true;
+    ASSERT_EQ(done.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.why, kLoadStopped);
+    EXPECT_FALSE(o.img->HasPixels());
+    EXPECT_EQ(Children(), std::vector<int>{});
+    EXPECT_NE(kill(decoders.front(), 0), 0) << "the child is still there";
+}
 
 }  // namespace
