@@ -34,6 +34,7 @@
 #include "imglib/byte_reader.h"
 #include "imglib/img_save.h"
 #include "imglib/load_img.h"
+#include "tools/lib/grainy_photo.h"
 
 using namespace OrbImgUt;
 
@@ -49,35 +50,14 @@ constexpr auto kHangGuard = std::chrono::minutes(2);
 
 // ---- The photos.
 
-// Smooth light falls with fine grain, so that the compressed formats have real work to do.
 const TDibImg& Photo() {
-    static const std::unique_ptr<TDibImg> photo = [] {
-        auto img = std::make_unique<TDibImg>();
-        if (!img->CreateDib(kW, kH, 0, 0)) return img;
-        uint32_t seed = 12345;
-        for (int y = 0; y < kH; ++y) {
-            uint8_t* p = img->TopRow(y);
-            for (int x = 0; x < kW; ++x, p += 3) {
-                seed = seed * 1664525u + 1013904223u;
-                const int grain = int(seed >> 28) - 8;
-                p[0] = uint8_t(std::clamp(255 - x / 25 + grain, 0, 255));
-                p[1] = uint8_t(std::clamp(y / 20 + (x ^ y) % 23 + grain, 0, 255));
-                p[2] = uint8_t(std::clamp(x / 30 + (y / 50) % 40 + grain, 0, 255));
-            }
-        }
-        return img;
-    }();
+    static const std::unique_ptr<TDibImg> photo = grainy::Photo(kW, kH);
     return *photo;
 }
 
 std::vector<uint8_t> Saved(const TDibImg& pic, ImgType type) {
-    SaveJob job;
-    job.img = &pic;
-    job.rect = {0, 0, pic.Width(), pic.Height()};
-    job.type = type;
-    std::vector<uint8_t> out;
-    std::string why;
-    EXPECT_TRUE(WriterFor(type)(job, out, why)) << why;
+    std::vector<uint8_t> out = grainy::Saved(pic, type);
+    EXPECT_FALSE(out.empty()) << "the writer failed";
     return out;
 }
 
