@@ -19,6 +19,9 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "imglib/TDibImg.h"
@@ -66,6 +69,13 @@ uint64_t PageUp(uint64_t n) { return (n + PageSize() - 1) / PageSize() * PageSiz
 
 class SharedMemory {
 public:
+    SharedMemory() = default;
+    SharedMemory(SharedMemory&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)),
+          m_ownsFd(std::exchange(other.m_ownsFd, false)),
+          m_base(std::exchange(other.m_base, nullptr)),
+          m_size(std::exchange(other.m_size, 0)) {}
+    SharedMemory& operator=(SharedMemory&&) = delete;
     ~SharedMemory() {
         if (m_base) munmap(m_base, m_size);
         if (m_ownsFd) close(m_fd);
@@ -141,7 +151,8 @@ pid_t SpawnChild(const SharedMemory& memory) {
     return pid;
 }
 
-// Waits for the child while looking at the stop; a stop kills it. True when the child ended by itself.
+// Waits for the child while looking at the stop. True when the child ended by itself (and was waited
+// for); false when the stop came first.
 bool WaitForChild(pid_t pid, const ByteReader& in) {
     const int exitFd = int(syscall(SYS_pidfd_open, pid, 0));
     bool ended = false;
@@ -156,9 +167,20 @@ bool WaitForChild(pid_t pid, const ByteReader& in) {
         }
     }
     if (exitFd >= 0) close(exitFd);
-    if (!ended) kill(pid, SIGKILL);
-    Reap(pid);
+    if (ended) Reap(pid);
     return ended;
+}
+
+// Kills a child whose load was stopped. Its memory goes back to the system while it ends, which takes
+// tens of milliseconds for a camera photo's decode: a thread of its own waits for that, and then
+// releases the shared memory, so that the stop does not.
+void KillChild(pid_t pid, SharedMemory memory) {
+    kill(pid, SIGKILL);
+    try {
+        std::thread([pid, memory = std::move(memory)] { Reap(pid); }).detach();
+    } catch (const std::system_error&) {
+        Reap(pid);
+    }
 }
 
 // The child's side: when this program was started as a child of a load, it serves the request and
@@ -247,6 +269,7 @@ ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t 
     const pid_t pid = SpawnChild(memory);
     if (pid <= 0) return ChildLoad::NotRun;
     if (!WaitForChild(pid, in)) {
+        KillChild(pid, std::move(memory));
         why = kLoadStopped;
         return ChildLoad::Failed;
     }

@@ -21,7 +21,8 @@ enum class ChildLoad {
 
 // Reads everything `in` holds (its stop ends the reading too), then runs the job's loader on those
 // bytes in a child process and takes its picture: pixels, file size and resolution, no metadata. The
-// picture must fit maxW x maxH pixels. A stop while the child runs kills it.
+// picture must fit maxW x maxH pixels. A stop while the child runs kills it and returns; the child is
+// gone a moment later.
 ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why);
 
 }  // namespace OrbImgUt

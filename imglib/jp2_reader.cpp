@@ -29,7 +29,8 @@ constexpr OPJ_SIZE_T kStreamChunk = OPJ_J2K_STREAM_CHUNK_SIZE;
 constexpr OPJ_SIZE_T kHeaderChunk = 16 * 1024;
 // From this many pixels on, a load that may be stopped decodes in a child process (child_load.h): the
 // library decodes a picture's tile without a read between, for seconds at a camera's size, and a
-// stop can only end that by ending the process. Below it the decode takes tens of milliseconds.
+// stop can only end that by ending the process. Below it the whole decode takes about as long as
+// starting the child does (a tenth of a second or two, on a busy machine).
 constexpr int64_t kChildFrom = int64_t{1} << 19;
 
 struct OpjIo {

@@ -397,8 +397,11 @@ TEST(Jp2InAChild, AStopWhileItDecodesKillsIt) {
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.why, kLoadStopped);
     EXPECT_FALSE(o.img->HasPixels());
-    EXPECT_EQ(Children(), std::vector<int>{});
+    // Killed, it is gone as soon as the system has taken its memory back.
+    while (kill(decoders.front(), 0) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_NE(kill(decoders.front(), 0), 0) << "the child is still there";
+    EXPECT_EQ(Children(), std::vector<int>{});
 }
 
 }  // namespace
