@@ -1,7 +1,7 @@
 #pragma once
 // One fuzzed load of an image: the input's last two bytes choose the box (a zero byte: no limit on
 // that side, so the full-size paths are fuzzed too), the bytes before them are the file. Every
-// metadata path is switched on.
+// metadata path is switched on. The same bytes are read for their size only as well.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,9 +21,12 @@ inline int FuzzImageLoad(const uint8_t* data, size_t size, OrbImgUt::ImgType typ
     // Within the fuzzer's memory limit, with room for the decoders' own buffers.
     job.maxPictureBytes = size_t{64} << 20;
     job.keepImgRes = job.keepXmp = job.keepExif = job.keepComment = true;
-    OrbImgUt::ByteReader in({data, size});
-    OrbImgUt::TDibImg img;
-    std::string why;
-    load(in, job, img, why);
+    for (const bool infoOnly : {true, false}) {
+        job.infoOnly = infoOnly;
+        OrbImgUt::ByteReader in({data, size});
+        OrbImgUt::TDibImg img;
+        std::string why;
+        load(in, job, img, why);
+    }
     return 0;
 }
