@@ -1,0 +1,164 @@
+// How soon a stopped load returns, per format, on a 6000 x 4000 photo, at full size and in a
+// 1920 x 1080 box: each iteration times the whole load, then loads again and sets the load's stop
+// half way through the fastest whole load. "stop_ms" is the time from the stop to the loader's return,
+// "ratio" that time over the whole load's ("full_ms"), for loads that can be stopped as the show's
+// are; "missed" counts loads that ended before their stop came.
+//
+// Jp2Child: what decoding a JPEG-2000 picture in a child process costs, as the ratio of that load to
+// the same load in this process, on the camera photo and on one just past the size that goes to a
+// child.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_ratio.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imglib/TDibImg.h"
+#include "imglib/byte_reader.h"
+#include "imglib/load_img.h"
+#include "tools/lib/grainy_photo.h"
+
+namespace {
+
+using OrbImgUt::ImgType;
+using Clock = std::chrono::steady_clock;
+
+struct Format {
+    const char* name;
+    ImgType type;
+};
+
+constexpr Format kFormats[] = {
+    {"jpeg", ImgType::Jpeg}, {"png", ImgType::Png}, {"bmp", ImgType::Bmp}, {"tiff", ImgType::Tiff},
+    {"dng", ImgType::Dng},   {"psd", ImgType::Psd}, {"jp2", ImgType::Jp2}, {"ppm", ImgType::Ppm},
+    {"sun", ImgType::Ras},   {"tga", ImgType::Tga},
+};
+
+struct Box {
+    const char* name;
+    int32_t w, h;
+};
+constexpr Box kBoxes[] = {{"full", 0, 0}, {"screen", 1920, 1080}};
+
+// The photos, written on first need into a folder of their own.
+QString PhotoFile(ImgType type, int w, int h) {
+    static QTemporaryDir dir;
+    static std::map<std::string, QString> written;
+    const std::string key = std::to_string(int(type)) + "-" + std::to_string(w) + "x" + std::to_string(h);
+    auto at = written.find(key);
+    if (at != written.end()) return at->second;
+    const std::unique_ptr<OrbImgUt::TDibImg> photo = grainy::Photo(w, h);
+    const std::vector<uint8_t> bytes = photo ? grainy::Saved(*photo, type) : std::vector<uint8_t>{};
+    QFile f(dir.path() + "/" + QString::fromStdString(key));
+    if (bytes.empty() || !f.open(QIODevice::WriteOnly)) return written[key] = QString();
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    return written[key] = f.fileName();
+}
+
+// One load; stop may be null (the load cannot be stopped). False when the load failed or was stopped.
+bool Load(const QString& path, ImgType type, const Box& box, const std::atomic<bool>* stop) {
+    OrbImgUt::LoadJob job;
+    job.path = path;
+    job.type = type;
+    job.maxW = box.w;
+    job.maxH = box.h;
+    job.stop = stop;
+    OrbImgUt::TDibImg img;
+    std::string why;
+    return OrbImgUt::LoadDetached(job, false, img, why);
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void StopLatency(benchmark::State& state, Format format, Box box) {
+    const QString path = PhotoFile(format.type, 6000, 4000);
+    const std::atomic<bool> never{false};
+    // A first load puts the file in the cache; each stop comes at half the fastest whole load yet.
+    const auto t0 = Clock::now();
+    if (path.isEmpty() || !Load(path, format.type, box, &never)) {
+        state.SkipWithError("the photo could not be written or does not load");
+        return;
+    }
+    Clock::duration fastest = Clock::now() - t0;
+    double full = 0, stopped = 0, worst = 0;
+    int samples = 0, missed = 0;
+    for (auto _ : state) {
+        const auto t1 = Clock::now();
+        Load(path, format.type, box, &never);
+        const auto whole = Clock::now() - t1;
+        fastest = std::min(fastest, whole);
+        full += Ms(whole);
+        std::atomic<bool> stop{false};
+        Clock::time_point returned;
+        bool loaded = false;
+        std::thread load([&] {
+            loaded = Load(path, format.type, box, &stop);
+            returned = Clock::now();
+        });
+        std::this_thread::sleep_for(fastest / 2);
+        const auto stopAt = Clock::now();
+        stop = true;
+        load.join();
+        // A load that ended before its stop came gives no sample.
+        if (loaded || returned < stopAt) {
+            ++missed;
+            continue;
+        }
+        ++samples;
+        stopped += Ms(returned - stopAt);
+        worst = std::max(worst, Ms(returned - stopAt));
+    }
+    if (samples == 0) {
+        state.SkipWithError("every load ended before its stop");
+        return;
+    }
+    full /= double(state.iterations());
+    state.counters["full_ms"] = full;
+    state.counters["stop_ms"] = stopped / samples;
+    state.counters["worst_stop_ms"] = worst;
+    state.counters["missed"] = missed;
+    state.counters["ratio"] = stopped / samples / full;
+}
+
+void Jp2Child(benchmark::State& state, int w, int h, Box box) {
+    const QString path = PhotoFile(ImgType::Jp2, w, h);
+    if (path.isEmpty()) {
+        state.SkipWithError("the photo could not be written");
+        return;
+    }
+    const std::atomic<bool> never{false};
+    MeasureRatio(state, [&] { return Load(path, ImgType::Jp2, box, &never); },
+                 [&] { return Load(path, ImgType::Jp2, box, nullptr); });
+}
+
+const bool kRegistered = [] {
+    for (const Format& f : kFormats)
+        for (const Box& b : kBoxes)
+            benchmark::RegisterBenchmark((std::string("StopLatency/") + f.name + "/" + b.name).c_str(), StopLatency, f, b)
+                ->Iterations(3)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+    for (const Box& b : kBoxes)
+        benchmark::RegisterBenchmark((std::string("Jp2Child/6000x4000/") + b.name).c_str(), Jp2Child, 6000, 4000, b)
+            ->Iterations(3)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Jp2Child/1024x512/full", Jp2Child, 1024, 512, kBoxes[0])
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
