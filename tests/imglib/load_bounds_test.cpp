@@ -131,9 +131,11 @@ std::vector<uint8_t> HandPnm(const TDibImg& pic, bool bitmap) {
     return out;
 }
 
-// The code stream of a JP2 file: the data of its "jp2c" box.
+std::vector<uint8_t> Jp2Of(const TDibImg& pic);
+
+// The code stream of the picture's JP2 file: the data of its "jp2c" box.
 std::vector<uint8_t> BareCodeStream(const TDibImg& pic) {
-    const std::vector<uint8_t> jp2 = Saved(pic, ImgType::Jp2);
+    const std::vector<uint8_t> jp2 = Jp2Of(pic);
     size_t at = 0;
     while (at + 8 <= jp2.size()) {
         const uint32_t length = uint32_t(jp2[at]) << 24 | uint32_t(jp2[at + 1]) << 16 | uint32_t(jp2[at + 2]) << 8 | jp2[at + 3];
@@ -209,6 +211,19 @@ QString PhotoFile(const Format& f) {
     return path;
 }
 
+
+// The camera photo's JPEG-2000 file takes long to make: the bare code stream is cut from the one in
+// the cache.
+std::vector<uint8_t> Jp2Of(const TDibImg& pic) {
+    if (&pic != &Photo()) return Saved(pic, ImgType::Jp2);
+    static const std::vector<uint8_t> cached = [] {
+        QFile f(PhotoFile(FormatNamed("jp2")));
+        if (!f.open(QIODevice::ReadOnly)) return std::vector<uint8_t>{};
+        const QByteArray all = f.readAll();
+        return std::vector<uint8_t>(all.begin(), all.end());
+    }();
+    return cached.empty() ? Saved(pic, ImgType::Jp2) : cached;
+}
 
 // Runs a load on a thread of its own and waits for it; a load that never returns ends the test
 // program, as nothing else could end that thread.
