@@ -48,17 +48,17 @@ enum State : int32_t { Requested = 0, Started = 1, Done = 2, Refused = 3 };
 // The first page of the shared memory: the request, then the child's answer. The file's bytes and
 // the picture's rows follow at page boundaries.
 struct Shared {
-    uint64_t magic;
-    uint32_t version;
-    int32_t type;
-    int32_t boxW, boxH;  // the job's maxima
-    uint64_t maxPictureBytes;
-    int32_t outW, outH;  // the picture must fit this
-    uint64_t inputAt, inputBytes;
-    uint64_t outputAt, outputBytes;
-    int32_t state;  // through std::atomic_ref: two processes share it
-    int32_t width, height, fileWidth, fileHeight, xRes, yRes;
-    char why[256];
+    uint64_t magic = 0;
+    uint32_t version = 0;
+    int32_t type = 0;
+    int32_t boxW = 0, boxH = 0;  // the job's maxima
+    uint64_t maxPictureBytes = 0;
+    int32_t outW = 0, outH = 0;  // the picture must fit this
+    uint64_t inputAt = 0, inputBytes = 0;
+    uint64_t outputAt = 0, outputBytes = 0;
+    int32_t state = Requested;  // through std::atomic_ref: two processes share it
+    int32_t width = 0, height = 0, fileWidth = 0, fileHeight = 0, xRes = 0, yRes = 0;
+    char why[256] = {};
 };
 
 int32_t StateOf(Shared& s) { return std::atomic_ref<int32_t>(s.state).load(std::memory_order_acquire); }
@@ -253,19 +253,18 @@ ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t 
     }
     if (StopsHere(in, why)) return ChildLoad::Failed;
 
-    Shared& req = *new (memory.At(0)) Shared{};
-    req.magic = kMagic;
-    req.version = kVersion;
-    req.type = int32_t(job.type);
-    req.boxW = job.maxW;
-    req.boxH = job.maxH;
-    req.maxPictureBytes = job.maxPictureBytes;
-    req.outW = maxW;
-    req.outH = maxH;
-    req.inputAt = inputAt;
-    req.inputBytes = have;
-    req.outputAt = outputAt;
-    req.outputBytes = outputBytes;
+    Shared& req = *new (memory.At(0)) Shared{.magic = kMagic,
+                                             .version = kVersion,
+                                             .type = int32_t(job.type),
+                                             .boxW = job.maxW,
+                                             .boxH = job.maxH,
+                                             .maxPictureBytes = job.maxPictureBytes,
+                                             .outW = maxW,
+                                             .outH = maxH,
+                                             .inputAt = inputAt,
+                                             .inputBytes = have,
+                                             .outputAt = outputAt,
+                                             .outputBytes = outputBytes};
     const pid_t pid = SpawnChild(memory);
     if (pid <= 0) return ChildLoad::NotRun;
     if (!WaitForChild(pid, in)) {
