@@ -198,9 +198,12 @@ void ServeChildRequest() {
     if (req.magic != kMagic || req.version != kVersion || req.inputAt > size || req.inputBytes > size - req.inputAt ||
         req.outputAt > size || req.outputBytes > size - req.outputAt)
         return;
-    // From here this process is the child: it ends with its parent, and never reaches main.
+    // From here this process is the child: it ends with its parent, and never reaches main. The
+    // signals a terminal or a session sends the whole group are its parent's to act on.
+    prctl(PR_SET_NAME, "image-load");
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) signal(sig, SIG_IGN);
     SetState(req, Started);
     LoadJob job;
     job.type = ImgType(req.type);

@@ -316,6 +316,7 @@ TEST_P(EveryFormat, AStoppedLoadEndsWithNoPicture) {
         EXPECT_EQ(o.why, kLoadStopped);
         EXPECT_FALSE(o.img->HasPixels());
         EXPECT_LE(o.asked - askedAtStop, kAfterStopBytes);
+        RecordProperty(std::string("asked after the stop ") + at.name, std::to_string(o.asked - askedAtStop));
         EXPECT_EQ(Children(), std::vector<int>{});
     }
 }
