@@ -30,6 +30,11 @@ struct PreparedLoad {
     // Fills the slot as TImgCtx::LoadImg does, with the same results and failures; a load stopped
     // through job.stop or its pool's job leaves the slot empty, with kLoadStopped.
     bool Run(std::unique_ptr<TDibImg>& slot, std::string& why) const;
+    // The picture's width and height from the file's header, no pixel decoded. Nothing is read
+    // for a video or a format without a size-only read (see ReadsSizeOnly): false with a reason,
+    // as when the header does not read.
+    bool ReadSize(int64_t& w, int64_t& h, std::string& why) const;
+    bool SizeReadable() const { return type && ReadsSizeOnly(*type); }
 };
 
 class DeviceContext;

@@ -23,17 +23,17 @@ namespace {
 
 // One row per format; a type without a row has no loader here yet and fails with a reason.
 constexpr LoaderRow kLoaders[] = {
-    {ImgType::Jpeg, LoadJpeg},
-    {ImgType::Bmp, LoadBmp},
-    {ImgType::Tiff, LoadTiff},
-    {ImgType::Dng, LoadTiff},
-    {ImgType::Png, LoadPng},
-    {ImgType::Ppm, LoadDetected},  // PNM, Sun raster or JPEG-2000 by content
-    {ImgType::Jpc, LoadDetected},
-    {ImgType::Ras, LoadDetected},
-    {ImgType::Jp2, LoadJp2},       // JP2 file or bare code stream by signature
-    {ImgType::Tga, LoadTga},
-    {ImgType::Psd, LoadPsd},
+    {ImgType::Jpeg, LoadJpeg, true},
+    {ImgType::Bmp, LoadBmp, false},
+    {ImgType::Tiff, LoadTiff, false},
+    {ImgType::Dng, LoadTiff, false},
+    {ImgType::Png, LoadPng, false},       // its size-only read gives no size
+    {ImgType::Ppm, LoadDetected, false},  // PNM, Sun raster or JPEG-2000 by content
+    {ImgType::Jpc, LoadDetected, false},
+    {ImgType::Ras, LoadDetected, false},
+    {ImgType::Jp2, LoadJp2, false},       // JP2 file or bare code stream by signature
+    {ImgType::Tga, LoadTga, false},
+    {ImgType::Psd, LoadPsd, false},       // its size-only read gives no size
 };
 
 }  // namespace
@@ -42,6 +42,12 @@ LoaderFn LoaderFor(ImgType type) {
     for (const LoaderRow& row : kLoaders)
         if (row.type == type) return row.load;
     return nullptr;
+}
+
+bool ReadsSizeOnly(ImgType type) {
+    for (const LoaderRow& row : kLoaders)
+        if (row.type == type) return row.readsSizeOnly;
+    return false;
 }
 
 ReducedSize ReduceToFit(int64_t w, int64_t h, int32_t maxW, int32_t maxH) {
@@ -231,6 +237,25 @@ bool PreparedLoad::Run(std::unique_ptr<TDibImg>& slot, std::string& why) const {
     const bool ok = LoadDetached(job, !type, *slot, why);
     if (!ok && LoadStopped(why)) slot.reset();
     return ok;
+}
+
+bool PreparedLoad::ReadSize(int64_t& w, int64_t& h, std::string& why) const {
+    w = h = 0;
+    if (!SizeReadable()) {
+        why = "no size-only read for this format";
+        return false;
+    }
+    LoadJob header = job;
+    header.infoOnly = true;
+    TDibImg img;
+    if (!LoadDetached(header, false, img, why)) return false;
+    if (img.FileWidth <= 0 || img.FileHeight <= 0) {
+        why = "header gives no size";
+        return false;
+    }
+    w = img.FileWidth;
+    h = img.FileHeight;
+    return true;
 }
 
 }  // namespace OrbImgUt

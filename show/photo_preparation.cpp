@@ -104,19 +104,16 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
 size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H) {
     size_t bytes = 0;
     for (const PhotoPreparation::Job& job : jobs) {
-        OrbImgUt::PreparedLoad header = job.load;
-        header.job.infoOnly = true;
-        std::unique_ptr<OrbImgUt::TDibImg> img;
+        const OrbImgUt::PreparedLoad& load = job.load;
+        int64_t fw = 0, fh = 0, w = W, h = H;
         std::string why;
-        const int64_t fw = header.type && header.Run(img, why) && img ? img->FileWidth : 0;
-        const int64_t fh = img ? img->FileHeight : 0;
-        int64_t w = W, h = H;
-        if (fw > 0 && fh > 0 && header.type == OrbImgUt::ImgType::Jpeg) {
-            const int64_t num = OrbImgUt::JpegScaleNum(int32_t(fw), int32_t(fh), header.job.maxW, header.job.maxH);
+        // Only from a header read on its own: a format without one would be decoded on this thread.
+        if (load.ReadSize(fw, fh, why) && load.type == OrbImgUt::ImgType::Jpeg) {
+            const int64_t num = OrbImgUt::JpegScaleNum(int32_t(fw), int32_t(fh), load.job.maxW, load.job.maxH);
             w = (fw * num + 7) / 8;
             h = (fh * num + 7) / 8;
         } else if (fw > 0 && fh > 0) {
-            const OrbImgUt::ReducedSize r = OrbImgUt::ReduceToFit(fw, fh, header.job.maxW, header.job.maxH);
+            const OrbImgUt::ReducedSize r = OrbImgUt::ReduceToFit(fw, fh, load.job.maxW, load.job.maxH);
             w = r.w;
             h = r.h;
         }

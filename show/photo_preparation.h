@@ -70,6 +70,7 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
                                              int W, int H, bool mayAsk = true);
 // The bytes of the photos the page holds.
 size_t PhotoBytes(const TAlbumPage& page);
-// The bytes the jobs' bitmaps will take, from the files' headers; a file whose header gives no
-// size counts as a bitmap of the W x H box.
+// The bytes the jobs' bitmaps will take, from the files' headers read on their own, no pixel
+// decoded; a file whose header gives no size, or whose format has no size-only read, counts as a
+// bitmap of the W x H box.
 size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H);

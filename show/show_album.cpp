@@ -37,13 +37,13 @@ public:
         if (page->Imgs[slot] && page->Imgs[slot]->HasPixels()) return true;
         const QString path = m_album.FindPhotoFile(page->Attr[slot][kAttrPhoto]);
         if (path.isEmpty()) return false;
-        OrbImgUt::PreparedLoad load = m_album.PreparePhoto(path, 0, 0, ' ');
-        // A video's poster frame is grabbed with the decodes.
-        if (!load.type) return true;
-        load.job.infoOnly = true;
-        std::unique_ptr<OrbImgUt::TDibImg> header;
+        const OrbImgUt::PreparedLoad load = m_album.PreparePhoto(path, 0, 0, ' ');
+        // A video's poster frame, and a photo whose header does not read on its own, are left to
+        // the decodes off this thread.
+        if (!load.SizeReadable()) return true;
+        int64_t w = 0, h = 0;
         std::string why;
-        return load.Run(header, why);
+        return load.ReadSize(w, h, why);
     }
 
     bool PageAudios(int n, std::vector<QByteArray>& out) override {

@@ -7,11 +7,15 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "imglib/TImgCtx.h"
+#include "imglib/img_save.h"
+#include "imglib/jpeg_writer.h"
 #include "show/photo_preparation.h"
 #include "show/slide_compose.h"
 #include "tests/support/album_fixture.h"
@@ -154,6 +158,54 @@ TEST_F(PreparedPhotos, StoppedLoadGivesUp) {
             EXPECT_EQ(load.Run(img, why), !stop) << file;
         }
     }
+}
+
+// The memory estimate runs on the GUI thread: it reads a photo's header on its own or nothing,
+// never the pixels. Each photo is 2000 x 500, which a decode for the 640 x 480 box reduces; a
+// format without a size-only read counts as the whole box.
+TEST_F(PreparedPhotos, EstimateReadsHeadersOnlyOrNothing) {
+    const QString folder = album->FindPhotoFile("wide.jpg").section('/', 0, -2) + "/";
+    OrbImgUt::TDibImg picture;
+    ASSERT_TRUE(picture.CreateDib(2000, 500, 0, 0));
+    const QImage noisy = Noisy(2000, 500, 5);
+    std::memcpy(picture.Pixels(), noisy.constBits(), size_t(picture.Stride()) * 500);
+    const size_t box = size_t(kW) * kH * 3;
+    const char* const exts[] = {"jpg", "tif", "bmp", "png", "ppm", "tga", "jp2", "j2k", "jpc", "ras", "psd", "dng"};
+    auto estimate = [&](const QString& path) {
+        return EstimatedBytes({{0, album->PreparePhoto(path, kW, kH, ' '), ' '}}, kW, kH);
+    };
+    for (const char* ext : exts) {
+        const QString path = folder + "sized." + ext;
+        OrbImgUt::SaveJob job;
+        job.img = &picture;
+        job.rect = {0, 0, 2000, 500};
+        job.type = *album->ImgCtx->TypeOf(path);
+        std::vector<uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(OrbImgUt::WriterFor(job.type)(job, bytes, why)) << ext << ": " << why;
+        Put(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+
+        const OrbImgUt::PreparedLoad load = album->PreparePhoto(path, kW, kH, ' ');
+        std::unique_ptr<OrbImgUt::TDibImg> decoded;
+        ASSERT_TRUE(load.Run(decoded, why)) << ext << ": " << why;
+        const size_t bitmap = size_t(decoded->Width()) * size_t(decoded->Height()) * 3;
+        ASSERT_NE(bitmap, box) << ext;
+        EXPECT_EQ(estimate(path), load.SizeReadable() ? bitmap : box) << ext;
+    }
+
+    // A JPEG whose header reads but whose pixels cannot be decoded (its quantisation table is
+    // missing): a decode fails, the header alone still gives the size.
+    std::vector<uint8_t> jpeg = jpegwrite::Write({.width = 2000, .height = 500});
+    const uint8_t sof[] = {0xFF, 0xC0};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(sof), std::end(sof));
+    ASSERT_GT(jpeg.end() - at, 12);
+    at[12] = 3;  // the first component's table
+    const QString broken = folder + "broken.jpg";
+    Put(broken, QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size())));
+    std::unique_ptr<OrbImgUt::TDibImg> decoded;
+    std::string why;
+    ASSERT_FALSE(album->PreparePhoto(broken, kW, kH, ' ').Run(decoded, why)) << "the fixture decodes";
+    EXPECT_EQ(estimate(broken), estimate(folder + "sized.jpg"));
 }
 
 TEST_F(PreparedPhotos, OnlyTheLatestPreparationDelivers) {
