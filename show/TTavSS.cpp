@@ -252,11 +252,11 @@ bool TTavSS::PreparePhotos() {
 }
 
 bool TTavSS::TakeAhead(const QSize& size) {
-    if (m_aheadNo == 0) return false;
+    if (m_ahead.page == 0) return false;
     TAlbumPage* page = m_album->CurPage.get();
-    if (m_album->CurPageNo != m_aheadNo || size != m_aheadSize || !page) {
+    if (m_album->CurPageNo != m_ahead.page || size != m_ahead.size || !page) {
         // The page on screen composed again keeps what is decoded for the next one.
-        if (m_album->CurPageNo != m_aheadFrom || size != m_aheadSize) DropAhead();
+        if (m_album->CurPageNo != m_ahead.from || size != m_ahead.size) DropAhead();
         return false;
     }
     if (m_aheadPrep->Busy()) {
@@ -275,7 +275,7 @@ bool TTavSS::TakeAhead(const QSize& size) {
 void TTavSS::DropAhead() {
     m_aheadPrep->Cancel();
     m_aheadPage.reset();
-    m_aheadNo = m_aheadFrom = 0;
+    m_ahead = {};
     m_aheadSlots.clear();
     m_awaitAhead = false;
 }
@@ -283,26 +283,26 @@ void TTavSS::DropAhead() {
 void TTavSS::DecodeAhead(bool atStart) {
     if (!isVisible() || m_core->ShowRunning == atStart || m_prep->Busy()) return;
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
-    const int n = m_seq->UpcomingPage();
-    const QSize size(m_core->ScreenW, m_core->ScreenH);
-    if (n == m_aheadNo && m_album->CurPageNo == m_aheadFrom && size == m_aheadSize) return;
+    const AheadOf next{m_seq->UpcomingPage(), m_album->CurPageNo, QSize(m_core->ScreenW, m_core->ScreenH)};
+    if (next == m_ahead || next == m_overBudget) return;
     DropAhead();
     // The start reads page 1 again, which drops whatever the page held had decoded.
-    if (n <= 0 || (n == m_album->CurPageNo && !atStart)) return;
+    if (next.page <= 0 || (next.page == next.from && !atStart)) return;
     auto page = std::make_unique<TAlbumPage>(m_core, m_album->Opts.DefLayout());
-    if (!m_album->LoadPage(page.get(), n)) return;
-    const std::vector<int> wanted = SlotsToPrepare(*page, false, -1, size.width(), size.height());
+    if (!m_album->LoadPage(page.get(), next.page)) return;
+    const int W = next.size.width(), H = next.size.height();
+    const std::vector<int> wanted = SlotsToPrepare(*page, false, -1, W, H);
     // Asking for a CD belongs to the page when it is shown, not before.
-    std::vector<PhotoPreparation::Job> jobs = PhotoJobs(*m_album, *page, wanted, size.width(), size.height(), false);
+    std::vector<PhotoPreparation::Job> jobs = PhotoJobs(*m_album, *page, wanted, W, H, false);
+    if (jobs.empty()) return;
     // Counted before a byte is decoded: the page on screen and this one stay within the budget.
     const TAlbumPage* shown = m_album->CurPage.get();
-    if (jobs.empty() ||
-        (shown ? PhotoBytes(*shown) : 0) + EstimatedBytes(jobs, size.width(), size.height()) > kHeldPhotoBytes)
+    if ((shown ? PhotoBytes(*shown) : 0) + EstimatedBytes(jobs, W, H) > kHeldPhotoBytes) {
+        m_overBudget = next;
         return;
+    }
     m_aheadPage = std::move(page);
-    m_aheadNo = n;
-    m_aheadFrom = m_album->CurPageNo;
-    m_aheadSize = size;
+    m_ahead = next;
     for (const PhotoPreparation::Job& job : jobs) m_aheadSlots.push_back(job.slot);
     m_aheadPrep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
         for (PhotoPreparation::Result& r : results) m_aheadPage->Imgs[size_t(r.slot)] = std::move(r.img);

@@ -68,7 +68,7 @@ public:
     // The photos of the next composition are being decoded; the picture on screen is the one before.
     bool Preparing() const;
     // The page whose photos are decoded, or held decoded, ahead of the advance; 0 for none.
-    int AheadPage() const { return m_aheadNo; }
+    int AheadPage() const { return m_ahead.page; }
     bool AheadDecoding() const;
 
     // Colour animation: switched on or off, and one step over the picture (code 1 advances).
@@ -162,10 +162,18 @@ private:
     int m_prepPage = 0;
     QSize m_prepSize;
     std::unique_ptr<PhotoPreparation> m_aheadPrep;
-    std::unique_ptr<TAlbumPage> m_aheadPage;  // page m_aheadNo read ahead; its photos arrive in it
-    int m_aheadNo = 0;
-    int m_aheadFrom = 0;  // the page on screen when it was begun
-    QSize m_aheadSize;
+    // A page read ahead: its number, the page on screen when it was begun, and the screen's size.
+    struct AheadOf {
+        int page = 0;
+        int from = 0;
+        QSize size;
+        bool operator==(const AheadOf&) const = default;
+    };
+    std::unique_ptr<TAlbumPage> m_aheadPage;  // page m_ahead.page read ahead; its photos arrive in it
+    AheadOf m_ahead;
+    // The last page whose photos would take the show past its budget: estimated once, not again
+    // while the same page is on screen at the same size.
+    AheadOf m_overBudget;
     std::vector<int> m_aheadSlots;
     bool m_awaitAhead = false;  // the page held waits for the photos decoded ahead
     std::unique_ptr<ShowSequence> m_seq;

@@ -73,6 +73,41 @@ protected:
         ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", album));
         ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", cfg.ToBytes()));
     }
+    // An album whose page 1 holds a small photo and page 2 nine photos whose header claims
+    // 30000 x 20000: loaded for this window that is a bitmap of 28 MB each. Chosen with the page
+    // view's settings; the album's folder.
+    QString OverBudgetAlbum() {
+        const QString folder = t.dir.path() + "/big/";
+        EXPECT_TRUE(QDir().mkpath(folder));
+        std::vector<uint8_t> jpeg = jpegwrite::Write({.width = 16, .height = 16});
+        auto put = [&](const QString& name) {
+            QFile f(folder + name);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+        };
+        put("small.jpg");
+        const uint8_t marker[] = {0xFF, 0xC0};
+        const auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
+        EXPECT_NE(sof, jpeg.end());
+        if (sof == jpeg.end()) return folder;
+        const uint8_t dims[] = {20000 >> 8, 20000 & 255, 30000 >> 8, 30000 & 255};
+        std::copy(std::begin(dims), std::end(dims), sof + 5);
+        put("huge.jpg");
+
+        albumfile::AlbumDesc desc;
+        desc.picDir = folder.toUtf8();
+        albumfile::PageDesc first, second;
+        first.filledSlots.push_back({.slot = 0, .photo = "small.jpg"});
+        for (int s = 0; s < 9; ++s) second.filledSlots.push_back({.slot = s, .photo = "huge.jpg"});
+        desc.pages = {first, second};
+        albumfile::WrittenFile written;
+        QString why;
+        EXPECT_TRUE(albumfile::BuildAlbum(desc, written, why) && albumfile::WriteFile(folder + "big.tvb", written.bytes, why))
+            << why.toStdString();
+        EXPECT_TRUE(t.config.SetString(kSaverKey, "TavrFile", folder + "big.tvb"));
+        EXPECT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", PageViewCfg().ToBytes()));
+        return folder;
+    }
     TTavSSCfgRec PageViewCfg() {
         TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(t.Make().VerNo);
         cfg.SetShowType(0);
@@ -400,42 +435,40 @@ TEST_F(ShowWindow, DecodeAheadFollowsTheOrder) {
 // Photos whose bitmaps would take the show past its memory budget are not decoded ahead: their
 // page is decoded when it comes.
 TEST_F(ShowWindow, DecodeAheadStaysWithinItsBudget) {
-    const QString folder = t.dir.path() + "/big/";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    std::vector<uint8_t> jpeg = jpegwrite::Write({.width = 16, .height = 16});
-    auto put = [&](const QString& name) {
-        QFile f(folder + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
-    };
-    put("small.jpg");
-    // The header claims 30000 x 20000: loaded for this window that is a bitmap of 28 MB.
-    const uint8_t marker[] = {0xFF, 0xC0};
-    const auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
-    ASSERT_NE(sof, jpeg.end());
-    const uint8_t dims[] = {20000 >> 8, 20000 & 255, 30000 >> 8, 30000 & 255};
-    std::copy(std::begin(dims), std::end(dims), sof + 5);
-    put("huge.jpg");
-
-    albumfile::AlbumDesc desc;
-    desc.picDir = folder.toUtf8();
-    albumfile::PageDesc first, second;
-    first.filledSlots.push_back({.slot = 0, .photo = "small.jpg"});
-    for (int s = 0; s < 9; ++s) second.filledSlots.push_back({.slot = s, .photo = "huge.jpg"});
-    desc.pages = {first, second};
-    albumfile::WrittenFile written;
-    QString why;
-    ASSERT_TRUE(albumfile::BuildAlbum(desc, written, why) && albumfile::WriteFile(folder + "big.tvb", written.bytes, why))
-        << why.toStdString();
-    ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", folder + "big.tvb"));
-    ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", PageViewCfg().ToBytes()));
-
+    OverBudgetAlbum();
     auto w = Make('S');
     ShowAndStart(*w);
     Settle(*w);
     ASSERT_EQ(w->View().Page, 1);
     EXPECT_EQ(w->AheadPage(), 0);
     EXPECT_FALSE(w->AheadDecoding());
+}
+
+// A page found over the budget is estimated once for the page on screen and the screen's size:
+// composing the page on screen again does not estimate it again, even after its photos changed;
+// another size does.
+TEST_F(ShowWindow, PageOverTheBudgetIsEstimatedOnce) {
+    const QString folder = OverBudgetAlbum();
+    auto w = Make('S');
+    int composed = 0;
+    QObject::connect(w.get(), &TTavSS::Composed, [&] { ++composed; });
+    ShowAndStart(*w);
+    Settle(*w);
+    ASSERT_EQ(w->AheadPage(), 0);
+    // From now on only an estimate made again would see photos that fit.
+    ASSERT_TRUE(QFile::remove(folder + "huge.jpg") && QFile::copy(folder + "small.jpg", folder + "huge.jpg"));
+    const int before = composed;
+    Key(*w, Qt::Key_T);
+    Settle(*w);
+    ASSERT_GT(composed, before) << "page 1 composed again";
+    EXPECT_EQ(w->AheadPage(), 0);
+
+    w->resize(300, 200);
+    w->grab();
+    QCoreApplication::processEvents();
+    Settle(*w);
+    ASSERT_EQ(w->ShownImage()->Width(), 300);
+    EXPECT_EQ(w->AheadPage(), 2);
 }
 
 // The single-photo view's photo decodes off the GUI thread too: a key during the decode shows the
