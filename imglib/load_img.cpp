@@ -15,6 +15,7 @@
 #include "imglib/psd_reader.h"
 #include "imglib/tga_reader.h"
 #include "imglib/tiff_reader.h"
+#include "imglib/worker_pool.h"
 #include "platform/video_poster.h"
 
 namespace OrbImgUt {
@@ -178,10 +179,12 @@ PreparedLoad TImgCtx::PrepareLoad(const QString& path, int32_t maxW, int32_t max
 
 namespace {
 
-// The poster frame of a video file, at the frame's full size.
-bool LoadPosterFrame(const QString& path, TDibImg& img, std::string& why) {
+// The poster frame of a video file, at the frame's full size. The grab gives up once the job is
+// told to stop, as a reader does at its next read.
+bool LoadPosterFrame(const LoadJob& job, TDibImg& img, std::string& why) {
     platform::VideoFrame frame;
-    if (!platform::GrabPosterFrame(path, frame, why)) return false;
+    const auto stopped = [&job] { return (job.stop && job.stop->load(std::memory_order_relaxed)) || JobStopped(); };
+    if (!platform::GrabPosterFrame(job.path, frame, why, platform::kPosterTimeLimit, stopped)) return false;
     if (!img.CreateDib(frame.width, frame.height, 0, 0)) {
         why = "out of memory";
         return false;
@@ -217,7 +220,7 @@ bool LoadFrom(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
 }
 
 bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why) {
-    if (video) return LoadPosterFrame(job.path, img, why);
+    if (video) return LoadPosterFrame(job, img, why);
     if (!LoaderFor(job.type)) {
         why = "no loader for this image format";
         return false;

@@ -64,23 +64,38 @@ void OnNoMorePads(GstElement* src, gpointer data) {
 
 using Clock = std::chrono::steady_clock;
 
-GstClockTime Remaining(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
-    return left > 0 ? GstClockTime(left) : 0;
-}
+// How long one wait for the media library lasts before the stop test is asked again.
+constexpr GstClockTime kWaitSlice = 20 * GST_MSECOND;
+
+// The grab's deadline and its stop test, asked before every wait.
+struct Waits {
+    Clock::time_point deadline;
+    const std::function<bool()>& stopped;
+
+    bool Stopped() const { return stopped && stopped(); }
+    // The next wait: a slice, or less at the deadline; 0 once it has passed.
+    GstClockTime Next() const {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+        return left > 0 ? std::min(GstClockTime(left), kWaitSlice) : 0;
+    }
+};
 
 // Waits for the pipeline to finish its pending state change (preroll or seek). False with a reason on
-// an error, a missing video stream, the end of the stream, or when the deadline passes.
-bool WaitAsyncDone(GstBus* bus, Clock::time_point deadline, std::string& why) {
+// an error, a missing video stream, the end of the stream, a stop, or when the deadline passes.
+bool WaitAsyncDone(GstBus* bus, const Waits& waits, std::string& why) {
     const auto types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_APPLICATION |
                                       GST_MESSAGE_EOS);
     for (;;) {
-        const GstClockTime left = Remaining(deadline);
-        if (left == 0) {
+        if (waits.Stopped()) {
+            why = kPosterStopped;
+            return false;
+        }
+        const GstClockTime wait = waits.Next();
+        if (wait == 0) {
             why = "video did not decode in time";
             return false;
         }
-        MessagePtr msg(gst_bus_timed_pop_filtered(bus, left, types));
+        MessagePtr msg(gst_bus_timed_pop_filtered(bus, wait, types));
         if (!msg) continue;
         switch (GST_MESSAGE_TYPE(msg.get())) {
             case GST_MESSAGE_ASYNC_DONE: return true;
@@ -100,6 +115,23 @@ bool WaitAsyncDone(GstBus* bus, Clock::time_point deadline, std::string& why) {
             }
             default: break;
         }
+    }
+}
+
+// The frame the sink prerolled with; null with a reason at the end of the stream, a stop or the
+// deadline.
+SamplePtr PullPreroll(GstAppSink* sink, const Waits& waits, std::string& why) {
+    for (;;) {
+        if (waits.Stopped()) {
+            why = kPosterStopped;
+            return nullptr;
+        }
+        const GstClockTime wait = waits.Next();
+        if (wait == 0 || gst_app_sink_is_eos(sink)) {
+            why = "video did not deliver a frame";
+            return nullptr;
+        }
+        if (SamplePtr sample{gst_app_sink_try_pull_preroll(sink, wait)}) return sample;
     }
 }
 
@@ -146,10 +178,15 @@ bool CopyFrame(GstSample* sample, VideoFrame& frame, std::string& why) {
 
 }  // namespace
 
-bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, std::chrono::milliseconds limit) {
+bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, std::chrono::milliseconds limit,
+                     const std::function<bool()>& stopped) {
     frame = VideoFrame{};
     // From the start: the media library's own opening of the file counts against the limit too.
-    const auto deadline = Clock::now() + limit;
+    const Waits waits{Clock::now() + limit, stopped};
+    if (waits.Stopped()) {
+        why = kPosterStopped;
+        return false;
+    }
     QString refused;
     if (!IsRegularFile(path, refused)) {
         why = refused.toStdString();
@@ -196,14 +233,13 @@ bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, s
     bool ok = false;
     if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         // The bus says why.
-        WaitAsyncDone(bus.get(), std::min(deadline, Clock::now() + std::chrono::milliseconds(200)), why);
+        const Waits briefly{std::min(waits.deadline, Clock::now() + std::chrono::milliseconds(200)), stopped};
+        WaitAsyncDone(bus.get(), briefly, why);
         if (why.empty()) why = "video cannot be opened";
-    } else if (WaitAsyncDone(bus.get(), deadline, why)) {
+    } else if (WaitAsyncDone(bus.get(), waits, why)) {
         auto* appsink = GST_APP_SINK(sink);
-        SamplePtr sample(gst_app_sink_try_pull_preroll(appsink, Remaining(deadline)));
-        if (!sample) {
-            why = "video did not deliver a frame";
-        } else {
+        SamplePtr sample = PullPreroll(appsink, waits, why);
+        if (sample) {
             // Frames further in when the video is long enough; otherwise the first one stands.
             gint64 duration = -1;
             const bool known = gst_element_query_duration(pipeline.get(), GST_FORMAT_TIME, &duration);
@@ -211,12 +247,15 @@ bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, s
                 const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
                 std::string seekWhy;
                 if (gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, flags, kPosterSeekNs) &&
-                    WaitAsyncDone(bus.get(), deadline, seekWhy)) {
-                    if (SamplePtr later{gst_app_sink_try_pull_preroll(appsink, Remaining(deadline))})
-                        sample = std::move(later);
+                    WaitAsyncDone(bus.get(), waits, seekWhy)) {
+                    if (SamplePtr later = PullPreroll(appsink, waits, seekWhy)) sample = std::move(later);
+                }
+                if (seekWhy == kPosterStopped) {
+                    why = seekWhy;
+                    sample.reset();
                 }
             }
-            ok = CopyFrame(sample.get(), frame, why);
+            if (sample) ok = CopyFrame(sample.get(), frame, why);
         }
     }
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);

@@ -141,6 +141,62 @@ TEST_F(PosterFrame, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
     EXPECT_EQ(why, "not a regular file");
 }
 
+// A grab told to stop gives up at once wherever it stands, with no frame: the stop test is asked
+// before each of its waits, so "stop at the n-th ask" reaches each wait of a grab in turn.
+struct StopAt {
+    const char* name;
+    int ask;  // 0: never
+};
+
+class PosterFrameStop : public PosterFrame, public ::testing::WithParamInterface<StopAt> {};
+
+TEST_P(PosterFrameStop, GivesUpAtOnce) {
+    const StopAt& c = GetParam();
+    int asked = 0;
+    platform::VideoFrame f;
+    std::string why;
+    // A limit no test waits for: a grab that ignored the stop would show as a hang.
+    const bool ok = platform::GrabPosterFrame(Path("two.avi"), f, why, std::chrono::minutes(10),
+                                              [&] { return ++asked >= c.ask && c.ask > 0; });
+    if (c.ask == 0) {
+        ASSERT_TRUE(ok) << why;
+        EXPECT_EQ(f.width, kW);
+        EXPECT_GE(asked, 5) << "a wait that never asks";
+        return;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(why, platform::kPosterStopped);
+    EXPECT_EQ(asked, c.ask) << "went on after the stop";
+    EXPECT_EQ(f.width, 0);
+    EXPECT_TRUE(f.bgr.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, PosterFrameStop, ::testing::Values(
+    StopAt{"Never", 0},
+    StopAt{"BeforeOpening", 1},
+    StopAt{"WhilePrerolling", 2},
+    StopAt{"PullingTheFirstFrame", 3},
+    StopAt{"WhileSeeking", 4},
+    StopAt{"PullingTheFrameSought", 5}),
+    [](const ::testing::TestParamInfo<StopAt>& info) { return std::string(info.param.name); });
+
+// A video's load on a job that is told to stop gives up like an image's.
+TEST_F(PosterFrame, LoadOfAVideoStopsWithItsJob) {
+    QTemporaryDir storeDir;
+    platform::ConfigStore store(platform::ConfigPaths::InFolder(storeDir.path()));
+    OrbImgUt::TImgCtx ctx(store, "Orbanel\\Tavro", QString());
+    for (const bool stop : {false, true}) {
+        OrbImgUt::PreparedLoad load = ctx.PrepareLoad(Path("two.avi"), 0, 0);
+        ASSERT_FALSE(load.type);
+        const std::atomic<bool> flag{stop};
+        load.job.stop = &flag;
+        std::unique_ptr<OrbImgUt::TDibImg> img;
+        std::string why;
+        EXPECT_EQ(load.Run(img, why), !stop) << why;
+        if (stop) EXPECT_EQ(why, platform::kPosterStopped);
+    }
+}
+
 TEST_F(PosterFrame, LoadImgTakesOtherNamesAsVideos) {
     QTemporaryDir storeDir;
     platform::ConfigStore store(platform::ConfigPaths::InFolder(storeDir.path()));
