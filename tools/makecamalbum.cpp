@@ -1,7 +1,9 @@
-// makecamalbum FOLDER [PAGES] [--use SECONDS]
-// Writes an album of PAGES pages (default 3) of nine 24-megapixel camera-like JPEGs into FOLDER.
-// With --use the album becomes the one the screensaver shows, as pages, in album order, each
-// for SECONDS (the current user's settings, under $XDG_CONFIG_HOME when that is set).
+// makecamalbum FOLDER [PAGES] [--use SECONDS] [--format EXT]
+// Writes an album of PAGES pages (default 3) of nine 24-megapixel camera-like JPEGs into FOLDER;
+// with --format the photos are in that format instead (tif, jp2, bmp, png, psd, ppm, ras, tga, ...:
+// any the image library saves). With --use the album becomes the one the screensaver shows, as
+// pages, in album order, each for SECONDS (the current user's settings, under $XDG_CONFIG_HOME
+// when that is set).
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr tooluse::Usage kUsage{"makecamalbum FOLDER [PAGES] [--use SECONDS]   (1..100 pages, default 3)"};
+constexpr tooluse::Usage kUsage{"makecamalbum FOLDER [PAGES] [--use SECONDS] [--format EXT]   (1..100 pages, default 3)"};
 
 }  // namespace
 
@@ -28,12 +30,20 @@ int main(int argc, char** argv) {
         if (secs <= 0) return tooluse::Wrong(kUsage, "--use needs the seconds a page stays");
         args.remove(use, 2);
     }
+    QString format = QStringLiteral("jpg");
+    const qsizetype formatAt = args.indexOf("--format");
+    if (formatAt >= 0) {
+        format = formatAt + 1 < args.size() ? args[formatAt + 1] : QString();
+        if (!camalbum::SavesFormat(format))
+            return tooluse::Wrong(kUsage, "--format needs an extension the image library saves (jpg, tif, jp2, bmp, png, ...)");
+        args.remove(formatAt, 2);
+    }
     const int pages = args.size() == 2 ? args[1].toInt() : 3;
     if (args.isEmpty() || args.size() > 2 || tooluse::AnyOption(args) || pages < 1 || pages > 100)
         return tooluse::Wrong(kUsage);
     QString album, why;
     std::vector<QString> photos;
-    if (!camalbum::MakeCameraAlbum(args[0], pages, album, photos, why)) {
+    if (!camalbum::MakeCameraAlbum(args[0], pages, album, photos, why, format)) {
         std::fprintf(stderr, "makecamalbum: %s\n", qPrintable(why));
         return 1;
     }
