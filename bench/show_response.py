@@ -5,16 +5,21 @@ long after a 50-pixel mouse movement, made 20 ms after Right, the show has ended
   show_response.py TAVROSS [--runs N] [--settle S] [--display :N] [--size WxH]
   show_response.py TAVROSS --gallery S [--runs N] ...   (G after the first page, the movement S seconds
                                                         later, while the gallery hangs its pictures)
+  show_response.py TAVROSS --at S [--runs N] ...   (the movement S seconds after the start, whatever is on
+                                                  screen then: the first page may still be decoding)
   show_response.py TAVROSS --memory SECONDS   (max RSS of one show of that length, by /usr/bin/time -v)
   show_response.py TAVROSS --gallery S --engine O|9 [--no-stops]   (first writes the gallery options with
       that engine, the rest at their defaults; --no-stops turns View Photos off, since the photo window
       of a stop takes the mouse and a movement then does not end the show)
 
-The album and its settings come from $XDG_CONFIG_HOME (tools/makecamalbum FOLDER 3 --use 600).
+The album and its settings come from $XDG_CONFIG_HOME (tools/makecamalbum FOLDER 3 --use 600), or
+with --format EXT from an album of --pages pages (default 2) of photos in that format that
+makecamalbum (--makecamalbum, by default beside TAVROSS or in its tools/ folder) makes once under
+--albums, with settings of its own there.
 --settle: seconds between the first page and the Right key (0: at once; longer lets the next page
 be decoded ahead). The first page counts as shown when the screen's middle row holds photo content
 (many distinct colours)."""
-import argparse, ctypes, json, os, subprocess, sys, time
+import argparse, ctypes, json, os, subprocess, sys, tempfile, time
 
 from gallery_run import KEY, find_key, gallery_opts
 
@@ -74,6 +79,35 @@ def show_env(display):
     return env
 
 
+def add_format_options(p):
+    p.add_argument('--format', help='show an album of 24-megapixel photos in this format (makecamalbum --format)')
+    p.add_argument('--pages', type=int, default=2, help='with --format: pages of nine photos')
+    p.add_argument('--albums', default=os.path.join(tempfile.gettempdir(), 'tavross-bench-albums'),
+                   help='with --format: where the albums are made once and kept')
+    p.add_argument('--makecamalbum', help='with --format: the tool (default: beside TAVROSS or in its tools/)')
+
+
+def use_format_album(args):
+    """With --format: the album of that format, made once under --albums with settings of its own
+    that choose it, becomes the one shown ($XDG_CONFIG_HOME of the runs that follow)."""
+    if not args.format:
+        return
+    folder = os.path.join(os.path.abspath(args.albums), '%s-%dp' % (args.format.lstrip('.').lower(), args.pages))
+    config = os.path.join(folder, 'config')
+    if not os.path.exists(os.path.join(folder, 'camera.tvb')) or not os.path.exists(os.path.join(config, 'Orbanel')):
+        tool = args.makecamalbum
+        if not tool:
+            here = os.path.dirname(os.path.abspath(args.tavross))
+            tool = next((t for t in (os.path.join(here, 'tools', 'makecamalbum'), os.path.join(here, 'makecamalbum'))
+                         if os.path.exists(t)), None)
+        if not tool:
+            sys.exit('makecamalbum not found beside %s: give --makecamalbum' % args.tavross)
+        print('making the %s album in %s' % (args.format, folder), flush=True)
+        subprocess.run([tool, folder, str(args.pages), '--use', '600', '--format', args.format],
+                       env=dict(os.environ, XDG_CONFIG_HOME=config), check=True, stdout=subprocess.DEVNULL)
+    os.environ['XDG_CONFIG_HOME'] = config
+
+
 def choose_engine(engine, stops):
     config = os.environ.get('XDG_CONFIG_HOME') or os.path.expanduser('~/.config')
     path = os.path.join(config, 'Orbanel', 'registry.json')
@@ -91,7 +125,8 @@ def one_run(args, d, root, w, h):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     first = None
     window = None
-    while time.monotonic() - t0 < 30:
+    # With --at the movement comes then, whatever the show is doing: the page shown or not.
+    while time.monotonic() - t0 < (30 if args.at is None else args.at):
         if proc.poll() is not None:
             return None, None, 'ended by itself'
         colours = middle_row_colours(d, root, w, h)
@@ -102,15 +137,20 @@ def one_run(args, d, root, w, h):
             break
         time.sleep(0.005)
     args.window_ms = -1 if window is None else window * 1000
-    if first is None:
+    if args.at is not None:
+        time.sleep(max(0.0, t0 + args.at - time.monotonic()))
+        if proc.poll() is not None:
+            return first, None, 'ended by itself'
+    elif first is None:
         proc.kill()
         return None, None, 'no page within 30 s'
-    time.sleep(args.settle)
-    key = X.XKeysymToKeycode(d, XK_g if args.gallery is not None else XK_Right)
-    XT.XTestFakeKeyEvent(d, key, 1, 0)
-    XT.XTestFakeKeyEvent(d, key, 0, 0)
-    X.XSync(d, 0)
-    time.sleep(0.020 if args.gallery is None else args.gallery)
+    else:
+        time.sleep(args.settle)
+        key = X.XKeysymToKeycode(d, XK_g if args.gallery is not None else XK_Right)
+        XT.XTestFakeKeyEvent(d, key, 1, 0)
+        XT.XTestFakeKeyEvent(d, key, 0, 0)
+        X.XSync(d, 0)
+        time.sleep(0.020 if args.gallery is None else args.gallery)
     XT.XTestFakeRelativeMotionEvent(d, 50, 0, 0)
     X.XSync(d, 0)
     moved = time.monotonic()
@@ -151,7 +191,11 @@ def main():
                    help='press G instead of Right and move the mouse this many seconds later')
     p.add_argument('--engine', choices=['O', '9'], help='the gallery engine, written into the settings first')
     p.add_argument('--no-stops', action='store_true', help='with --engine: View Photos off')
+    p.add_argument('--at', type=float, default=None,
+                   help='move the mouse this many seconds after the start instead of after the first page and Right')
+    add_format_options(p)
     args = p.parse_args()
+    use_format_album(args)
     if args.engine:
         choose_engine(args.engine, not args.no_stops)
     args.window_ms = args.gone_ms = -1

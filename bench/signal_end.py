@@ -3,13 +3,15 @@
 of the show's group is left, once on a page and once in the gallery, at 1080p and at 4K.
 
   signal_end.py TAVROSS [--runs N] [--signal TERM|INT|HUP] [--sizes 1920x1080,3840x2160]
-                        [--settle S] [--display :N]
+                        [--settle S | --at S] [--display :N] [--format EXT [--pages N]]
 
 The album and its settings come from $XDG_CONFIG_HOME (tools/makedemo FOLDER --use, or
-tools/makecamalbum FOLDER 3 --use 600). A page run sends the signal --settle seconds after the
-first page is on screen; a gallery run presses G at the first page and sends the signal --settle
-seconds later, while the gallery walks (or stands at a picture in its photo window). Each size
-gets an X server of its own.
+tools/makecamalbum FOLDER 3 --use 600), or with --format from an album of photos in that format
+(see show_response.py). A page run sends the signal --settle seconds after the first page is on
+screen, or with --at that many seconds after the start, whatever is on screen then (page runs
+only); a gallery run presses G at the first page and sends the signal --settle seconds later,
+while the gallery walks (or stands at a picture in its photo window). Each size gets an X server
+of its own.
 
 Times are printed per run with the load average; the summary gives each case's median as a ratio
 of the 150 ms the show is allowed, and the gallery's median as a ratio of the pages' in the same
@@ -17,7 +19,8 @@ runs, which a busy machine changes less than the times themselves."""
 import argparse, ctypes, os, signal, statistics, subprocess, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from show_response import X, XT, XK_g, middle_row_colours, show_env, start_xvfb  # noqa: E402
+from show_response import (X, XT, XK_g, add_format_options, middle_row_colours, show_env, start_xvfb,  # noqa: E402
+                           use_format_album)
 
 X.XCloseDisplay.argtypes = [ctypes.c_void_p]
 BUDGET_MS = 150.0
@@ -36,20 +39,23 @@ def one_run(args, d, root, w, h, gallery):
     proc = subprocess.Popen([args.tavross, '/s'], env=show_env(args.display), start_new_session=True,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     t0 = time.monotonic()
-    while middle_row_colours(d, root, w, h) <= 300:
-        if proc.poll() is not None:
-            return None, 'ended by itself'
-        if time.monotonic() - t0 > 60:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-            return None, 'no page within 60 s'
-        time.sleep(0.01)
-    if gallery:
-        key = X.XKeysymToKeycode(d, XK_g)
-        XT.XTestFakeKeyEvent(d, key, 1, 0)
-        XT.XTestFakeKeyEvent(d, key, 0, 0)
-        X.XSync(d, 0)
-    time.sleep(args.settle)
+    if args.at is not None:
+        time.sleep(args.at)
+    else:
+        while middle_row_colours(d, root, w, h) <= 300:
+            if proc.poll() is not None:
+                return None, 'ended by itself'
+            if time.monotonic() - t0 > 60:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                return None, 'no page within 60 s'
+            time.sleep(0.01)
+        if gallery:
+            key = X.XKeysymToKeycode(d, XK_g)
+            XT.XTestFakeKeyEvent(d, key, 1, 0)
+            XT.XTestFakeKeyEvent(d, key, 0, 0)
+            X.XSync(d, 0)
+        time.sleep(args.settle)
     if proc.poll() is not None:
         return None, 'ended before the signal'
     sent = time.monotonic()
@@ -74,8 +80,13 @@ def main():
     p.add_argument('--sizes', default='1920x1080,3840x2160')
     p.add_argument('--settle', type=float, default=3.0)
     p.add_argument('--display', default=':147')
+    p.add_argument('--at', type=float, default=None,
+                   help='signal this many seconds after the start instead of after the first page (page runs only)')
+    add_format_options(p)
     args = p.parse_args()
+    use_format_album(args)
     args.signo = getattr(signal, 'SIG' + args.signal)
+    cases = ('pages',) if args.at is not None else ('pages', 'gallery')
     summary = []
     for size in args.sizes.split(','):
         w, h = (int(v) for v in size.split('x'))
@@ -86,7 +97,7 @@ def main():
             root = X.XDefaultRootWindow(d)
             for i in range(args.runs):
                 # Pages and gallery alternate, so that both meet the same spells of load.
-                for case in ('pages', 'gallery'):
+                for case in cases:
                     load = os.getloadavg()[0]
                     loads.append(load)
                     ms, why = one_run(args, d, root, w, h, case == 'gallery')
@@ -102,7 +113,7 @@ def main():
         summary.append((size, times, loads))
     print()
     for size, times, loads in summary:
-        line = '%s (load %.1f-%.1f):' % (size, min(loads), max(loads))
+        line = '%s%s (load %.1f-%.1f):' % (size, ' ' + args.format if args.format else '', min(loads), max(loads))
         for case in ('pages', 'gallery'):
             t = times[case]
             if t:
