@@ -17,6 +17,7 @@
 #include "core/option_records.h"
 #include "imglib/worker_pool.h"
 #include "platform/config_store.h"
+#include "tests/app/cached_fixture.h"
 #include "tests/app/program_group.h"
 #include "tests/app/program_run.h"
 #include "tests/support/wait_for.h"
@@ -28,19 +29,13 @@ namespace {
 // How long a program may take to end before the test calls it hung; no bound on the time itself.
 constexpr int kHangGuardMs = 30000;
 
-// One page of the camera album, made once for every test program that asks: its nine photographs
-// take seconds to write under the sanitizers. Made aside and moved into place whole, so programs
-// running at once never see half of it.
+// One page of the camera album, shared by every test program that asks.
 QString CameraAlbum(QString& why) {
-    const QString folder = QStringLiteral(TAVROSS_TEST_CACHE "/camera-album-1");
-    const QString album = folder + "/camera.tvb";
-    if (QFile::exists(album)) return album;
-    QTemporaryDir aside(QStringLiteral(TAVROSS_TEST_CACHE "/camera-album-XXXXXX"));
-    QString made;
-    std::vector<QString> photos;
-    if (!aside.isValid() || !camalbum::MakeCameraAlbum(aside.path(), 1, made, photos, why)) return {};
-    if (QDir().rename(aside.path(), folder)) aside.setAutoRemove(false);
-    return QFile::exists(album) ? album : QString();
+    return CachedFixture("camera-album-1", "camera.tvb", [](const QString& folder, QString& failed) {
+        QString made;
+        std::vector<QString> photos;
+        return camalbum::MakeCameraAlbum(folder, 1, made, photos, failed);
+    }, why);
 }
 
 // The first processor this process may run on.

@@ -1,7 +1,8 @@
 // The program ends through its own teardown whatever modal window holds it: a signal (and, for
 // the preview, its host window going away) must end the full-screen show under a message box,
 // the video window, a file dialog or the gallery's photo window; and a message box over the show
-// must not hold the screen against the show's exit rules. Each case runs the real program on an
+// must not hold the screen against the show's exit rules; nor may the decodes of large photos in
+// the slow formats hold a signal or a movement. Each case runs the real program on an
 // X server of its own, since the tests move the one pointer a server has and the full-screen show
 // ends at a movement.
 #include <QDir>
@@ -22,9 +23,12 @@
 #include "core/TSaverSettings.h"
 #include "core/option_records.h"
 #include "platform/config_store.h"
+#include "tests/app/cached_fixture.h"
 #include "tests/app/program_group.h"
 #include "tests/app/program_run.h"
 #include "tests/support/wait_for.h"
+#include "tools/lib/album_writer.h"
+#include "tools/lib/camera_album.h"
 #include "tools/lib/demo_album.h"
 #include "tools/lib/demo_media.h"
 #include "tests/support/xvfb_server.h"
@@ -168,14 +172,19 @@ protected:
         x = std::make_unique<OwnXServer>();
         if (!x->dpy) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(ForgetUserSettings());
+        ChooseAlbum();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(QDir().mkpath(Tmp()));
+        settingsBefore = SettingsFolder();
+    }
+    // The album the program shows, chosen in the user's settings: the demo album with its media.
+    virtual void ChooseAlbum() {
         QString why;
         ASSERT_TRUE(demo::MakeDemoAlbum(dir.path() + "/demo", album, why, QSize(160, 120), demo::DemoMedia::With))
             << why.toStdString();
-        ASSERT_TRUE(ForgetUserSettings());
         platform::ConfigStore store(platform::ConfigPaths::Default());
         ASSERT_TRUE(demo::UseDemoAlbum(store, album, why)) << why.toStdString();
-        ASSERT_TRUE(QDir().mkpath(Tmp()));
-        settingsBefore = SettingsFolder();
     }
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
@@ -429,5 +438,101 @@ INSTANTIATE_TEST_SUITE_P(Music, PromptOverShow, ::testing::Values(
     PromptCase{"FifoMovement", Unplayable::Fifo, Input::Movement},
     PromptCase{"EmptyFileKey", Unplayable::Empty, Input::Key}),
     [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+// ---- the end while photos of the slow formats decode ----
+
+enum class Moment { FirstPage, NextPageAhead };
+enum class Ending { Sigterm, Movement };
+
+struct FormatCase {
+    std::string name;
+    const char* ext;
+    Moment moment;
+    Ending ending;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+// Two pages of nine 24-megapixel photographs in one format, every slot the same file, made once
+// for every test program that asks: the decodes are under test, not the files.
+QString FormatAlbum(const char* ext, QString& why) {
+    return CachedFixture(QStringLiteral("format-album-%1").arg(ext), "album.tvb", [ext](const QString& folder, QString& failed) {
+        const QByteArray photo = QByteArray("photo.") + ext;
+        std::string written;
+        if (!camalbum::WritePhoto(folder + "/" + photo, 0, written)) {
+            failed = QString::fromStdString(written);
+            return false;
+        }
+        // Named without a folder, the photo is found beside the album wherever the album is.
+        albumfile::AlbumDesc desc;
+        albumfile::PageDesc page;
+        for (int s = 0; s < camalbum::kPerPage; ++s) page.filledSlots.push_back({.slot = s, .photo = photo});
+        desc.pages = {page, page};
+        albumfile::WrittenFile file;
+        return albumfile::BuildAlbum(desc, file, failed) && albumfile::WriteFile(folder + "/album.tvb", file.bytes, failed);
+    }, why);
+}
+
+class PhotoFormatEnds : public RealProgram, public ::testing::WithParamInterface<FormatCase> {
+protected:
+    void ChooseAlbum() override {
+        QString why;
+        album = FormatAlbum(GetParam().ext, why);
+        ASSERT_FALSE(album.isEmpty()) << why.toStdString();
+        // Pages in album order that stay until the test ends the show.
+        TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(TAppCore::kVerNo);
+        cfg.SetShowType(0);
+        cfg.SetSequence(0);
+        cfg.SetShowSecs(3600);
+        platform::ConfigStore store(platform::ConfigPaths::Default());
+        ASSERT_TRUE(store.SetString(kSaverKey, QStringLiteral("TavrFile"), album));
+        ASSERT_TRUE(store.SetBinary(kSaverKey, QStringLiteral("TavSSCfg"), cfg.ToBytes()));
+    }
+
+    // The pointer moved to and fro across the screen until the program has ended: a movement
+    // before the show's first paint does not count, so one may not be enough.
+    void MoveUntilEnded() {
+        int n = 0;
+        WaitFor([&] {
+            const int across = n++ % 2 ? 5 : kScreenW - 5;
+            XWarpPointer(x->dpy, 0, DefaultRootWindow(x->dpy), 0, 0, 0, 0, across, kScreenH / 2);
+            XSync(x->dpy, False);
+            return LiveInGroup(pid) == 0;
+        }, kHangGuardMs);
+    }
+};
+
+TEST_P(PhotoFormatEnds, ThroughItsOwnTeardown) {
+    const FormatCase& c = GetParam();
+    Start({"/s"});
+    // Nine large photographs take seconds to decode here: the first page is a long while coming.
+    const int pageGuardMs = 240000;
+    if (c.moment == Moment::FirstPage)
+        ASSERT_TRUE(WaitFor([&] { return Show() != 0 || program.state() == QProcess::NotRunning; }, pageGuardMs));
+    else
+        ASSERT_TRUE(WaitFor([&] { return x->PagePainted() || program.state() == QProcess::NotRunning; }, pageGuardMs))
+            << "the first page never came";
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    if (c.ending == Ending::Sigterm) ASSERT_EQ(kill(pid, SIGTERM), 0);
+    else MoveUntilEnded();
+    ExpectEndedCleanly();
+}
+
+std::vector<FormatCase> FormatCases() {
+    const char* const exts[] = {"tif", "jp2", "bmp", "png"};
+    const std::pair<Moment, const char*> moments[] = {{Moment::FirstPage, "WhileTheFirstPageDecodes"},
+                                                      {Moment::NextPageAhead, "WhileTheNextDecodesAhead"}};
+    const std::pair<Ending, const char*> endings[] = {{Ending::Sigterm, "Sigterm"}, {Ending::Movement, "Movement"}};
+    std::vector<FormatCase> cases;
+    for (const char* ext : exts)
+        for (const auto& [moment, when] : moments)
+            for (const auto& [ending, how] : endings)
+                cases.push_back({std::string(ext) + when + how, ext, moment, ending});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowFormats, PhotoFormatEnds, ::testing::ValuesIn(FormatCases()),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 }  // namespace
