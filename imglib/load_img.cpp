@@ -25,16 +25,16 @@ namespace {
 // One row per format; a type without a row has no loader here yet and fails with a reason.
 constexpr LoaderRow kLoaders[] = {
     {ImgType::Jpeg, LoadJpeg, true},
-    {ImgType::Bmp, LoadBmp, false},
-    {ImgType::Tiff, LoadTiff, false},
-    {ImgType::Dng, LoadTiff, false},
-    {ImgType::Png, LoadPng, false},       // its size-only read gives no size
-    {ImgType::Ppm, LoadDetected, false},  // PNM, Sun raster or JPEG-2000 by content
-    {ImgType::Jpc, LoadDetected, false},
-    {ImgType::Ras, LoadDetected, false},
-    {ImgType::Jp2, LoadJp2, false},       // JP2 file or bare code stream by signature
-    {ImgType::Tga, LoadTga, false},
-    {ImgType::Psd, LoadPsd, false},       // its size-only read gives no size
+    {ImgType::Bmp, LoadBmp, true},
+    {ImgType::Tiff, LoadTiff, true},
+    {ImgType::Dng, LoadTiff, true},
+    {ImgType::Png, LoadPng, true},
+    {ImgType::Ppm, LoadDetected, true},  // PNM, Sun raster or JPEG-2000 by content
+    {ImgType::Jpc, LoadDetected, true},
+    {ImgType::Ras, LoadDetected, true},
+    {ImgType::Jp2, LoadJp2, true},       // JP2 file or bare code stream by signature
+    {ImgType::Tga, LoadTga, true},
+    {ImgType::Psd, LoadPsd, true},
 };
 
 }  // namespace
