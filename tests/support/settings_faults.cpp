@@ -62,6 +62,7 @@ LockedSaveSeen SaveWhileLocked(QWidget& window, QAbstractButton& save, HeldSetti
     window.installEventFilter(&counter);
     QTimer watch;
     watch.setInterval(0);
+    bool turned = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         ++seen.ticks;
         if (counter.paints == 0) {
@@ -69,8 +70,11 @@ LockedSaveSeen SaveWhileLocked(QWidget& window, QAbstractButton& save, HeldSetti
             return;
         }
         watch.stop();
+        // A second Save that waited for the lock as well would turn the event loop meanwhile,
+        // and with it this timer.
+        QTimer::singleShot(0, &watch, [&turned] { turned = true; });
         save.click();
-        seen.secondSaveReturned = lock.Held();
+        seen.secondSaveAtOnce = !turned;
         seen.openAfterSecondSave = window.isVisible();
         seen.releasedDuringWait = true;
         lock.Release();
@@ -88,6 +92,6 @@ void ExpectPaintedWhileWaitingAndSavedOnce(const LockedSaveSeen& seen) {
     EXPECT_GT(seen.paints, 0);
     EXPECT_GT(seen.ticks, 0);
     EXPECT_TRUE(seen.releasedDuringWait);
-    EXPECT_TRUE(seen.secondSaveReturned);
+    EXPECT_TRUE(seen.secondSaveAtOnce) << "the second Save waited for the lock as well";
     EXPECT_TRUE(seen.openAfterSecondSave);
 }

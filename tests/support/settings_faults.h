@@ -53,7 +53,7 @@ inline const char* NameOf(AfterFailure a) { return a == AfterFailure::SaveAgain 
 struct LockedSaveSeen {
     int paints = 0;            // paint events the window got during the wait
     int ticks = 0;             // times a timer of the test ran during the wait
-    bool secondSaveReturned = false;  // a second click on Save came back while the lock was still held
+    bool secondSaveAtOnce = false;  // a second click on Save came back without turning the event loop
     bool openAfterSecondSave = false;  // and the window was still open then
     bool releasedDuringWait = false;  // false: the Save ended before the window had been painted
 };
@@ -63,8 +63,9 @@ struct LockedSaveSeen {
 // first click does.
 LockedSaveSeen SaveWhileLocked(QWidget& window, QAbstractButton& save, HeldSettingsLock& lock);
 
-// The window was painted and the test's timer ran while its Save waited; a second Save then did
-// nothing and left the window open; the lock was released during the wait.
+// The window was painted and the test's timer ran while its Save waited; a second Save then came
+// back at once, with no wait of its own, and left the window open; the lock was released during
+// the wait.
 void ExpectPaintedWhileWaitingAndSavedOnce(const LockedSaveSeen& seen);
 
 namespace settings_faults_detail {
