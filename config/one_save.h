@@ -1,7 +1,8 @@
 #pragma once
 // One Save of a configuration window at a time. While it waits for the settings lock the event
-// loop keeps turning, so the window stays painted and its Save button can be reached again; a
-// Save asked for while one is under way is ignored.
+// loop keeps turning, so the window stays painted and its timers run, but the user's input waits
+// until the save is over. A Save that starts meanwhile all the same (from a timer or a queued
+// call) does nothing.
 #include "platform/config_store.h"
 
 class OneSave {

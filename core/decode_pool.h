@@ -3,7 +3,8 @@
 // show composes next and waits for: a page's nine photos at once, at the process's priority. The
 // look-ahead pool decodes the gallery's pictures ahead of the hanging and makes their textures'
 // pixels, one thread per processor, standing back behind the GUI thread (and behind the pages'
-// pool, when both have work). So up to twice as many decode threads as processors may run, but
+// pool, when both have work). So the pages' nine threads (or one per processor, where there are
+// more) and the look-ahead's one per processor may all run at once, 17 on eight processors, but
 // the look-ahead only ever takes what the show leaves.
 #include "imglib/worker_pool.h"
 
