@@ -102,16 +102,16 @@ TEST(WorkerPool, AJobToldToStopSeesItQueuedOrUnderWay) {
 }
 
 // A job's resample spreads its rows over idle threads of its own pool, which stand back as far as
-// the job's own thread, never over Qt's global pool at the process's priority. The job's thread
-// holds its first rows until a helper has taken some, so the rows do spread.
+// the job's own thread, never over Qt's global pool at the process's priority. The first thread to
+// take rows, the job's or a helper, holds them until another has taken some, so the rows do spread.
 TEST(WorkerPool, AJobsRowBandsStayOnThreadsThatStandBack) {
     WorkerPool pool(4, WorkerPool::Priority::StandBack);
     std::mutex mutex;
     std::set<std::thread::id> threads;
     std::set<int> niceness;
     Gate helped;
+    std::atomic<std::thread::id> first{};
     pool.Start([&] {
-        const std::thread::id job = std::this_thread::get_id();
         OrbImgUt::RunRowBands([&](int64_t, int64_t) {
             const std::thread::id me = std::this_thread::get_id();
             {
@@ -119,8 +119,9 @@ TEST(WorkerPool, AJobsRowBandsStayOnThreadsThatStandBack) {
                 threads.insert(me);
                 niceness.insert(OwnNiceness());
             }
-            if (me != job) helped.Open();
-            else helped.Wait();
+            std::thread::id holder{};
+            if (first.compare_exchange_strong(holder, me) || holder == me) helped.Wait();
+            else helped.Open();
         }, 4096, true);
     });
     pool.WaitForDone();
