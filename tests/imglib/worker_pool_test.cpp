@@ -5,15 +5,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "imglib/worker_pool.h"
+#include "tests/support/child_process.h"
 
 using OrbImgUt::WorkerPool;
 
@@ -129,15 +132,33 @@ TEST(WorkerPool, AJobsRowBandsStayOnThreadsThatStandBack) {
     EXPECT_EQ(niceness, std::set<int>{OrbImgUt::StandBackNiceness()});
 }
 
-// Ten steps behind the process, as far as 19: level with the GUI thread nowhere but at 19.
+// A pool that stands back runs its jobs ten steps behind the process, as far as 19; a pool made by
+// such a job stands back as far, not ten steps further. A pool at the process's priority runs
+// its jobs there. The process's niceness can only go up, so each case is a child process of its own.
 TEST(WorkerPool, StandingBackIsTenStepsBehindTheProcess) {
-    const int own = getpriority(PRIO_PROCESS, id_t(getpid()));
-    EXPECT_EQ(OrbImgUt::StandBackNiceness(), std::min(19, own + 10)) << "started at niceness " << own;
-    // Threads the process starts later from a thread that stands back do not move the mark.
-    int fromBehind = -1;
-    std::thread([&] {
-        setpriority(PRIO_PROCESS, id_t(gettid()), OrbImgUt::StandBackNiceness());
-        fromBehind = OrbImgUt::StandBackNiceness();
-    }).join();
-    EXPECT_EQ(fromBehind, std::min(19, own + 10));
+    const int base = getpriority(PRIO_PROCESS, id_t(getpid()));
+    for (const int more : {0, 5, 9}) {
+        const int process = std::min(19, base + more);
+        const int behind = std::min(19, process + 10);
+        SCOPED_TRACE("process at niceness " + std::to_string(process));
+        const std::string seen = childproc::InChild([process] {
+            setpriority(PRIO_PROCESS, id_t(getpid()), process);
+            std::atomic<int> job{-1}, nested{-1}, level{-1};
+            {
+                WorkerPool back(1, WorkerPool::Priority::StandBack);
+                back.Start([&] {
+                    job = OwnNiceness();
+                    WorkerPool inner(1, WorkerPool::Priority::StandBack);
+                    inner.Start([&] { nested = OwnNiceness(); });
+                });
+                WorkerPool normal(1);
+                normal.Start([&] { level = OwnNiceness(); });
+            }
+            return "job " + std::to_string(job) + ", its pool's job " + std::to_string(nested) + ", normal " +
+                   std::to_string(level);
+        });
+        if (seen.rfind("skip: ", 0) == 0) GTEST_SKIP() << seen;
+        EXPECT_EQ(seen, "job " + std::to_string(behind) + ", its pool's job " + std::to_string(behind) + ", normal " +
+                            std::to_string(process));
+    }
 }
