@@ -1,6 +1,7 @@
 #pragma once
 // The real program inside a host window of the test X server (or of a server of the test's own),
 // started the way X11 screensavers start their hacks. Include it after everything else, as test_x_server.h.
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "tests/support/xvfb_server.h"
 #include "tests/support/test_x_server.h"
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 // How the program learns which display to open.
 enum class DisplayNamed { InEnvironment, OnCommandLine };
@@ -26,13 +28,19 @@ public:
 
 protected:
     // Maps a 320 x 240 host window on `display`, selecting `events` on it; false when the display
-    // cannot be opened.
+    // cannot be opened or keeps no window's pixels off-screen (no Composite extension).
     bool OpenHost(const char* display, long events = NoEventMask) {
         dpy = XOpenDisplay(display);
         if (!dpy) return false;
         displayName = QString::fromLocal8Bit(display);
+        int eventBase = 0, errorBase = 0;
+        if (!XCompositeQueryExtension(dpy, &eventBase, &errorBase)) return false;
         host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 240, 0, 0, 0x336699);
         XSelectInput(dpy, host, events);
+        // Other tests' windows lie over this one at times, and a window's covered part has no
+        // pixels on the screen. Kept off-screen as well, the window the program puts inside has
+        // every pixel it painted, wherever the host lies.
+        XCompositeRedirectSubwindows(dpy, host, CompositeRedirectAutomatic);
         XMapWindow(dpy, host);
         XSync(dpy, False);
         return true;
@@ -57,20 +65,41 @@ protected:
         if (!dpy) return false;
         displayName = QString::fromLocal8Bit(own);
         host = DefaultRootWindow(dpy);
+        XCompositeRedirectSubwindows(dpy, host, CompositeRedirectAutomatic);
         return true;
+    }
+
+    // What the window the program put inside its host shows, read from that window's own storage;
+    // a null image when there is no such window or it is not mapped.
+    QImage ShowShot() {
+        const Window c = ShownChild();
+        XWindowAttributes a;
+        if (!c || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable) return {};
+        // The window may go between the two calls: an error then only fails the read.
+        XSync(dpy, False);
+        const XErrorHandler before = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+        const Pixmap storage = XCompositeNameWindowPixmap(dpy, c);
+        XImage* img = XGetImage(dpy, storage, a.border_width, a.border_width, unsigned(a.width), unsigned(a.height),
+                                AllPlanes, ZPixmap);
+        XFreePixmap(dpy, storage);
+        XSync(dpy, False);
+        XSetErrorHandler(before);
+        if (!img) return {};
+        QImage out(a.width, a.height, QImage::Format_RGB32);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) out.setPixel(x, y, QRgb(XGetPixel(img, x, y)));
+        XDestroyImage(img);
+        return out;
     }
 
     // A page with photos shows many colours in the window the program put inside its host; the
     // host's own colour or a black window shows one.
     bool PagePainted() {
-        const Window c = ShownChild();
-        if (!c) return false;
-        XImage* img = XGetImage(dpy, c, 0, 0, 320, 240, AllPlanes, ZPixmap);
-        if (!img) return false;
-        std::set<unsigned long> colours;
+        const QImage shot = ShowShot();
+        if (shot.size() != QSize(320, 240)) return false;
+        std::set<QRgb> colours;
         for (int y = 0; y < 240; y += 2)
-            for (int x = 0; x < 320; x += 2) colours.insert(XGetPixel(img, x, y));
-        XDestroyImage(img);
+            for (int x = 0; x < 320; x += 2) colours.insert(shot.pixel(x, y));
         return colours.size() >= 64;
     }
 

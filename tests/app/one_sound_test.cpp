@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <unistd.h>

@@ -67,23 +67,6 @@ protected:
         ASSERT_TRUE(program.waitForStarted());
     }
 
-    // What the host's child window shows now; a null image when it cannot be read.
-    QImage Shot() {
-        const Window c = Child();
-        XWindowAttributes a;
-        if (!c || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable) return {};
-        XImage* img = XGetImage(dpy, c, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-        if (!img) return {};
-        QImage out(a.width, a.height, QImage::Format_RGB32);
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) out.setPixel(x, y, QRgb(XGetPixel(img, x, y)));
-        XDestroyImage(img);
-        return out;
-    }
-
-    // The host's one child window, or 0.
-    Window Child() { return FirstChild(dpy, host); }
-
     bool HostSawMotion() {
         XEvent e;
         return XCheckTypedWindowEvent(dpy, host, MotionNotify, &e);
@@ -172,13 +155,13 @@ TEST_F(HostedShow, SignalIgnoredAtTheStartStaysIgnored) {
     EXPECT_FALSE(InSignalSet(pid, "SigCgt", SIGHUP)) << "SIGHUP caught";
     EXPECT_TRUE(InSignalSet(pid, "SigCgt", SIGTERM)) << "SIGTERM not caught";
 
-    const QImage before = Shot();
+    const QImage before = ShowShot();
     ASSERT_EQ(kill(pid, SIGHUP), 0);
     // Still showing: something new is painted after the signal.
     // (QProcess learns of the end only inside one of its waits.)
     EXPECT_TRUE(WaitFor([&] {
         if (program.state() == QProcess::NotRunning || program.waitForFinished(20)) return true;
-        const QImage now = Shot();
+        const QImage now = ShowShot();
         return !now.isNull() && now != before;
     })) << "the show stood still";
     ASSERT_EQ(program.state(), QProcess::Running) << "SIGHUP ended the show";
