@@ -83,10 +83,17 @@ TEST_P(ScreensaverHost, PaintsTheShowInsideAndEndsWithNothingLeft) {
     const pid_t pid = pid_t(program.processId());
 
     // The mouse belongs to the host: motion over the show reaches the host and ends nothing.
+    // Motion goes to the window on top, which may be another test's: the host is raised and the
+    // pointer moved again until the host sees it.
     while (HostSawMotion()) {}
-    for (int i = 0; i < 5; ++i) XWarpPointer(dpy, 0, host, 0, 0, 0, 0, 40 + 50 * i, 40 + 30 * i);
-    XSync(dpy, False);
-    EXPECT_TRUE(WaitFor([&] { return HostSawMotion(); }, 5000)) << "the show took the host's mouse";
+    int moves = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        XRaiseWindow(dpy, host);
+        ++moves;
+        XWarpPointer(dpy, 0, host, 0, 0, 0, 0, 40 + 50 * (moves % 5), 40 + 30 * (moves % 5));
+        XSync(dpy, False);
+        return HostSawMotion();
+    })) << "the show took the host's mouse";
     EXPECT_EQ(program.state(), QProcess::Running);
 
     if (c.ending == Ending::Signal) {
