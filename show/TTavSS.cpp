@@ -211,7 +211,12 @@ void TTavSS::StartShow() {
     // Only the full-screen show enters the gallery at a key (inside a host no key reaches it);
     // elsewhere only a gallery show does.
     if ((m_view.Mode == 'S' && !m_inHost) || m_album->Opts.ShowType() == 2) m_media->WarmUpGallery();
+    // The start comes after the first paint that armed the exits, not inside it: the music
+    // player's panel that it opens and hides must not move the point the mouse's travel is
+    // measured from, or a movement made since the paint would be lost.
+    const QPoint mouseRef = m_view.MouseRef;
     if (!m_core->ShowRunning) m_seq->StartStopShow();
+    m_view.MouseRef = mouseRef;
     if (NeedsCompose()) Repaint();
 }
 

@@ -1,6 +1,7 @@
 // The show window on Qt's offscreen platform: paint only copies and queues the start, the exit
 // rules arm at the first paint, keys reach the command table, the preview ignores input.
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "imglib/jpeg_writer.h"
+#include "tests/support/fake_music_player.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
@@ -140,6 +142,39 @@ TEST_F(ShowWindow, InputEndsTheShowOnlyAfterTheFirstPaint) {
     Move(*w, ref + QPoint(22, -22));
     EXPECT_EQ(closed.count, 0);
     Move(*w, ref + QPoint(0, 23));
+    EXPECT_EQ(closed.count, 1);
+}
+
+// The show starts after the first paint that armed its exits, and starting it opens and hides the
+// music player's panel: hiding it must not move the point the mouse's travel is measured from,
+// or a movement made before the start ran would be lost and the show would not end.
+TEST_F(ShowWindow, MovementBeforeTheStartRanEndsTheShow) {
+    std::vector<std::string> log;
+    ShowMediaFactories media;
+    media.makePlayer = [&log](TAppCore&, TAlbum*) { return std::make_unique<FakeMusicPlayer>(log); };
+    TTavSS w('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, media);
+    w.resize(320, 240);
+    Closings closed(w);
+    w.show();
+    QCursor::setPos(w.mapToGlobal(QPoint(100, 100)));
+    w.grab();
+    const QPoint ref = w.View().MouseRef;
+    ASSERT_EQ(ref, QPoint(100, 100));
+    ASSERT_FALSE(w.Core().ShowRunning) << "the start waits for the event loop";
+    // The pointer travels; its event arrives only after the start, as from a busy X connection.
+    struct HoldMoves : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::MouseMove; }
+    } hold;
+    w.installEventFilter(&hold);
+    const QPoint far = ref + QPoint(60, 0);
+    QCursor::setPos(w.mapToGlobal(far));
+    QCoreApplication::processEvents();
+    w.removeEventFilter(&hold);
+    ASSERT_TRUE(w.Core().ShowRunning);
+    ASSERT_TRUE(w.Media().Panel() && !w.Media().PanelShown()) << "the start opened the panel and hid it";
+    ASSERT_EQ(closed.count, 0);
+    EXPECT_EQ(w.View().MouseRef, ref);
+    Move(w, far);
     EXPECT_EQ(closed.count, 1);
 }
 
