@@ -1,6 +1,7 @@
 #include "imglib/TOpSvDlg.h"
 
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -69,6 +70,11 @@ TOpSvDlg::TOpSvDlg(QWidget* owner, TImgCtx* ctx, platform::Prompt* prompt)
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
     setOption(QFileDialog::DontConfirmOverwrite);  // asked in accept(), through the prompt layer
+    // A name selected or typed before the folder's listing has come in can leave another file of
+    // the folder out of the list for good (seen on a busy machine): once the folder is listed, its
+    // entries go through the filters again.
+    if (auto* model = findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model")))
+        connect(model, &QFileSystemModel::directoryLoaded, model, [model] { model->setNameFilters(model->nameFilters()); });
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) {
         CurPath = path;
         if (m_ready) FileNotify(kNoteSelChange);
