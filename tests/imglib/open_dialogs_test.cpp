@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
@@ -54,8 +55,13 @@ protected:
                                                              }});
         Touch(File(name), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     }
-    // Picks a file as a click in the list does.
-    static void Pick(QFileDialog& dlg, const QString& path) { ASSERT_TRUE(dialogscript::PickInList(dlg, path)); }
+    // Picks a file as a click in the list does, once the list shows it: a file the folder's
+    // listing has not brought in yet gives no entry to pick.
+    static void Pick(QFileDialog& dlg, const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        ASSERT_TRUE(WaitFor([&] { return Listed(dlg).count(name) == 1; })) << "the list never showed " << name.toStdString();
+        ASSERT_TRUE(dialogscript::PickInList(dlg, path));
+    }
 };
 
 TEST_F(OpenDialogs, EachKindOffersItsOneFilterAndListsOnlyItsFiles) {
