@@ -35,6 +35,22 @@ bool ParseFrame(const std::string& line, int& index, const void*& pc) {
     return true;
 }
 
+#ifdef TAVROSS_LEAK_CHECK
+// Where the sanitizers write while the leak check runs. A report that ends the program meanwhile
+// (the leak checker that cannot stop the threads, as under a debugger, or another thread's fault)
+// would end it with its text unread there: on the way out it is copied to standard error.
+int g_reportFd = -1;
+
+void ShowReportOnTheWayOut() {
+    if (g_reportFd < 0) return;
+    static const char kNote[] = "The program ended during its leak check; the sanitizer said:\n";
+    (void)!write(STDERR_FILENO, kNote, sizeof kNote - 1);
+    char buf[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(g_reportFd, buf, sizeof buf, at)) > 0; at += n) (void)!write(STDERR_FILENO, buf, size_t(n));
+}
+#endif
+
 }  // namespace
 
 bool InThisExecutable(const void* pc) {
@@ -85,9 +101,13 @@ bool NoLeaksOfOurOwn() {
 #ifdef TAVROSS_LEAK_CHECK
     const int fd = memfd_create("leak-report", 0);
     if (fd < 0) return __lsan_do_recoverable_leak_check() == 0;
+    g_reportFd = fd;
+    __sanitizer_set_death_callback(&ShowReportOnTheWayOut);
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
     const bool leaked = __lsan_do_recoverable_leak_check() != 0;
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(STDERR_FILENO)));
+    __sanitizer_set_death_callback(nullptr);
+    g_reportFd = -1;
     std::string report;
     if (leaked) {
         lseek(fd, 0, SEEK_SET);

@@ -7,7 +7,8 @@
 #include <string>
 
 // Runs the leak check now, prints the leaks that count and notes how many do not. True when none
-// counts, or when the program was built without the leak checker.
+// counts, or when the program was built without the leak checker. A check that cannot run ends
+// the program with a failing status, printing why.
 bool NoLeaksOfOurOwn();
 
 // Whether a stack's frame (a code address of this process) lies in this executable.
