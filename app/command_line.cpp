@@ -137,7 +137,7 @@ QString JoinArguments(int argc, const char* const* argv) {
 }
 
 ToolkitTarget ReadToolkitTarget(int argc, const char* const* argv, const QByteArray& platformEnv,
-                                const QByteArray& sessionType) {
+                                const QByteArray& sessionType, bool waylandSocket) {
     // Qt's order: the argument, else QT_QPA_PLATFORM, else its default, X11, which a Wayland
     // session puts behind Wayland. "xcb:opt" carries options for the platform; a list
     // ("xcb;offscreen") is tried in order, so a later entry stands in when X11 fails, X11 stands
@@ -151,10 +151,15 @@ ToolkitTarget ReadToolkitTarget(int argc, const char* const* argv, const QByteAr
         if (name == "platform") platform = argv[++i];
         else if (name == "display") target.display = argv[++i];
     }
-    const QList<QByteArray> tried = platform.split(';');
-    target.x11 = std::all_of(tried.begin(), tried.end(), [](const QByteArray& entry) {
-        return entry.split(':').first().trimmed().toLower() == "xcb";
-    });
+    // A Wayland entry without a compositor to reach fails as Qt tries it and stands in for nothing.
+    bool anyX11 = false;
+    bool onlyX11 = true;
+    for (const QByteArray& entry : platform.split(';')) {
+        const QByteArray name = entry.split(':').first().trimmed().toLower();
+        if (name == "xcb") anyX11 = true;
+        else if (waylandSocket || !name.startsWith("wayland")) onlyX11 = false;
+    }
+    target.x11 = anyX11 && onlyX11;
     if (!target.x11) target.display.clear();
     return target;
 }

@@ -31,13 +31,14 @@ QString JoinArguments(int argc, const char* const* argv);
 
 // Where the toolkit would draw, read from the arguments, QT_QPA_PLATFORM (`platformEnv`) and
 // XDG_SESSION_TYPE (`sessionType`) the way Qt 6.4 reads them as it starts: `x11` when X11 is the
-// only platform it would try, with the X display it would open there (empty for DISPLAY's).
+// only platform it would try that could work, with the X display it would open there (empty for
+// DISPLAY's). A Wayland entry can only work when a compositor's socket is there (`waylandSocket`).
 struct ToolkitTarget {
     bool x11 = false;
     QByteArray display;
 };
 ToolkitTarget ReadToolkitTarget(int argc, const char* const* argv, const QByteArray& platformEnv,
-                                const QByteArray& sessionType);
+                                const QByteArray& sessionType, bool waylandSocket);
 
 // JoinArguments without the toolkit's own options and those of its X11 platform: the line that
 // QApplication would leave, for when it cannot be made.

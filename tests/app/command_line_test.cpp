@@ -122,6 +122,7 @@ struct ToolkitCase {
     const char* display;
     const char* rest;
     const char* sessionType = "";  // XDG_SESSION_TYPE
+    bool waylandSocket = true;
 };
 
 TEST(CommandLine, ToolkitTargetAndOptions) {
@@ -152,13 +153,19 @@ TEST(CommandLine, ToolkitTargetAndOptions) {
         {{"/s"}, "xcb", true, "", "/s", "wayland"},
         {{"-platform", "xcb", "-display", ":7", "/s"}, "", true, ":7", "/s", "wayland"},
         {{"/s"}, "", true, "", "/s", "x11"},
+        // Without a compositor to reach, Wayland fails as Qt tries it and only X11 is left.
+        {{"/s"}, "", true, "", "/s", "wayland", false},
+        {{"-display", ":7", "/c"}, "", true, ":7", "/c", "wayland", false},
+        {{"/s"}, "wayland;xcb", true, "", "/s", "", false},
+        {{"/s"}, "wayland", false, "", "/s", "", false},
+        {{"/s"}, "wayland;offscreen", false, "", "/s", "", false},
         {{"-display", ":7", "/s"}, "", true, ":7", "/s", "tty"},
     };
     for (const ToolkitCase& c : cases) {
         std::vector<const char*> argv{"/usr/bin/tavross"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const QString line = JoinArguments(int(argv.size()), argv.data());
-        const ToolkitTarget target = ReadToolkitTarget(int(argv.size()), argv.data(), c.platformEnv, c.sessionType);
+        const ToolkitTarget target = ReadToolkitTarget(int(argv.size()), argv.data(), c.platformEnv, c.sessionType, c.waylandSocket);
         EXPECT_EQ(target.x11, c.x11) << line.toStdString() << " with " << c.platformEnv << " in " << c.sessionType;
         EXPECT_EQ(target.display, c.display) << line.toStdString() << " with " << c.platformEnv << " in " << c.sessionType;
         EXPECT_EQ(JoinArgumentsWithoutToolkitOptions(int(argv.size()), argv.data()), c.rest) << line.toStdString();

@@ -22,6 +22,7 @@ struct NoDisplayCase {
     const char* platformEnv;  // QT_QPA_PLATFORM; null: unset
     int code;
     Says says;
+    const char* sessionType = nullptr;  // XDG_SESSION_TYPE; null: unset
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
@@ -56,6 +57,9 @@ TEST_P(NoDisplay, EndsAsItsCommandLineSays) {
     env.remove("QT_QPA_PLATFORM");
     if (c.platformEnv) env.insert("QT_QPA_PLATFORM", c.platformEnv);
     env.remove("XDG_SESSION_TYPE");
+    if (c.sessionType) env.insert("XDG_SESSION_TYPE", c.sessionType);
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("WAYLAND_SOCKET");
     QProcess program;
     ASSERT_TRUE(RunToEnd(program, args, env)) << "did not start, or still running a minute later";
 
@@ -117,6 +121,8 @@ std::vector<NoDisplayCase> Cases() {
         {"PlatformListFallsBack", {"--window-id", "0x123"}, Env::Unset, "xcb;offscreen", 0, Says::NoWindow},
         {"OffscreenEnv", {"--window-id", "0x123"}, Env::Unset, "offscreen", 0, Says::NoWindow},
         {"OffscreenArgument", {"-platform", "offscreen", "--window-id", "0x123"}, Env::Dead, nullptr, 0, Says::NoWindow},
+        // A Wayland session's Wayland fails with no compositor in the runtime folder, leaving X11.
+        {"WaylandSessionWithoutCompositor", {"/s"}, Env::Unset, nullptr, 1, Says::Display, "wayland"},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     return cases;
