@@ -27,6 +27,9 @@ public:
     // opened or is not a regular file.
     bool OpenFile(const QString& path, std::string& why);
 
+    // The descriptor of the file being read; -1 for bytes in memory.
+    int FileDescriptor() const { return m_file ? fileno(m_file.get()) : -1; }
+
     uint64_t Size() const { return m_size; }
     uint64_t Tell() const { return m_pos; }
     uint64_t Left() const { return m_pos < m_size ? m_size - m_pos : 0; }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QString>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -36,17 +37,18 @@ namespace {
 
 constexpr char kChildVar[] = "TAVROSS_LOAD_CHILD";
 constexpr int kChildFd = 3;
+constexpr int kInputFd = 4;  // the file, when the load reads one
 constexpr uint64_t kMagic = 0x54564c4f41444348;
-constexpr uint32_t kVersion = 1;
-// The parent reads the file in parts of this size, looking at its stop between them, and looks at it
-// this often while the child works.
+constexpr uint32_t kVersion = 2;
+// The parent copies bytes in memory in parts of this size, looking at its stop between them, and looks
+// at it this often while the child works.
 constexpr size_t kReadPart = size_t{4} << 20;
 constexpr int kLookMs = 5;
 
 enum State : int32_t { Requested = 0, Started = 1, Done = 2, Refused = 3 };
 
-// The first page of the shared memory: the request, then the child's answer. The file's bytes and
-// the picture's rows follow at page boundaries.
+// The first page of the shared memory: the request, then the child's answer. The input's bytes when
+// they come from memory, and the picture's rows, follow at page boundaries.
 struct Shared {
     uint64_t magic = 0;
     uint32_t version = 0;
@@ -54,6 +56,7 @@ struct Shared {
     int32_t boxW = 0, boxH = 0;  // the job's maxima
     uint64_t maxPictureBytes = 0;
     int32_t outW = 0, outH = 0;  // the picture must fit this
+    int32_t inputInFile = 0;  // the input is the file at kInputFd, not bytes at inputAt
     uint64_t inputAt = 0, inputBytes = 0;
     uint64_t outputAt = 0, outputBytes = 0;
     int32_t state = Requested;  // through std::atomic_ref: two processes share it
@@ -118,8 +121,9 @@ void Reap(pid_t pid) {
     }
 }
 
-// Starts this program again as the child of the request in `memory`; 0 when it cannot.
-pid_t SpawnChild(const SharedMemory& memory) {
+// Starts this program again as the child of the request in `memory`, with the file `inputFd` (-1:
+// none); 0 when it cannot.
+pid_t SpawnChild(const SharedMemory& memory, int inputFd) {
     char var[64];
     std::snprintf(var, sizeof var, "%s=%d:%d", kChildVar, kChildFd, int(getpid()));
     std::vector<char*> env;
@@ -130,11 +134,20 @@ pid_t SpawnChild(const SharedMemory& memory) {
     char name[] = "image-load";
     char* argv[] = {name, nullptr};
 
+    // Copies numbered above the child's descriptors: putting one in place never overwrites the other.
+    const int shared = fcntl(memory.Fd(), F_DUPFD_CLOEXEC, kInputFd + 1);
+    const int input = inputFd >= 0 ? fcntl(inputFd, F_DUPFD_CLOEXEC, kInputFd + 1) : -1;
+    if (shared < 0 || (inputFd >= 0 && input < 0)) {
+        for (const int fd : {shared, input})
+            if (fd >= 0) close(fd);
+        return 0;
+    }
     posix_spawn_file_actions_t files;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&files);
     posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_adddup2(&files, memory.Fd(), kChildFd);
+    posix_spawn_file_actions_adddup2(&files, shared, kChildFd);
+    if (input >= 0) posix_spawn_file_actions_adddup2(&files, input, kInputFd);
     // Signals the program ignores or blocks are the child's own again.
     sigset_t all, none;
     sigfillset(&all);
@@ -148,6 +161,8 @@ pid_t SpawnChild(const SharedMemory& memory) {
     if (posix_spawn(&pid, "/proc/self/exe", &files, &attr, argv, env.data()) != 0) pid = 0;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
+    for (const int fd : {shared, input})
+        if (fd >= 0) close(fd);
     return pid;
 }
 
@@ -195,8 +210,9 @@ void ServeChildRequest() {
     if (!parsed || fd < 0 || !memory.Adopt(fd)) return;
     Shared& req = memory.Header();
     const uint64_t size = memory.Size();
-    if (req.magic != kMagic || req.version != kVersion || req.inputAt > size || req.inputBytes > size - req.inputAt ||
-        req.outputAt > size || req.outputBytes > size - req.outputAt)
+    if (req.magic != kMagic || req.version != kVersion ||
+        (!req.inputInFile && (req.inputAt > size || req.inputBytes > size - req.inputAt)) || req.outputAt > size ||
+        req.outputBytes > size - req.outputAt)
         return;
     // From here this process is the child: it ends with its parent, and never reaches main. The
     // signals a terminal or a session sends the whole group are its parent's to act on.
@@ -211,11 +227,13 @@ void ServeChildRequest() {
     job.maxH = req.boxH;
     job.maxPictureBytes = req.maxPictureBytes;
     job.skipMeta = true;
-    ByteReader in(std::span<const uint8_t>(memory.At(req.inputAt), size_t(req.inputBytes)));
     TDibImg img;
     std::string why;
+    ByteReader in(std::span<const uint8_t>(memory.At(req.inputAt), size_t(req.inputBytes)));
+    // Opened anew, the file has a read position of its own, which the parent's reader does not see.
+    const bool opened = !req.inputInFile || in.OpenFile(QStringLiteral("/proc/self/fd/%1").arg(kInputFd), why);
     const LoaderFn load = LoaderFor(job.type);
-    const bool ok = load && load(in, job, img, why);
+    const bool ok = opened && load && load(in, job, img, why);
     if (ok && img.HasPixels() && img.Width() <= req.outW && img.Height() <= req.outH &&
         img.ImageBytes() <= req.outputBytes) {
         std::memcpy(memory.At(req.outputAt), img.Pixels(), img.ImageBytes());
@@ -239,13 +257,16 @@ void ServeChildRequest() {
 
 ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why) {
     if (maxW <= 0 || maxH <= 0) return ChildLoad::NotRun;
-    const uint64_t inputBytes = in.Size();
+    // A file is read by the child itself: copied here, a camera photo's tens of megabytes would be
+    // read twice and, at a stop, take the program's end as long again to give back.
+    const int inputFd = in.FileDescriptor();
+    const uint64_t inputBytes = inputFd >= 0 ? 0 : in.Size();
     const uint64_t outputBytes = uint64_t(DibStride(size_t(maxW), 24)) * uint64_t(maxH);
     const uint64_t inputAt = PageUp(sizeof(Shared)), outputAt = inputAt + PageUp(inputBytes);
     SharedMemory memory;
     if (!memory.Create(outputAt + PageUp(outputBytes))) return ChildLoad::NotRun;
 
-    // The file, read here in parts so that a stop ends the reading too; a short read ends the data.
+    // Bytes in memory, copied in parts so that a stop ends the copy too; a short read ends the data.
     uint64_t have = 0;
     in.Seek(0);
     while (have < inputBytes && !in.Stopped()) {
@@ -264,11 +285,12 @@ ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t 
                                              .maxPictureBytes = job.maxPictureBytes,
                                              .outW = maxW,
                                              .outH = maxH,
+                                             .inputInFile = inputFd >= 0,
                                              .inputAt = inputAt,
                                              .inputBytes = have,
                                              .outputAt = outputAt,
                                              .outputBytes = outputBytes};
-    const pid_t pid = SpawnChild(memory);
+    const pid_t pid = SpawnChild(memory, inputFd);
     if (pid <= 0) return ChildLoad::NotRun;
     if (!WaitForChild(pid, in)) {
         KillChild(pid, std::move(memory));

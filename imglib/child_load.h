@@ -5,7 +5,8 @@
 //
 // The child is this program started again (/proc/self/exe) with the request in its environment; the
 // request is found and served before main, so every program that links the image library can be its
-// own child. The file's bytes and the finished picture travel through shared memory.
+// own child. The child reads the file itself, through the parent's descriptor; bytes in memory
+// travel through shared memory, as does the finished picture.
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,8 @@ enum class ChildLoad {
     NotRun,   // no child could be started: load here instead
 };
 
-// Reads everything `in` holds (its stop ends the reading too), then runs the job's loader on those
-// bytes in a child process and takes its picture: pixels, file size and resolution, no metadata. The
+// Runs the job's loader on everything `in` holds in a child process and takes its picture (bytes in
+// memory are copied for the child first, a stop ending the copy too): pixels, file size and resolution, no metadata. The
 // picture must fit maxW x maxH pixels. A stop while the child runs kills it and returns; the child is
 // gone a moment later.
 ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why);

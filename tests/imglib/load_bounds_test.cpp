@@ -24,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +161,9 @@ struct Format {
     const char* file;  // the cached photo, which rows may share
     Maker make;
     OnShortSource onShort;
+    // A stoppable load of the photo decodes in a child process, which reads a file itself: the parent
+    // reads the data only when it is in memory, copying it for the child.
+    bool inChild = false;
 };
 
 constexpr auto kZeros = OnShortSource::ZeroFilled;
@@ -174,9 +178,9 @@ const Format kFormats[] = {
     {"tiff_tiles", ImgType::Tiff, "tiff_tiles", [](const TDibImg& p) { return HandTiff(p, p.Width() > 1000 ? 512 : 64); }, kFails},
     {"dng", ImgType::Dng, "dng", [](const TDibImg& p) { return Saved(p, ImgType::Dng); }, kFails},
     {"psd", ImgType::Psd, "psd", [](const TDibImg& p) { return Saved(p, ImgType::Psd); }, kZeros},
-    {"jp2", ImgType::Jp2, "jp2", [](const TDibImg& p) { return Saved(p, ImgType::Jp2); }, kZeros},
-    {"j2k", ImgType::Jp2, "j2k", BareCodeStream, kZeros},
-    {"jpc", ImgType::Jpc, "j2k", BareCodeStream, kZeros},
+    {"jp2", ImgType::Jp2, "jp2", [](const TDibImg& p) { return Saved(p, ImgType::Jp2); }, kZeros, true},
+    {"j2k", ImgType::Jp2, "j2k", BareCodeStream, kZeros, true},
+    {"jpc", ImgType::Jpc, "j2k", BareCodeStream, kZeros, true},
     {"ppm", ImgType::Ppm, "ppm", [](const TDibImg& p) { return Saved(p, ImgType::Ppm); }, kZeros},
     {"pgm", ImgType::Ppm, "pgm", [](const TDibImg& p) { return HandPnm(p, false); }, kZeros},
     {"pbm", ImgType::Ppm, "pbm", [](const TDibImg& p) { return HandPnm(p, true); }, kZeros},
@@ -241,11 +245,22 @@ struct Outcome {
     std::unique_ptr<TDibImg> img = std::make_unique<TDibImg>();
 };
 
-Outcome LoadFile(const Format& f, LoadJob job, const std::function<void(ByteReader&)>& prepare = {}) {
+enum class Source { File, Memory };
+
+Outcome LoadFile(const Format& f, LoadJob job, const std::function<void(ByteReader&)>& prepare = {},
+                 Source source = Source::File) {
     Outcome out;
     RunGuarded([&] {
         ByteReader in;
-        if (!in.OpenFile(PhotoFile(f), out.why)) return;
+        QByteArray bytes;
+        if (source == Source::Memory) {
+            QFile file(PhotoFile(f));
+            if (!file.open(QIODevice::ReadOnly)) return;
+            bytes = file.readAll();
+            in = ByteReader(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+        } else if (!in.OpenFile(PhotoFile(f), out.why)) {
+            return;
+        }
         job.type = f.type;
         if (prepare) prepare(in);
         out.ok = LoadFrom(in, job, *out.img, out.why);
@@ -310,7 +325,7 @@ TEST_P(EveryFormat, AStoppedLoadEndsWithNoPicture) {
                 askedAtStop = asked;
                 stop = true;
             });
-        });
+        }, f.inChild ? Source::Memory : Source::File);
         ASSERT_TRUE(stop) << "the load ended after asking for " << o.asked << " of " << fileBytes << " bytes";
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(o.why, kLoadStopped);
@@ -369,24 +384,29 @@ INSTANTIATE_TEST_SUITE_P(Photos, EveryFormat, ::testing::ValuesIn(kFormats), For
 // ---- JPEG-2000 in a child process.
 
 // A stoppable load of a large JPEG-2000 picture decodes in a child, which gives the picture that a
-// load here gives.
+// load here gives, whether it reads the file itself or gets the bytes from memory.
 TEST(Jp2InAChild, GivesThePictureALoadHereGives) {
     const Format& f = FormatNamed("jp2");
     LoadJob job;
     job.maxW = 1500;
     job.maxH = 1000;
     const Outcome here = LoadFile(f, job);
+    ASSERT_TRUE(here.ok) << here.why;
     const std::atomic<bool> never{false};
     job.stop = &never;
-    const Outcome child = LoadFile(f, job);
-    ASSERT_TRUE(here.ok) << here.why;
-    ASSERT_TRUE(child.ok) << child.why;
-    ASSERT_EQ(child.img->Width(), 1500);
-    ASSERT_EQ(child.img->Height(), 1000);
-    EXPECT_EQ(child.img->FileWidth, kW);
-    EXPECT_EQ(child.img->FileHeight, kH);
-    ASSERT_EQ(child.img->ImageBytes(), here.img->ImageBytes());
-    EXPECT_EQ(0, std::memcmp(child.img->Pixels(), here.img->Pixels(), here.img->ImageBytes()));
+    for (const Source source : {Source::File, Source::Memory}) {
+        SCOPED_TRACE(source == Source::File ? "from the file" : "from memory");
+        const Outcome child = LoadFile(f, job, {}, source);
+        ASSERT_TRUE(child.ok) << child.why;
+        ASSERT_EQ(child.img->Width(), 1500);
+        ASSERT_EQ(child.img->Height(), 1000);
+        EXPECT_EQ(child.img->FileWidth, kW);
+        EXPECT_EQ(child.img->FileHeight, kH);
+        ASSERT_EQ(child.img->ImageBytes(), here.img->ImageBytes());
+        EXPECT_EQ(0, std::memcmp(child.img->Pixels(), here.img->Pixels(), here.img->ImageBytes()));
+        // The file's data goes to the child without passing through this process.
+        if (source == Source::File) EXPECT_LE(child.asked, kInfoBytes);
+    }
 }
 
 // The decode itself, which no read interrupts, ends with its child when the stop comes.
