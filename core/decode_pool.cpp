@@ -5,8 +5,10 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "core/TAlbumPage.h"
+#include "imglib/child_load.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ WorkerThreads::~WorkerThreads() {
         global->clear();
         global->waitForDone();
     }
+    // The decoding children those jobs killed end within milliseconds, unless the system is stuck.
+    OrbImgUt::WaitForKilledLoads(std::chrono::seconds(2));
     g_owner = nullptr;
 }
 

@@ -15,7 +15,8 @@ public:
     WorkerThreads();
     // Stops both pools (every job told to stop, then waited for), then drops what waits in Qt's
     // global pool and waits for what runs there, so that no worker outlives the QApplication
-    // or reaches Qt's global objects once the program has begun to end.
+    // or reaches Qt's global objects once the program has begun to end; last, for the decoding
+    // children that the stopped loads killed.
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;

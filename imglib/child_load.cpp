@@ -15,9 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <span>
 #include <system_error>
@@ -186,15 +189,36 @@ bool WaitForChild(pid_t pid, const ByteReader& in) {
     return ended;
 }
 
+// The killed children not yet waited for. Never destroyed: their threads may outlive static objects.
+struct Killed {
+    std::mutex mutex;
+    std::condition_variable gone;
+    int left = 0;
+};
+Killed& KilledChildren() {
+    static Killed* const killed = new Killed;
+    return *killed;
+}
+
 // Kills a child whose load was stopped. Its memory goes back to the system while it ends, which takes
 // tens of milliseconds for a camera photo's decode: a thread of its own waits for that, and then
 // releases the shared memory, so that the stop does not.
 void KillChild(pid_t pid, SharedMemory memory) {
     kill(pid, SIGKILL);
-    try {
-        std::thread([pid, memory = std::move(memory)] { Reap(pid); }).detach();
-    } catch (const std::system_error&) {
+    Killed& killed = KilledChildren();
+    {
+        std::lock_guard lock(killed.mutex);
+        ++killed.left;
+    }
+    const auto reap = [pid, &killed](SharedMemory) {
         Reap(pid);
+        std::lock_guard lock(killed.mutex);
+        if (--killed.left == 0) killed.gone.notify_all();
+    };
+    try {
+        std::thread(reap, std::move(memory)).detach();
+    } catch (const std::system_error&) {
+        reap(std::move(memory));
     }
 }
 
@@ -317,6 +341,12 @@ ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t 
     img.FileWidth = req.fileWidth;
     img.FileHeight = req.fileHeight;
     return ChildLoad::Loaded;
+}
+
+bool WaitForKilledLoads(std::chrono::milliseconds limit) {
+    Killed& killed = KilledChildren();
+    std::unique_lock lock(killed.mutex);
+    return killed.gone.wait_for(lock, limit, [&killed] { return killed.left == 0; });
 }
 
 }  // namespace OrbImgUt

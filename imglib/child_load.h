@@ -7,6 +7,7 @@
 // request is found and served before main, so every program that links the image library can be its
 // own child. The child reads the file itself, through the parent's descriptor; bytes in memory
 // travel through shared memory, as does the finished picture.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -25,5 +26,10 @@ enum class ChildLoad {
 // picture must fit maxW x maxH pixels. A stop while the child runs kills it and returns; the child is
 // gone a moment later.
 ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why);
+
+// Waits until the children of stopped loads have ended and been waited for, or `limit` has passed;
+// true when none is left. For the program's end: a child it leaves behind would linger, ended but
+// listed, until the system's first process took its status.
+bool WaitForKilledLoads(std::chrono::milliseconds limit);
 
 }  // namespace OrbImgUt

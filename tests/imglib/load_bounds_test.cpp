@@ -33,6 +33,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
+#include "imglib/child_load.h"
 #include "imglib/img_save.h"
 #include "imglib/load_img.h"
 #include "tools/lib/grainy_photo.h"
@@ -433,10 +434,9 @@ TEST(Jp2InAChild, AStopWhileItDecodesKillsIt) {
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.why, kLoadStopped);
     EXPECT_FALSE(o.img->HasPixels());
-    // Killed, it is gone as soon as the system has taken its memory back.
-    while (kill(decoders.front(), 0) == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_NE(kill(decoders.front(), 0), 0) << "the child is still there";
+    // Killed, it has ended and been waited for once the wait for killed loads returns: no longer listed.
+    ASSERT_TRUE(WaitForKilledLoads(kHangGuard)) << "the child is still there";
+    EXPECT_NE(kill(decoders.front(), 0), 0) << "the child is still listed";
     EXPECT_EQ(Children(), std::vector<int>{});
 }
 
