@@ -46,6 +46,7 @@ void TAlbum::Reset() {
     // The pattern files were reset with the head: what was loaded from them no longer applies.
     BkgImg.reset();
     for (auto& img : SurfImgs) img.reset();
+    for (QString& file : UnreadablePatterns) file.clear();
 }
 
 bool TAlbum::OutsideUserDir(const QString& path) const {

@@ -92,15 +92,33 @@ public:
     static bool DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
                             std::unique_ptr<OrbImgUt::TDibImg>& slot);
 
-    // Patterns (core/album_patterns.cpp).
-    // The background pattern as the show draws it: BkgPattern loaded into BkgImg, reduced to a
-    // tile, unless BkgImg already holds it. Null when the album names none or it cannot be loaded
-    // (the background colour is used then); the next call tries again.
+    // Patterns (core/album_patterns.cpp): the background's tile in BkgImg and the gallery surfaces'
+    // pictures in SurfImgs, each loaded once, here (LoadBkgImg, LoadSurfImg) or elsewhere from
+    // PreparePattern and handed back with TakePattern. One that could not be loaded is not tried
+    // again while its file stays the same.
+    // Which pattern: 0..2 the picture of that gallery surface (TAlbumOpts::Surface), or the tile.
+    static constexpr int kBkgTile = 3;
+    // The file the pattern comes from: BkgPattern for the tile; for a surface nothing when it
+    // shows its colour, else the album's pattern file when it uses that, else its own. Empty
+    // when there is none, or `which` is none of the four.
+    QString PatternFile(int which) const;
+    // The pattern as loaded; null when it has not been (yet), could not be, or has no file.
+    OrbImgUt::TDibImg* Pattern(int which) const;
+    // It has a file and has been neither loaded nor found unreadable: a load is due.
+    bool PatternWanted(int which) const;
+    // Its load, with the image options of now, to run anywhere with TAppCore::DecodePattern,
+    // which makes the background's tile of it when PatternTiled.
+    OrbImgUt::PreparedLoad PreparePattern(int which) const;
+    bool PatternTiled(int which) const;
+    // The load's outcome becomes the pattern: the picture, or with null one that is not tried again.
+    void TakePattern(int which, std::unique_ptr<OrbImgUt::TDibImg> img);
+    // The background pattern as the show draws it: BkgPattern loaded here into BkgImg, reduced to
+    // a tile, unless BkgImg already holds it. Null when the album names none or it cannot be
+    // loaded (the background colour is used then).
     OrbImgUt::TDibImg* LoadBkgImg();
     // The picture of gallery surface i (TAlbumOpts::Surface): null when the surface shows its
-    // colour, else its source (the album's pattern file when it uses that, else its own pattern
-    // file) loaded at full size into SurfImgs[i] on first need. Null when there is no source or
-    // it cannot be loaded.
+    // colour, else its source (PatternFile) loaded here at full size into SurfImgs[i] on first
+    // need. Null when there is no source or it cannot be loaded.
     OrbImgUt::TDibImg* LoadSurfImg(int i);
     // BkgPattern names another file: the pictures loaded from the old one are dropped.
     void SetBkgPattern(const QByteArray& pattern);
@@ -108,6 +126,8 @@ public:
     std::unique_ptr<TAlbumPage> CurPage;
     std::unique_ptr<OrbImgUt::TDibImg> BkgImg;
     std::array<std::unique_ptr<OrbImgUt::TDibImg>, 3> SurfImgs;
+    // The file each pattern (surfaces 0..2, then the tile) could not be loaded from.
+    std::array<QString, 4> UnreadablePatterns;
     // The CD prompt was shown; never cleared.
     bool CdAsked = false;
     // A page's cut text was reported; cleared when another album is opened.

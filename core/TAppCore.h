@@ -15,6 +15,7 @@ class QWidget;
 namespace OrbImgUt {
 class TDibImg;
 class TImgCtx;
+struct PreparedLoad;
 }  // namespace OrbImgUt
 namespace platform {
 class ConfigStore;
@@ -54,6 +55,14 @@ public:
     // Loads a pattern or background file; with reduce, a picture wider or taller than 256 pixels
     // becomes exactly 256 x 256 (unless the path begins with "Brinde"). False when the load failed.
     bool LoadPattern(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& path, bool reduce);
+    // LoadPattern in its two halves, for loading elsewhere than on the GUI thread. PreparePattern:
+    // the file's load with the image options of now. TilesPattern: whether LoadPattern's reduce
+    // applies to the path. DecodePattern, safe on any thread: runs the load into slot and, with
+    // tile, makes the 256 x 256 tile of it; on false (memory running out, or its pool job told to
+    // stop, too) the slot is empty.
+    OrbImgUt::PreparedLoad PreparePattern(const QString& path) const;
+    static bool TilesPattern(const QString& path, bool reduce);
+    static bool DecodePattern(const OrbImgUt::PreparedLoad& load, bool tile, std::unique_ptr<OrbImgUt::TDibImg>& slot);
     // Texture numbers are 1-based; one outside the range (0 included) picks at random. With
     // makeCurrent the pick becomes the current texture (and the door is composed again).
     void LoadDoorImage(uint8_t number, bool makeCurrent);

@@ -3,11 +3,14 @@
 #include <QFile>
 #include <QImage>
 #include <cmath>
+#include <new>
+#include <string>
 
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/dib_draw.h"
+#include "imglib/worker_pool.h"
 #include "platform/random_source.h"
 
 using OrbImgUt::TDibImg;
@@ -121,11 +124,26 @@ bool TAppCore::LoadResourceImage(std::unique_ptr<TDibImg>& slot, const QString& 
 }
 
 bool TAppCore::LoadPattern(std::unique_ptr<TDibImg>& slot, const QString& path, bool reduce) {
-    if (!ImgCtx->LoadImg(slot, path, 0, 0))
+    return DecodePattern(PreparePattern(path), TilesPattern(path, reduce), slot);
+}
+
+OrbImgUt::PreparedLoad TAppCore::PreparePattern(const QString& path) const {
+    OrbImgUt::PreparedLoad load = ImgCtx->PrepareLoad(path, 0, 0);
+    load.job.infoOnly = false;
+    return load;
+}
+
+bool TAppCore::TilesPattern(const QString& path, bool reduce) {
+    return reduce && !path.startsWith(QStringLiteral("Brinde"));
+}
+
+bool TAppCore::DecodePattern(const OrbImgUt::PreparedLoad& load, bool tile, std::unique_ptr<TDibImg>& slot) try {
+    std::string why;
+    if (!load.Run(slot, why) || !slot || !slot->HasPixels()) {
+        slot.reset();
         return false;
-    if (!reduce || path.startsWith(QStringLiteral("Brinde")) || !slot || !slot->HasPixels())
-        return true;
-    if (slot->Width() <= kPatternSide && slot->Height() <= kPatternSide)
+    }
+    if (!tile || (slot->Width() <= kPatternSide && slot->Height() <= kPatternSide))
         return true;
     // Tiled backgrounds are drawn from a 256 x 256 square: the aspect is not kept.
     TDibImg square;
@@ -135,7 +153,16 @@ bool TAppCore::LoadPattern(std::unique_ptr<TDibImg>& slot, const QString& path, 
     if (dc.GetStretchMode() != OrbImgUt::StretchMode::Halftone)
         dc.SetStretchMode(OrbImgUt::StretchMode::Halftone);
     dc.StretchBlt(0, 0, kPatternSide, kPatternSide, *slot, 0, 0, slot->Width(), slot->Height());
-    return slot->CopyFrom(&square);
+    // A stopped job leaves rows of the square undone: half a tile must not pass for the pattern.
+    if (OrbImgUt::JobStopped() || (load.job.stop && load.job.stop->load()) || !slot->CopyFrom(&square)) {
+        slot.reset();
+        return false;
+    }
+    return true;
+} catch (const std::bad_alloc&) {
+    // Mostly on a worker thread, where the exception would end the program: as if unreadable.
+    slot.reset();
+    return false;
 }
 
 void TAppCore::LoadBorderImage(uint8_t number, bool makeCurrent) {

@@ -3,29 +3,68 @@
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
 
 using OrbImgUt::TDibImg;
 
 namespace {
 
-// A load that fails leaves no picture rather than a part of one.
-TDibImg* LoadOnce(TAppCore& core, std::unique_ptr<TDibImg>& slot, const QString& path, bool reduce) {
-    if (slot && slot->HasPixels()) return slot.get();
-    if (path.isEmpty() || !core.LoadPattern(slot, path, reduce) || !slot || !slot->HasPixels()) slot.reset();
-    return slot.get();
+bool Valid(int which) { return which >= 0 && which <= TAlbum::kBkgTile; }
+
+}  // namespace
+
+QString TAlbum::PatternFile(int which) const {
+    if (which == kBkgTile) return LocalPath(BkgPattern);
+    if (!Valid(which)) return {};
+    const auto surface = TAlbumOpts::Surface(which);
+    if (!Opts.SurfPattern(surface)) return {};
+    return LocalPath(Opts.SurfUseAlbum(surface) ? BkgPattern : SurfPatterns[size_t(which)]);
+}
+
+TDibImg* TAlbum::Pattern(int which) const {
+    if (!Valid(which)) return nullptr;
+    // A picture put in from elsewhere (the settings dialog's preview) stands whatever the album
+    // names; a surface showing its colour has none.
+    if (which != kBkgTile && !Opts.SurfPattern(TAlbumOpts::Surface(which))) return nullptr;
+    TDibImg* img = which == kBkgTile ? BkgImg.get() : SurfImgs[size_t(which)].get();
+    return img && img->HasPixels() ? img : nullptr;
+}
+
+bool TAlbum::PatternWanted(int which) const {
+    if (!Valid(which) || Pattern(which)) return false;
+    const QString file = PatternFile(which);
+    return !file.isEmpty() && file != UnreadablePatterns[size_t(which)];
+}
+
+OrbImgUt::PreparedLoad TAlbum::PreparePattern(int which) const { return Core->PreparePattern(PatternFile(which)); }
+
+bool TAlbum::PatternTiled(int which) const { return TAppCore::TilesPattern(PatternFile(which), which == kBkgTile); }
+
+void TAlbum::TakePattern(int which, std::unique_ptr<TDibImg> img) {
+    if (!Valid(which)) return;
+    if (!img || !img->HasPixels()) {
+        img.reset();
+        UnreadablePatterns[size_t(which)] = PatternFile(which);
+    }
+    (which == kBkgTile ? BkgImg : SurfImgs[size_t(which)]) = std::move(img);
+}
+
+namespace {
+
+TDibImg* LoadHere(TAlbum& album, int which) {
+    if (album.PatternWanted(which)) {
+        std::unique_ptr<TDibImg> img;
+        TAppCore::DecodePattern(album.PreparePattern(which), album.PatternTiled(which), img);
+        album.TakePattern(which, std::move(img));
+    }
+    return album.Pattern(which);
 }
 
 }  // namespace
 
-TDibImg* TAlbum::LoadBkgImg() { return LoadOnce(*Core, BkgImg, LocalPath(BkgPattern), true); }
+TDibImg* TAlbum::LoadBkgImg() { return LoadHere(*this, kBkgTile); }
 
-TDibImg* TAlbum::LoadSurfImg(int i) {
-    if (i < 0 || i >= int(SurfImgs.size())) return nullptr;
-    const auto surface = TAlbumOpts::Surface(i);
-    if (!Opts.SurfPattern(surface)) return nullptr;
-    const QByteArray& source = Opts.SurfUseAlbum(surface) ? BkgPattern : SurfPatterns[size_t(i)];
-    return LoadOnce(*Core, SurfImgs[size_t(i)], LocalPath(source), false);
-}
+TDibImg* TAlbum::LoadSurfImg(int i) { return i >= 0 && i < kBkgTile ? LoadHere(*this, i) : nullptr; }
 
 void TAlbum::SetBkgPattern(const QByteArray& pattern) {
     if (pattern == BkgPattern) return;

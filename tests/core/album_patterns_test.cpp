@@ -1,12 +1,14 @@
 // The album's background pattern and the gallery's surface pictures: which file each comes from,
 // whether it is reduced, and that it is loaded once and dropped when its file changes.
 #include <QFile>
+#include <functional>
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
 #include <gtest/gtest.h>
 
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
 #include "imglib/jpeg_writer.h"
 #include "tests/support/test_core.h"
 
@@ -89,6 +91,64 @@ TEST_F(AlbumPatterns, SurfacesAtFullSizeFromTheirSource) {
     album->Reset();
     EXPECT_EQ(album->BkgImg, nullptr);
     for (const auto& img : album->SurfImgs) EXPECT_EQ(img, nullptr);
+}
+
+// A file that does not read is tried once: every composition and every gallery would otherwise
+// decode it again. Another file is tried, and so is the same one in an album opened anew.
+TEST_F(AlbumPatterns, UnreadableFileTriedOnce) {
+    Surface(TAlbumOpts::kCeiling, true, false);
+    Surface(TAlbumOpts::kWalls, false, false);
+    Surface(TAlbumOpts::kFloor, true, true);
+    const QString broken = tc.dir.filePath("broken.jpg");
+    const auto spoil = [&] {
+        QFile f(broken);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a picture");
+    };
+    struct Case {
+        const char* name;
+        int which;
+        std::function<void(const QByteArray&)> setFile;
+    };
+    const Case cases[] = {
+        {"tile", TAlbum::kBkgTile, [&](const QByteArray& f) { album->SetBkgPattern(f); }},
+        {"own_surface", 0, [&](const QByteArray& f) { album->SurfPatterns[0] = f; }},
+        {"surface_on_the_albums", 2, [&](const QByteArray& f) { album->SetBkgPattern(f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spoil();
+        c.setFile(broken.toUtf8());
+        const auto load = [&] {
+            return c.which == TAlbum::kBkgTile ? album->LoadBkgImg() : album->LoadSurfImg(c.which);
+        };
+        ASSERT_TRUE(album->PatternWanted(c.which));
+        EXPECT_EQ(load(), nullptr);
+        EXPECT_FALSE(album->PatternWanted(c.which));
+
+        Write("broken.jpg", 30, 20);
+        EXPECT_EQ(load(), nullptr) << "tried again";
+        c.setFile(Write("good.jpg", 30, 20));
+        EXPECT_TRUE(album->PatternWanted(c.which)) << "another file";
+        EXPECT_EQ(SizeOf(load()), QSize(30, 20));
+        c.setFile(QByteArray());
+    }
+    album->Reset();
+    album->BkgPattern = broken.toUtf8();
+    EXPECT_TRUE(album->PatternWanted(TAlbum::kBkgTile)) << "an album opened anew";
+}
+
+// The tile decoded away from the album and handed back is the album's pattern: nothing loads it again.
+TEST_F(AlbumPatterns, DecodedElsewhereAndHandedBack) {
+    ASSERT_TRUE(album->PatternWanted(TAlbum::kBkgTile));
+    std::unique_ptr<TDibImg> tile;
+    const int which = TAlbum::kBkgTile;
+    ASSERT_TRUE(TAppCore::DecodePattern(album->PreparePattern(which), album->PatternTiled(which), tile));
+    const TDibImg* decoded = tile.get();
+    album->TakePattern(TAlbum::kBkgTile, std::move(tile));
+    EXPECT_FALSE(album->PatternWanted(TAlbum::kBkgTile));
+    EXPECT_EQ(album->LoadBkgImg(), decoded);
+    EXPECT_EQ(SizeOf(decoded), QSize(256, 256));
 }
 
 }  // namespace
