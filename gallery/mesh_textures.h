@@ -9,7 +9,9 @@
 #include "gallery/gallery_meshes.h"
 
 // Fills looks and makes the textures with make(bitmap, kind), which answers null when it
-// cannot; false when a texture whose bitmap exists cannot be made.
+// cannot; false when a texture whose bitmap exists cannot be made. The surfaces' pictures are the
+// album's: the show has them decoded on a worker before it builds a gallery, and only a caller
+// that has not (a tool, a test) has them decoded here.
 template <class Tex, class Make>
 bool MakeMeshTextures(TAlbum& album, TAppCore& core, int roleShift, Make make,
                       std::array<std::unique_ptr<Tex>, 3>& surfaces, std::array<std::unique_ptr<Tex>, 2>& doors,

@@ -85,8 +85,11 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_composer = std::make_unique<TSlideComposer>(*m_core, m_album);
     m_prep = std::make_unique<PhotoPreparation>();
     m_aheadPrep = std::make_unique<PhotoPreparation>();
+    m_tilePrep = std::make_unique<PhotoPreparation>();
+    m_surfacePrep = std::make_unique<PhotoPreparation>();
     // What is on screen next goes before what may come after it.
     m_prep->SetPriority(1);
+    m_tilePrep->SetPriority(1);
 
     m_core->SaverNotify = [this](int code) { OnNotify(code); };
     m_core->InputEndsShow = [this] { return PointerEndsShow(); };
@@ -104,6 +107,8 @@ TTavSS::~TTavSS() {
     hide();
     m_prep.reset();
     m_aheadPrep.reset();
+    m_tilePrep.reset();
+    m_surfacePrep.reset();
     m_follow.stop();
     m_awake.stop();
     m_seq->StopTimer();
@@ -186,8 +191,14 @@ void TTavSS::paintEvent(QPaintEvent*) {
         m_view.MouseRef = MousePos();
         SetCursorKind(m_view.Mode == 'S' ? kBlankCursor : kArrowCursor);
         m_view.ExitArmed = true;
-        // The first page's photos are on their way while the show starts.
-        QMetaObject::invokeMethod(this, [this] { DecodeAhead(true); }, Qt::QueuedConnection);
+        // The first page's photos and the patterns are on their way while the show starts.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                PrepareTile();
+                DecodeAhead(true);
+            },
+            Qt::QueuedConnection);
         // Starting the show composes and may open windows: never inside a paint.
         QMetaObject::invokeMethod(this, &TTavSS::StartShow, Qt::QueuedConnection);
     } else if (NeedsCompose()) {
@@ -207,6 +218,9 @@ void TTavSS::paintEvent(QPaintEvent*) {
 }
 
 void TTavSS::StartShow() {
+    // A gallery show builds its gallery as it starts.
+    m_startAwaitsSurfaces = m_album->Opts.ShowType() == 2 && PrepareSurfaces();
+    if (m_startAwaitsSurfaces) return;
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
     // Only the full-screen show enters the gallery at a key (inside a host no key reaches it);
     // elsewhere only a gallery show does.
@@ -220,7 +234,37 @@ void TTavSS::StartShow() {
     if (NeedsCompose()) Repaint();
 }
 
-bool TTavSS::Preparing() const { return m_prep->Busy() || m_awaitAhead; }
+bool TTavSS::Preparing() const { return m_prep->Busy() || m_awaitAhead || m_tilePrep->Busy(); }
+
+bool TTavSS::PrepareTile() {
+    if (m_tilePrep->Busy()) return true;
+    std::vector<PhotoPreparation::Job> jobs = PatternJobs(*m_album, {TAlbum::kBkgTile});
+    if (jobs.empty()) return false;
+    m_tilePrep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
+        TakePatterns(*m_album, results);
+        // The photos arriving compose the page; else the page waited for the pattern alone. The
+        // gallery's frames come at their own pace.
+        if (!m_prep->Busy() && !m_awaitAhead && !(m_core->GalleryMode && m_media->Renderer())) Repaint();
+    });
+    return true;
+}
+
+bool TTavSS::PrepareSurfaces() {
+    if (m_surfacePrep->Busy()) return true;
+    std::vector<PhotoPreparation::Job> jobs = PatternJobs(*m_album, {0, 1, 2});
+    if (jobs.empty()) return false;
+    m_surfacePrep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
+        TakePatterns(*m_album, results);
+        if (m_startAwaitsSurfaces) {
+            m_startAwaitsSurfaces = false;
+            StartShow();
+        } else if (m_galleryKeyHeld) {
+            m_galleryKeyHeld = false;
+            if (m_core->InputOn && isVisible()) OnShowKey(Qt::Key_G, false);
+        }
+    });
+    return true;
+}
 
 bool TTavSS::AheadDecoding() const { return m_aheadPrep->Busy(); }
 
@@ -229,7 +273,10 @@ bool TTavSS::PreparePhotos() {
     const QSize size(m_core->ScreenW, m_core->ScreenH);
     TAlbumPage* page = m_album->CurPage.get();
     std::vector<int> wanted;
-    const bool photosShown = page && !(m_core->GalleryMode && m_media->Renderer());
+    const bool gallery = m_core->GalleryMode && m_media->Renderer();
+    const bool photosShown = page && !gallery;
+    // The gallery's frames show no background; a page is never drawn without its pattern.
+    const bool patternComing = PrepareTile() && !gallery;
     if (photosShown && TakeAhead(size)) {
         m_prep->Cancel();
         return true;
@@ -241,7 +288,7 @@ bool TTavSS::PreparePhotos() {
     if (!wanted.empty()) jobs = PhotoJobs(*m_album, *page, wanted, size.width(), size.height());
     // Whatever was on its way is for another picture: a key that moved on supersedes it.
     m_prep->Cancel();
-    if (jobs.empty()) return false;
+    if (jobs.empty()) return patternComing;
     m_prepSlots = wanted;
     m_prepPage = m_album->CurPageNo;
     m_prepSize = size;
@@ -249,7 +296,7 @@ bool TTavSS::PreparePhotos() {
         TAlbumPage* held = m_album->CurPage.get();
         if (!held || m_album->CurPageNo != m_prepPage) return;
         for (PhotoPreparation::Result& r : results) held->Imgs[size_t(r.slot)] = std::move(r.img);
-        if (!isVisible() || !NeedsCompose()) return;
+        if (!isVisible() || !NeedsCompose() || m_tilePrep->Busy()) return;
         Compose(false);
         repaint();
     });
@@ -480,6 +527,10 @@ ShowMusicPlayer* TTavSS::Player() { return m_media->Panel(); }
 void TTavSS::StartMusic() { m_media->StartMusic(); }
 void TTavSS::StartSlideMedia() { m_media->StartSlideMedia(); }
 bool TTavSS::HasRenderer() const { return m_media->Renderer() != nullptr; }
+bool TTavSS::HoldGalleryKey() {
+    m_galleryKeyHeld = !m_media->Renderer() && PrepareSurfaces();
+    return m_galleryKeyHeld;
+}
 void TTavSS::GalleryGoToPhoto(int page, int slot) {
     if (m_media->Renderer()) m_media->Renderer()->GoToPhoto(page, slot);
 }

@@ -65,7 +65,8 @@ public:
     ShowMedia& Media() { return *m_media; }
     // The picture a paint shows: the gallery's frame, the colour-animated copy, or ScreenImg.
     const OrbImgUt::TDibImg* ShownImage() const;
-    // The photos of the next composition are being decoded; the picture on screen is the one before.
+    // The photos of the next composition, or the background's pattern, are being decoded; the
+    // picture on screen is the one before.
     bool Preparing() const;
     // The page whose photos are decoded, or held decoded, ahead of the advance; 0 for none.
     int AheadPage() const { return m_ahead.page; }
@@ -105,6 +106,7 @@ private:
     void StartMusic() override;
     void StartSlideMedia() override;
     bool HasRenderer() const override;
+    bool HoldGalleryKey() override;
     void GalleryGoToPhoto(int page, int slot) override;
     void ToggleGalleryMode() override;
     void ToggleAutoWalk() override;
@@ -120,6 +122,12 @@ private:
     void DropAnimImage() override;
 
     void StartShow();
+    // The album's patterns decoded on workers, unless in or found unreadable; true while on their
+    // way. The background's tile, which every composition of a page waits for, from the first
+    // paint on; the gallery surfaces' pictures once a gallery is asked for: a gallery show's start
+    // and the gallery key wait for them.
+    bool PrepareTile();
+    bool PrepareSurfaces();
     bool NeedsCompose() const;
     void Compose(bool loadPhotos = true);
     // Starts decoding the photos the next composition needs on the workers, unless they are loaded
@@ -162,6 +170,10 @@ private:
     int m_prepPage = 0;
     QSize m_prepSize;
     std::unique_ptr<PhotoPreparation> m_aheadPrep;
+    std::unique_ptr<PhotoPreparation> m_tilePrep, m_surfacePrep;
+    // What waits for the surfaces' pictures: a gallery show's start, the gallery key.
+    bool m_startAwaitsSurfaces = false;
+    bool m_galleryKeyHeld = false;
     // A page read ahead: its number, the page on screen when it was begun, and the screen's size.
     struct AheadOf {
         int page = 0;

@@ -202,19 +202,23 @@ TTavShow::~TTavShow() {
 void TTavShow::ChooseBackground(int surface) {
     if (!m_album) return;
     const TAlbumOpts& opts = m_album->Opts;
-    if (surface < 1 || surface > 3) {
-        m_bkgPattern = m_album->LoadBkgImg();
-        m_bkgColour = opts.BkgColor();
-        return;
+    int which = TAlbum::kBkgTile;
+    m_bkgColour = opts.BkgColor();
+    if (surface >= 1 && surface <= 3) {
+        const auto s = TAlbumOpts::Surface(surface - 1);
+        m_bkgColour = opts.SurfColor(s);
+        // A surface on the album's pattern shows the album's tile, as the slide show draws it.
+        if (!opts.SurfPattern(s)) which = -1;
+        else if (!opts.SurfUseAlbum(s)) which = surface - 1;
     }
-    const auto s = TAlbumOpts::Surface(surface - 1);
-    m_bkgColour = opts.SurfColor(s);
-    if (!opts.SurfPattern(s))
-        m_bkgPattern = nullptr;
-    else if (opts.SurfUseAlbum(s))
-        m_bkgPattern = m_album->LoadBkgImg();  // the album's tile, as the slide show draws it
-    else
-        m_bkgPattern = m_album->LoadSurfImg(surface - 1);
+    m_bkgPattern = m_album->Pattern(which);
+    std::vector<PhotoPreparation::Job> jobs = PatternJobs(*m_album, {which});
+    if (jobs.empty()) return;
+    m_patternPrep.Start(std::move(jobs), [this, which](std::vector<PhotoPreparation::Result>& results) {
+        TakePatterns(*m_album, results);
+        m_bkgPattern = m_album->Pattern(which);
+        if (!m_closed && m_bkgPattern) Recompose();
+    });
 }
 
 void TTavShow::Run() {
@@ -233,6 +237,7 @@ void TTavShow::Close() {
     if (m_closed) return;
     m_closed = true;
     m_prep.Cancel();
+    m_patternPrep.Cancel();
     m_ownPhoto.reset();
     platform::ReturnFreedMemory();
     StopTimer();

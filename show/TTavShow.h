@@ -86,8 +86,8 @@ public:
     const OrbImgUt::TDibImg* Img() const { return m_img.get(); }
     // The shown slot's photo: the window's own decode once it has come, else the page's.
     const OrbImgUt::TDibImg* Photo() const { return SlotBitmap(); }
-    // The shown slot's photo is still being decoded for the window.
-    bool Decoding() const { return m_prep.Busy(); }
+    // The shown slot's photo, or the background's pattern, is still being decoded for the window.
+    bool Decoding() const { return m_prep.Busy() || m_patternPrep.Busy(); }
     QScrollBar& HBar() { return m_hBar; }
     QScrollBar& VBar() { return m_vBar; }
     // The visible part of the box, in window coordinates.
@@ -117,6 +117,8 @@ private:
     // already; true while it is on its way.
     bool DecodeSlotPhoto();
     QByteArray SlotAttr(int attr) const;
+    // The background of the request's surface (0: the album's): its pattern as the album holds
+    // it, else decoded on a worker while the window shows the colour, composed again once in.
     void ChooseBackground(int surface);
 
     // Key handlers, one signature for the key table.
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<OrbImgUt::TDibImg> m_ownPhoto;
     DecodeTarget m_ownFor;
     PhotoPreparation m_prep{1};
+    PhotoPreparation m_patternPrep{1};
 };
 
 // The core's photo-window hook: runs one photo window over the show window that owns the core,

@@ -5,6 +5,7 @@
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
+#include "core/TAppCore.h"
 #include "core/album_page_photo.h"
 #include "core/decode_pool.h"
 #include "imglib/TDibImg.h"
@@ -61,7 +62,9 @@ void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
             const Job& job = batch->jobs[i];
             Result& result = batch->results[i];
             result.slot = job.slot;
-            if (!OrbImgUt::JobStopped()) result.ok = TAlbum::DecodePhoto(job.load, job.rotation, result.img);
+            if (!OrbImgUt::JobStopped())
+                result.ok = job.kind == Kind::Pattern ? TAppCore::DecodePattern(job.load, job.tile, result.img)
+                                                      : TAlbum::DecodePhoto(job.load, job.rotation, result.img);
             // The destructor waits for this worker, so the object outlives the call.
             if (--batch->left == 0)
                 QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);
@@ -99,6 +102,18 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
         jobs.push_back({s, album.PreparePhoto(path, W, H, rotation), rotation});
     }
     return jobs;
+}
+
+std::vector<PhotoPreparation::Job> PatternJobs(const TAlbum& album, std::initializer_list<int> which) {
+    std::vector<PhotoPreparation::Job> jobs;
+    for (int w : which)
+        if (album.PatternWanted(w))
+            jobs.push_back({w, album.PreparePattern(w), ' ', PhotoPreparation::Kind::Pattern, album.PatternTiled(w)});
+    return jobs;
+}
+
+void TakePatterns(TAlbum& album, std::vector<PhotoPreparation::Result>& results) {
+    for (PhotoPreparation::Result& r : results) album.TakePattern(r.slot, std::move(r.img));
 }
 
 size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,10 +20,15 @@ class TAlbumPage;
 
 class PhotoPreparation : public QObject {
 public:
+    // A page's photo, turned by its rotation letter; or one of the album's patterns (slot then
+    // says which: TAlbum::kBkgTile or a gallery surface), made into the background's tile when tile.
+    enum class Kind { Photo, Pattern };
     struct Job {
         int slot = -1;
         OrbImgUt::PreparedLoad load;
         char rotation = ' ';
+        Kind kind = Kind::Photo;
+        bool tile = false;
     };
     struct Result {
         int slot = -1;
@@ -68,6 +74,10 @@ std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slo
 // ahead of its time).
 std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
                                              int W, int H, bool mayAsk = true);
+// The loads of the album's patterns among `which` (TAlbum::kBkgTile, gallery surfaces 0..2) that it
+// wants loaded; TakePatterns hands their results back to it, a failed one remembered as such.
+std::vector<PhotoPreparation::Job> PatternJobs(const TAlbum& album, std::initializer_list<int> which);
+void TakePatterns(TAlbum& album, std::vector<PhotoPreparation::Result>& results);
 // The bytes of the photos the page holds.
 size_t PhotoBytes(const TAlbumPage& page);
 // The bytes the jobs' bitmaps will take, from the files' headers read on their own, no pixel

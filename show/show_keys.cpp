@@ -75,6 +75,7 @@ KeyOutcome DownKey(ShowControls& s, int) {
 }
 
 KeyOutcome GalleryKey(ShowControls& s, int) {
+    if (!s.core.GalleryMode && s.port.HoldGalleryKey()) return KeyOutcome::Handled;
     s.media.ToggleGalleryMode();
     if (!s.core.GalleryMode)
         s.seq.AdvanceShow();

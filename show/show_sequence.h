@@ -40,6 +40,9 @@ public:
     // The videos and music of the page or photo just shown.
     virtual void StartSlideMedia() = 0;
     virtual bool HasRenderer() const = 0;
+    // A gallery not built yet waits for the pictures of its surfaces, which it would otherwise
+    // decode as it is built: true when the gallery key is held until they are in, and then given again.
+    virtual bool HoldGalleryKey() { return false; }
     virtual void GalleryGoToPhoto(int page, int slot) = 0;
     virtual void ToggleGalleryMode() = 0;
     virtual void ToggleAutoWalk() = 0;

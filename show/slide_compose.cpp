@@ -72,13 +72,11 @@ void LayoutPage(TAlbumPage& page, int W, int H, int& K, int gap, int pad) {
 }
 
 TSlideComposer::TSlideComposer(TAppCore& core, TAlbum* album)
-    : m_core(core), m_album(album), m_title(std::make_unique<TTitlePanel>()) {
-    if (m_album) m_album->LoadBkgImg();
-}
+    : m_core(core), m_album(album), m_title(std::make_unique<TTitlePanel>()) {}
 
 TSlideComposer::~TSlideComposer() = default;
 
-const TDibImg* TSlideComposer::Pattern() const { return m_album ? m_album->BkgImg.get() : nullptr; }
+const TDibImg* TSlideComposer::Pattern() const { return m_album ? m_album->Pattern(TAlbum::kBkgTile) : nullptr; }
 
 TAlbumPage* TSlideComposer::Page() const { return m_album ? m_album->CurPage.get() : nullptr; }
 

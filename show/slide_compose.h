@@ -113,8 +113,8 @@ struct TComposeResult {
 class TSlideComposer {
 public:
     // album may be null (then only the background is ever composed); both must outlive this.
-    // Loads the album's background pattern when it has not been. The title panel's widgets are
-    // made here, never shown on screen: they are drawn into ScreenImg, so a QApplication must exist.
+    // The title panel's widgets are made here, never shown on screen: they are drawn into
+    // ScreenImg, so a QApplication must exist.
     TSlideComposer(TAppCore& core, TAlbum* album);
     ~TSlideComposer();
     TSlideComposer(const TSlideComposer&) = delete;
@@ -156,9 +156,9 @@ public:
     // drawn (the window then sets Zoom to 2 and repaints without a new composition).
     bool ZoomSlot(int slot);
 
-    // The album's background pattern (TAlbum::BkgImg), loaded when the composer is made unless the
-    // album holds it already; null when the album names none or it cannot be loaded (the background
-    // colour is used then).
+    // The album's background pattern as loaded (TAlbum::Pattern's tile): the composer loads none
+    // itself, as a decode would hold the caller. Null while there is none (the background colour
+    // is used then).
     const OrbImgUt::TDibImg* Pattern() const;
 
 private:

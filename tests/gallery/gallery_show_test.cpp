@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/TAlbum.h"
 #include "core/TSaverSettings.h"
 #include "gallery/TGalOGL.h"
 #include "imglib/TDibImg.h"
@@ -31,7 +32,8 @@ ShowMediaFactories OpenGlGallery() {
     return media;
 }
 
-// A shown full-screen-mode window on the demo album, past its first paint.
+// A shown full-screen-mode window on the demo album, past its first paint, with the pictures of
+// the gallery's surfaces in: until they are, the gallery key waits for them.
 struct ShowOnDemo {
     explicit ShowOnDemo(ShowMediaFactories media) {
         QString album, why;
@@ -43,6 +45,7 @@ struct ShowOnDemo {
         w->show();
         w->grab();
         QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) w->Album().LoadSurfImg(i);
     }
     void PressG() {
         QKeyEvent g(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier);

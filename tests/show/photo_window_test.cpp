@@ -440,6 +440,37 @@ TEST_F(PhotoWindowTest, BackgroundFromTheAlbumOrAGallerySurface) {
     }
 }
 
+// The window draws the pattern the album holds, else decodes it on a worker as it does the photo:
+// the constructor only starts the decode, and the picture is composed again once it is in.
+TEST_F(PhotoWindowTest, PatternTheAlbumHoldsOrDecodedOnAWorker) {
+    const auto flat = [&](const char* name, QRgb colour) {
+        QImage tile(40, 30, QImage::Format_RGB32);
+        tile.fill(colour);
+        EXPECT_TRUE(tile.save(folder + name, "PNG"));
+        return (folder + name).toUtf8();
+    };
+    const QRgb kTile = qRgb(0x20, 0x80, 0xC0), kFloor = qRgb(0xC0, 0x40, 0x10);
+    desc.bkgPattern = flat("tile.png", kTile);
+    desc.surfPatterns[TAlbumOpts::kFloor] = flat("floor.png", kFloor);
+    desc.opts[size_t(TAlbumOpts::kSurfPattern) + TAlbumOpts::kFloor] = 1;
+    desc.opts[size_t(TAlbumOpts::kSurfUseAlbum) + TAlbumOpts::kFloor] = 0;
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    const auto corner = [](const TTavShow& w) { return Px(*w.Img(), 0, 0); };
+    for (const auto& [surface, which, colour] :
+         {std::tuple{0, TAlbum::kBkgTile, kTile}, std::tuple{3, int(TAlbumOpts::kFloor), kFloor}}) {
+        SCOPED_TRACE(surface);
+        const Bgr want{uint8_t(qBlue(colour)), uint8_t(qGreen(colour)), uint8_t(qRed(colour))};
+        auto first = Start(1, 0, 1, 0, 0, surface);
+        EXPECT_FALSE(album->Pattern(which)) << "decoded in the constructor";
+        Settle(*first);
+        EXPECT_EQ(corner(*first), want);
+        first.reset();
+        auto second = Start(1, 0, 1, 0, 0, surface);
+        EXPECT_EQ(corner(*second), want) << "the album's, at once";
+    }
+}
+
 TEST_F(PhotoWindowTest, MissingOrUnreadablePhotoShowsTheMarkersOnTheBackground) {
     QFile broken(folder + "broken.jpg");
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));

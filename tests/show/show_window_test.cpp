@@ -545,6 +545,107 @@ TEST_F(ShowWindow, FirstPageIsComposedOnce) {
     EXPECT_EQ(composed, (std::vector<int>{1}));
 }
 
+// The album's background pattern decodes on a worker, never on the GUI thread: not in the
+// window's constructor, not in a composition. Every page waits for it as for its photos, a page
+// without photos too; a file that does not read leaves the colour and is not tried again, even
+// once it would read. The gallery surfaces' pictures decode on a worker too when a gallery is
+// asked for, and the gallery is built only once they are in: at a gallery show's start and at
+// the gallery key.
+TEST_F(ShowWindow, PatternDecodesOnAWorkerBeforeThePage) {
+    const QRgb kPattern = qRgb(0x20, 0x80, 0xC0), kColour = qRgb(0x99, 0x66, 0x33);
+    struct Case {
+        const char* name;
+        bool readable;
+        bool photos;
+        int showType;
+        bool galleryKey;
+    };
+    const Case cases[] = {
+        {"pattern_behind_photos", true, true, 0, false},
+        {"pattern_alone_on_its_page", true, false, 0, false},
+        {"unreadable_pattern", false, true, 0, false},
+        {"gallery_show", true, true, 2, false},
+        {"gallery_key", true, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = t.dir.path() + "/" + c.name + "/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString pattern = folder + "pattern.png";
+        const auto writePattern = [&] {
+            QImage tile(40, 30, QImage::Format_RGB32);
+            tile.fill(kPattern);
+            return tile.save(pattern, "PNG");
+        };
+        if (c.readable) {
+            ASSERT_TRUE(writePattern());
+        } else {
+            QFile f(pattern);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a picture");
+        }
+        // Upright, so that fitted to the screen it leaves the corners to the background.
+        const std::vector<uint8_t> jpeg = jpegwrite::Write({.width = 30, .height = 40});
+        QFile photo(folder + "photo.jpg");
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+        photo.close();
+        albumfile::AlbumDesc desc;
+        desc.picDir = folder.toUtf8();
+        desc.bkgPattern = pattern.toUtf8();
+        albumfile::Put32(&desc.opts[TAlbumOpts::kBkgColor], 0x00336699);
+        albumfile::PageDesc page;
+        page.layout = 'M';
+        if (c.photos) page.filledSlots.push_back({.slot = 4, .photo = "photo.jpg"});
+        desc.pages = {page, page};
+        albumfile::WrittenFile written;
+        QString why;
+        ASSERT_TRUE(albumfile::BuildAlbum(desc, written, why) &&
+                    albumfile::WriteFile(folder + "album.tvb", written.bytes, why))
+            << why.toStdString();
+        ASSERT_TRUE(t.config.SetString(kSaverKey, "TavrFile", folder + "album.tvb"));
+        TTavSSCfgRec cfg = PageViewCfg();
+        cfg.SetShowType(c.showType);
+        ASSERT_TRUE(t.config.SetBinary(kSaverKey, "TavSSCfg", cfg.ToBytes()));
+
+        // The gallery as it would be built: are the surfaces on the album's pattern (the album's
+        // default) in? No renderer comes of it, so the show goes on with its pages.
+        std::vector<bool> surfacesAtBuild;
+        ShowMediaFactories media;
+        media.makeRenderer = [&](char, WId, TAppCore&, TAlbum* a) {
+            surfacesAtBuild.push_back(a->Pattern(TAlbumOpts::kCeiling) && a->Pattern(TAlbumOpts::kFloor));
+            return std::unique_ptr<ShowGalleryRenderer>();
+        };
+        media.notice = [](const QString&) {};
+        auto w = std::make_unique<TTavSS>('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, media);
+        w->resize(320, 240);
+        EXPECT_FALSE(w->Album().BkgImg) << "decoded in the constructor";
+        // The corner is background on every page: what it shows at each composition.
+        std::vector<QRgb> corners;
+        QObject::connect(w.get(), &TTavSS::Composed, [&](int, int) {
+            corners.push_back(OrbImgUt::DibToQImage(*w->Core().ScreenImg).pixel(1, 1));
+        });
+        w->show();
+        w->grab();
+        while (!w->Core().ShowRunning) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (c.galleryKey) {
+            Key(*w, Qt::Key_G);
+            while (surfacesAtBuild.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        WaitForPhotos(*w);
+        if (!c.readable) ASSERT_TRUE(writePattern());
+        Key(*w, Qt::Key_Right);
+        WaitForPhotos(*w);
+
+        ASSERT_FALSE(corners.empty());
+        const QRgb want = c.readable ? kPattern : kColour;
+        for (QRgb corner : corners) EXPECT_EQ(corner, want) << std::hex << corner;
+        EXPECT_EQ(w->Album().Pattern(TAlbum::kBkgTile) != nullptr, c.readable);
+        for (bool in : surfacesAtBuild) EXPECT_TRUE(in) << "a gallery built before its surfaces were in";
+        EXPECT_EQ(surfacesAtBuild.size(), size_t(c.showType == 2 || c.galleryKey));
+    }
+}
+
 TEST_F(ShowWindow, RunScreenSaverBuildsTheModesWindow) {
     TRunEnv env{TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, [](uint64_t) { return true; }, {}, {}, {}, {}, nullptr};
     char ran = 0;

@@ -188,7 +188,12 @@ TEST_F(ComposeTest, PatternTiledCentredBehindThePhotos) {
     desc.bkgPattern = (folder + "pattern.jpg").toUtf8();
     desc.pages = {Page('M', {})};
     Open();
-    ASSERT_TRUE(composer->Pattern());
+    // The composer draws only what the album holds: decoding here would hold its caller.
+    Compose();
+    EXPECT_FALSE(album->BkgImg);
+    EXPECT_EQ(CountNear(Screen(), TRect{0, 0, kW, kH}, kBkgPx, 0), kW * kH) << "the colour until the pattern is in";
+
+    ASSERT_TRUE(album->LoadBkgImg());
     Compose();
     for (int x : {2, 13, 18 + 32, 16 + 64 + 40}) EXPECT_TRUE(Near(Px(Screen(), x, 300), Bgr{0, 0, 0}, 40)) << x;
     for (int x : {20, 16 + 26, 16 + 64 + 5}) EXPECT_TRUE(Near(Px(Screen(), x, 300), Bgr{255, 255, 255}, 40)) << x;
@@ -202,7 +207,10 @@ TEST_F(ComposeTest, PatternThatCannotBeLoadedLeavesTheColour) {
     desc.bkgPattern = (folder + "broken.jpg").toUtf8();
     desc.pages = {Page('M', {})};
     Open();
+    EXPECT_FALSE(album->LoadBkgImg());
     EXPECT_FALSE(composer->Pattern());
+    Compose();
+    EXPECT_EQ(CountNear(Screen(), TRect{0, 0, kW, kH}, kBkgPx, 0), kW * kH);
 }
 
 TEST_F(ComposeTest, FramesOnlyWhereChosen) {
@@ -484,7 +492,7 @@ TEST_F(ComposeTest, PatternIsTheAlbumsLoadedOnce) {
     desc.bkgPattern = (folder + "pattern.jpg").toUtf8();
     desc.pages = {Page('M', {})};
     Open();
-    const TDibImg* pattern = album->BkgImg.get();
+    const TDibImg* pattern = album->LoadBkgImg();
     ASSERT_TRUE(pattern);
     EXPECT_EQ(composer->Pattern(), pattern);
     ASSERT_TRUE(QFile::remove(folder + "pattern.jpg"));
