@@ -11,6 +11,9 @@ long after a 50-pixel mouse movement, made 20 ms after Right, the show has ended
   show_response.py TAVROSS --gallery S --engine O|9 [--no-stops]   (first writes the gallery options with
       that engine, the rest at their defaults; --no-stops turns View Photos off, since the photo window
       of a stop takes the mouse and a movement then does not end the show)
+  show_response.py TAVROSS --pattern FILE ...   (first writes FILE into the settings as the show's own
+      background pattern, in place of the album's: a large picture times the start while it decodes;
+      signal_end.py takes it too)
 
 The album and its settings come from $XDG_CONFIG_HOME (tools/makecamalbum FOLDER 3 --use 600), or
 with --format EXT from an album of --pages pages (default 2) of photos in that format that
@@ -85,13 +88,20 @@ def add_format_options(p):
     p.add_argument('--albums', default=os.path.join(tempfile.gettempdir(), 'tavross-bench-albums'),
                    help='with --format: where the albums are made once and kept')
     p.add_argument('--makecamalbum', help='with --format: the tool (default: beside TAVROSS or in its tools/)')
+    p.add_argument('--pattern', help="a picture file written into the settings as the show's background pattern")
 
 
 def use_format_album(args):
     """With --format: the album of that format, made once under --albums with settings of its own
-    that choose it, becomes the one shown ($XDG_CONFIG_HOME of the runs that follow)."""
-    if not args.format:
-        return
+    that choose it, becomes the one shown ($XDG_CONFIG_HOME of the runs that follow). With
+    --pattern, the settings shown with then take the file as their own background pattern."""
+    if args.format:
+        use_camera_album(args)
+    if args.pattern:
+        choose_pattern(args.pattern)
+
+
+def use_camera_album(args):
     folder = os.path.join(os.path.abspath(args.albums), '%s-%dp' % (args.format.lstrip('.').lower(), args.pages))
     config = os.path.join(folder, 'config')
     if not os.path.exists(os.path.join(folder, 'camera.tvb')) or not os.path.exists(os.path.join(config, 'Orbanel')):
@@ -116,6 +126,24 @@ def choose_engine(engine, stops):
     values = doc['keys'][find_key(doc['keys'], KEY)]
     values[find_key(values, 'GalOpts') or 'GalOpts'] = {'type': 'binary', 'value': gallery_opts(engine, stops, 5).hex()}
     with open(path, 'w') as f:
+        json.dump(doc, f)
+
+
+def choose_pattern(path):
+    """The settings' own background (TavSSCfg's flag at byte 15) with the pattern file path."""
+    config = os.environ.get('XDG_CONFIG_HOME') or os.path.expanduser('~/.config')
+    reg = os.path.join(config, 'Orbanel', 'registry.json')
+    with open(reg) as f:
+        doc = json.load(f)
+    values = doc['keys'][find_key(doc['keys'], KEY)]
+    cfg_name = find_key(values, 'TavSSCfg')
+    if not cfg_name:
+        sys.exit('no TavSSCfg in %s: choose an album first' % reg)
+    cfg = bytearray.fromhex(values[cfg_name]['value'])
+    cfg[15] = 1
+    values[cfg_name]['value'] = cfg.hex()
+    values[find_key(values, 'BkgPFile') or 'BkgPFile'] = {'type': 'string', 'value': os.path.abspath(path)}
+    with open(reg, 'w') as f:
         json.dump(doc, f)
 
 

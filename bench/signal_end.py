@@ -3,11 +3,11 @@
 of the show's group is left, once on a page and once in the gallery, at 1080p and at 4K.
 
   signal_end.py TAVROSS [--runs N] [--signal TERM|INT|HUP] [--sizes 1920x1080,3840x2160]
-                        [--settle S | --at S] [--display :N] [--format EXT [--pages N]]
+                        [--settle S | --at S] [--display :N] [--format EXT [--pages N]] [--pattern FILE]
 
 The album and its settings come from $XDG_CONFIG_HOME (tools/makedemo FOLDER --use, or
 tools/makecamalbum FOLDER 3 --use 600), or with --format from an album of photos in that format
-(see show_response.py). A page run sends the signal --settle seconds after the first page is on
+(see show_response.py); --pattern FILE makes FILE the settings' own background pattern. A page run sends the signal --settle seconds after the first page is on
 screen, or with --at that many seconds after the start, whatever is on screen then (page runs
 only); a gallery run presses G at the first page and sends the signal --settle seconds later,
 while the gallery walks (or stands at a picture in its photo window). Each size gets an X server
