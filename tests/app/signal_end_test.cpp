@@ -230,6 +230,18 @@ protected:
         EXPECT_EQ(SettingsFolder(), settingsBefore) << "files left in the settings folder";
     }
 
+    // The pointer moved to and fro across the screen until the program has ended: a movement
+    // before the show's first paint does not count, so one may not be enough.
+    void MoveUntilEnded() {
+        int n = 0;
+        WaitFor([&] {
+            const int across = n++ % 2 ? 5 : kScreenW - 5;
+            XWarpPointer(x->dpy, 0, DefaultRootWindow(x->dpy), 0, 0, 0, 0, across, kScreenH / 2);
+            XSync(x->dpy, False);
+            return LiveInGroup(pid) == 0;
+        }, kHangGuardMs);
+    }
+
     QTemporaryDir dir;
     QString album;
     QStringList settingsBefore;
@@ -473,32 +485,24 @@ QString FormatAlbum(const char* ext, QString& why) {
     }, why);
 }
 
+// The album chosen, its pages shown in album order, each until the test ends the show.
+void ShowInOrder(const QString& album) {
+    TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(TAppCore::kVerNo);
+    cfg.SetShowType(0);
+    cfg.SetSequence(0);
+    cfg.SetShowSecs(3600);
+    platform::ConfigStore store(platform::ConfigPaths::Default());
+    ASSERT_TRUE(store.SetString(kSaverKey, QStringLiteral("TavrFile"), album));
+    ASSERT_TRUE(store.SetBinary(kSaverKey, QStringLiteral("TavSSCfg"), cfg.ToBytes()));
+}
+
 class PhotoFormatEnds : public RealProgram, public ::testing::WithParamInterface<FormatCase> {
 protected:
     void ChooseAlbum() override {
         QString why;
         album = FormatAlbum(GetParam().ext, why);
         ASSERT_FALSE(album.isEmpty()) << why.toStdString();
-        // Pages in album order that stay until the test ends the show.
-        TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(TAppCore::kVerNo);
-        cfg.SetShowType(0);
-        cfg.SetSequence(0);
-        cfg.SetShowSecs(3600);
-        platform::ConfigStore store(platform::ConfigPaths::Default());
-        ASSERT_TRUE(store.SetString(kSaverKey, QStringLiteral("TavrFile"), album));
-        ASSERT_TRUE(store.SetBinary(kSaverKey, QStringLiteral("TavSSCfg"), cfg.ToBytes()));
-    }
-
-    // The pointer moved to and fro across the screen until the program has ended: a movement
-    // before the show's first paint does not count, so one may not be enough.
-    void MoveUntilEnded() {
-        int n = 0;
-        WaitFor([&] {
-            const int across = n++ % 2 ? 5 : kScreenW - 5;
-            XWarpPointer(x->dpy, 0, DefaultRootWindow(x->dpy), 0, 0, 0, 0, across, kScreenH / 2);
-            XSync(x->dpy, False);
-            return LiveInGroup(pid) == 0;
-        }, kHangGuardMs);
+        ShowInOrder(album);
     }
 };
 
@@ -534,5 +538,67 @@ std::vector<FormatCase> FormatCases() {
 
 INSTANTIATE_TEST_SUITE_P(SlowFormats, PhotoFormatEnds, ::testing::ValuesIn(FormatCases()),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+// ---- the end while the album's background pattern decodes ----
+
+struct PatternCase {
+    std::string name;
+    const char* ext;
+    Ending ending;
+};
+
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
+
+// An album of one page without photographs whose background pattern is a 24-megapixel
+// photograph of the format: the page waits for nothing but the pattern's decode.
+class PatternFormatEnds : public RealProgram, public ::testing::WithParamInterface<PatternCase> {
+protected:
+    void ChooseAlbum() override {
+        QString why;
+        const QString photos = FormatAlbum(GetParam().ext, why);
+        ASSERT_FALSE(photos.isEmpty()) << why.toStdString();
+        pattern = QFileInfo(photos).dir().filePath(QStringLiteral("photo.") + GetParam().ext);
+        albumfile::AlbumDesc desc;
+        desc.bkgPattern = pattern.toUtf8();
+        desc.pages = {albumfile::PageDesc{}};
+        albumfile::WrittenFile file;
+        album = dir.path() + "/pattern.tvb";
+        ASSERT_TRUE(albumfile::BuildAlbum(desc, file, why) && albumfile::WriteFile(album, file.bytes, why))
+            << why.toStdString();
+        ShowInOrder(album);
+    }
+
+    // The program has the pattern's file open: its decode is under way.
+    bool Decoding() const {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == pattern) return true;
+        return false;
+    }
+
+    QString pattern;
+};
+
+TEST_P(PatternFormatEnds, ThroughItsOwnTeardown) {
+    const PatternCase& c = GetParam();
+    Start({"/s"});
+    // The ending comes while the pattern's file is open, its decode under way; should the test
+    // miss that moment, after it.
+    WaitFor([&] { return Decoding() || program.state() == QProcess::NotRunning; }, kHangGuardMs);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    // Asked in this order, a window up is one that was up before the file was seen open.
+    if (Decoding()) EXPECT_NE(Show(), 0u) << "the show's window waited for the pattern's decode";
+
+    if (c.ending == Ending::Sigterm) ASSERT_EQ(kill(pid, SIGTERM), 0);
+    else MoveUntilEnded();
+    ExpectEndedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowFormats, PatternFormatEnds, ::testing::Values(
+    PatternCase{"tifSigterm", "tif", Ending::Sigterm},
+    PatternCase{"tifMovement", "tif", Ending::Movement},
+    PatternCase{"jp2Sigterm", "jp2", Ending::Sigterm},
+    PatternCase{"jp2Movement", "jp2", Ending::Movement}),
+    [](const ::testing::TestParamInfo<PatternCase>& info) { return info.param.name; });
 
 }  // namespace
