@@ -31,10 +31,10 @@ struct PreparedLoad {
     // through job.stop or its pool's job leaves the slot empty, with kLoadStopped.
     bool Run(std::unique_ptr<TDibImg>& slot, std::string& why) const;
     // The picture's width and height from the file's header, no pixel decoded. Nothing is read
-    // for a video or a format without a size-only read (see ReadsSizeOnly): false with a reason,
-    // as when the header does not read.
+    // for a video: false with a reason, as when the header does not read.
     bool ReadSize(int64_t& w, int64_t& h, std::string& why) const;
-    bool SizeReadable() const { return type && ReadsSizeOnly(*type); }
+    // Every image format's size reads from its header; a video's does not.
+    bool SizeReadable() const { return type.has_value(); }
 };
 
 class DeviceContext;

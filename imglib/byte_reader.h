@@ -39,7 +39,7 @@ public:
     // Once *flag turns true the input ends where it is: a load whose result nobody wants any more
     // stops at its next read. Null: never. A load on a worker pool's job also stops with the job.
     void StopWhen(const std::atomic<bool>* flag) { m_stop = flag; }
-    bool Stopped() const { return (m_stop && m_stop->load(std::memory_order_relaxed)) || JobStopped(); }
+    bool Stopped() const { return OrbImgUt::Stopped(m_stop); }
     // True when a stop can reach this reader: it has a flag or runs on a pool's job.
     bool Stoppable() const { return m_stop || InPoolJob(); }
 

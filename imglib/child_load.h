@@ -3,8 +3,8 @@
 // single-tile JPEG-2000 picture decodes for seconds without a read in between): a stop kills the child
 // and the load returns at once, leaving nothing behind.
 //
-// The child is this program started again (/proc/self/exe) with the request in its environment; the
-// request is found and served before main, so every program that links the image library can be its
+// The child is this program started again (/proc/self/exe) with its shared memory's descriptor in its
+// environment; the request there is found and served before main, so every program that links the image library can be its
 // own child. The child reads the file itself, through the parent's descriptor; bytes in memory
 // travel through shared memory, as does the finished picture.
 #include <chrono>

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
@@ -20,21 +21,25 @@
 
 namespace OrbImgUt {
 
+// A stopped poster grab must read as any stopped load.
+static_assert(std::string_view(kLoadStopped) == platform::kPosterStopped);
+
 namespace {
 
 // One row per format; a type without a row has no loader here yet and fails with a reason.
+// Every loader answers a size-only job (infoOnly) from the header: no pixels, not the rest of the file.
 constexpr LoaderRow kLoaders[] = {
-    {ImgType::Jpeg, LoadJpeg, true},
-    {ImgType::Bmp, LoadBmp, true},
-    {ImgType::Tiff, LoadTiff, true},
-    {ImgType::Dng, LoadTiff, true},
-    {ImgType::Png, LoadPng, true},
-    {ImgType::Ppm, LoadDetected, true},  // PNM, Sun raster or JPEG-2000 by content
-    {ImgType::Jpc, LoadDetected, true},
-    {ImgType::Ras, LoadDetected, true},
-    {ImgType::Jp2, LoadJp2, true},       // JP2 file or bare code stream by signature
-    {ImgType::Tga, LoadTga, true},
-    {ImgType::Psd, LoadPsd, true},
+    {ImgType::Jpeg, LoadJpeg},
+    {ImgType::Bmp, LoadBmp},
+    {ImgType::Tiff, LoadTiff},
+    {ImgType::Dng, LoadTiff},
+    {ImgType::Png, LoadPng},
+    {ImgType::Ppm, LoadDetected},  // PNM, Sun raster or JPEG-2000 by content
+    {ImgType::Jpc, LoadDetected},
+    {ImgType::Ras, LoadDetected},
+    {ImgType::Jp2, LoadJp2},       // JP2 file or bare code stream by signature
+    {ImgType::Tga, LoadTga},
+    {ImgType::Psd, LoadPsd},
 };
 
 }  // namespace
@@ -43,12 +48,6 @@ LoaderFn LoaderFor(ImgType type) {
     for (const LoaderRow& row : kLoaders)
         if (row.type == type) return row.load;
     return nullptr;
-}
-
-bool ReadsSizeOnly(ImgType type) {
-    for (const LoaderRow& row : kLoaders)
-        if (row.type == type) return row.readsSizeOnly;
-    return false;
 }
 
 ReducedSize ReduceToFit(int64_t w, int64_t h, int32_t maxW, int32_t maxH) {
@@ -183,7 +182,7 @@ namespace {
 // told to stop, as a reader does at its next read.
 bool LoadPosterFrame(const LoadJob& job, TDibImg& img, std::string& why) {
     platform::VideoFrame frame;
-    const auto stopped = [&job] { return (job.stop && job.stop->load(std::memory_order_relaxed)) || JobStopped(); };
+    const auto stopped = [&job] { return Stopped(job.stop); };
     if (!platform::GrabPosterFrame(job.path, frame, why, platform::kPosterTimeLimit, stopped)) return false;
     if (!img.CreateDib(frame.width, frame.height, 0, 0)) {
         why = "out of memory";
@@ -245,11 +244,12 @@ bool PreparedLoad::Run(std::unique_ptr<TDibImg>& slot, std::string& why) const {
 bool PreparedLoad::ReadSize(int64_t& w, int64_t& h, std::string& why) const {
     w = h = 0;
     if (!SizeReadable()) {
-        why = "no size-only read for this format";
+        why = "no size-only read for a video";
         return false;
     }
     LoadJob header = job;
     header.infoOnly = true;
+    header.skipMeta = true;  // the size is all that is wanted here
     TDibImg img;
     if (!LoadDetached(header, false, img, why)) return false;
     if (img.FileWidth <= 0 || img.FileHeight <= 0) {

@@ -68,15 +68,10 @@ bool StopsHere(const ByteReader& in, std::string& why);
 struct LoaderRow {
     ImgType type;
     LoaderFn load;
-    // A size-only job (infoOnly) reads the header and stops: no pixels, not the rest of the file.
-    bool readsSizeOnly;
 };
 
 // The loader of a type; null when no loader for it is built in.
 LoaderFn LoaderFor(ImgType type);
-// True when the type's loader answers a size-only job from the header alone. Any other loader
-// decodes the whole picture for it, so a caller that must not decode (the GUI thread) asks first.
-bool ReadsSizeOnly(ImgType type);
 
 // Runs the job's loader on `in`, which the job's stop flag stops. A load that was stopped, wherever
 // it got to, is false with kLoadStopped and leaves `img` without pixels.

@@ -49,6 +49,8 @@ private:
 // True when the job running on this thread has been told to stop: by its own flag or by its
 // pool. False on a thread that runs no pool's job, such as the GUI thread.
 bool JobStopped();
+// A load's stop: its own flag (null: none) or its pool's.
+inline bool Stopped(const std::atomic<bool>* flag) { return (flag && flag->load(std::memory_order_relaxed)) || JobStopped(); }
 // True on a thread that runs a pool's job, which a stop can reach.
 bool InPoolJob();
 
