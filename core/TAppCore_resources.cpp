@@ -154,7 +154,7 @@ bool TAppCore::DecodePattern(const OrbImgUt::PreparedLoad& load, bool tile, std:
         dc.SetStretchMode(OrbImgUt::StretchMode::Halftone);
     dc.StretchBlt(0, 0, kPatternSide, kPatternSide, *slot, 0, 0, slot->Width(), slot->Height());
     // A stopped job leaves rows of the square undone: half a tile must not pass for the pattern.
-    if (OrbImgUt::JobStopped() || (load.job.stop && load.job.stop->load()) || !slot->CopyFrom(&square)) {
+    if (OrbImgUt::JobStopped() || !slot->CopyFrom(&square)) {
         slot.reset();
         return false;
     }

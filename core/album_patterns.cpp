@@ -41,7 +41,9 @@ OrbImgUt::PreparedLoad TAlbum::PreparePattern(int which) const { return Core->Pr
 bool TAlbum::PatternTiled(int which) const { return TAppCore::TilesPattern(PatternFile(which), which == kBkgTile); }
 
 void TAlbum::TakePattern(int which, std::unique_ptr<TDibImg> img) {
-    if (!Valid(which)) return;
+    // A picture already in stays: a window may be drawing with it, and a second decode of the same
+    // file (the show's and a photo window's) brings nothing new.
+    if (!Valid(which) || Pattern(which)) return;
     if (!img || !img->HasPixels()) {
         img.reset();
         UnreadablePatterns[size_t(which)] = PatternFile(which);

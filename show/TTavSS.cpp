@@ -90,6 +90,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     // What is on screen next goes before what may come after it.
     m_prep->SetPriority(1);
     m_tilePrep->SetPriority(1);
+    m_surfacePrep->SetPriority(1);  // a gallery show's start and the gallery key wait for them
 
     m_core->SaverNotify = [this](int code) { OnNotify(code); };
     m_core->InputEndsShow = [this] { return PointerEndsShow(); };
@@ -244,7 +245,7 @@ bool TTavSS::PrepareTile() {
         TakePatterns(*m_album, results);
         // The photos arriving compose the page; else the page waited for the pattern alone. The
         // gallery's frames come at their own pace.
-        if (!m_prep->Busy() && !m_awaitAhead && !(m_core->GalleryMode && m_media->Renderer())) Repaint();
+        if (!Preparing() && !(m_core->GalleryMode && m_media->Renderer())) Repaint();
     });
     return true;
 }
@@ -296,7 +297,7 @@ bool TTavSS::PreparePhotos() {
         TAlbumPage* held = m_album->CurPage.get();
         if (!held || m_album->CurPageNo != m_prepPage) return;
         for (PhotoPreparation::Result& r : results) held->Imgs[size_t(r.slot)] = std::move(r.img);
-        if (!isVisible() || !NeedsCompose() || m_tilePrep->Busy()) return;
+        if (!isVisible() || !NeedsCompose() || Preparing()) return;
         Compose(false);
         repaint();
     });
