@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     // The show is over and has saved what it keeps. Static destructors would unload the GL
     // driver under a warm-up still inside it, and waiting for that would delay the end.
     if (glWarmUp.Busy()) {
+        // The decodes end first, as at a normal end: a child they started must not outlive them.
+        workers.End();
         std::fflush(nullptr);
         std::_Exit(0);
     }

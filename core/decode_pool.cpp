@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 #include "core/TAlbumPage.h"
 #include "imglib/child_load.h"
@@ -31,7 +32,10 @@ WorkerThreads::WorkerThreads()
     if (!g_owner.compare_exchange_strong(none, this)) qFatal("tavross: a second WorkerThreads");
 }
 
-WorkerThreads::~WorkerThreads() {
+WorkerThreads::~WorkerThreads() { End(); }
+
+void WorkerThreads::End() {
+    if (std::exchange(m_ended, true)) return;
     // Both at once: neither pool's jobs wait for the other's to notice.
     m_lookAhead.TellToStop();
     m_pages.TellToStop();

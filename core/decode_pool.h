@@ -18,6 +18,9 @@ public:
     // or reaches Qt's global objects once the program has begun to end; last, for the decoding
     // children that the stopped loads killed.
     ~WorkerThreads();
+    // What the destructor does, for a program that ends without its destructors: after it no
+    // decode runs or starts.
+    void End();
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
 
@@ -27,6 +30,7 @@ public:
 private:
     OrbImgUt::WorkerPool m_pages;
     OrbImgUt::WorkerPool m_lookAhead;
+    bool m_ended = false;
 };
 
 // The pools of the living WorkerThreads; without one the program ends with a message, as no job
