@@ -22,7 +22,7 @@ makecamalbum (--makecamalbum, by default beside TAVROSS or in its tools/ folder)
 --settle: seconds between the first page and the Right key (0: at once; longer lets the next page
 be decoded ahead). The first page counts as shown when the screen's middle row holds photo content
 (many distinct colours)."""
-import argparse, ctypes, json, os, subprocess, sys, tempfile, time
+import argparse, atexit, ctypes, json, os, shutil, subprocess, sys, tempfile, time
 
 from gallery_run import KEY, find_key, gallery_opts
 
@@ -115,7 +115,11 @@ def use_camera_album(args):
         print('making the %s album in %s' % (args.format, folder), flush=True)
         subprocess.run([tool, folder, str(args.pages), '--use', '600', '--format', args.format],
                        env=dict(os.environ, XDG_CONFIG_HOME=config), check=True, stdout=subprocess.DEVNULL)
-    os.environ['XDG_CONFIG_HOME'] = config
+    # A copy for this run: --pattern or --engine must not stay in the kept settings for later runs.
+    own = tempfile.mkdtemp(prefix='tavross-bench-config-')
+    atexit.register(shutil.rmtree, own, True)
+    shutil.copytree(config, own, dirs_exist_ok=True)
+    os.environ['XDG_CONFIG_HOME'] = own
 
 
 def choose_engine(engine, stops):

@@ -65,6 +65,8 @@ protected:
         if (!dpy) return false;
         displayName = QString::fromLocal8Bit(own);
         host = DefaultRootWindow(dpy);
+        int eventBase = 0, errorBase = 0;
+        if (!XCompositeQueryExtension(dpy, &eventBase, &errorBase)) return false;
         XCompositeRedirectSubwindows(dpy, host, CompositeRedirectAutomatic);
         return true;
     }
