@@ -149,6 +149,15 @@ TEST_F(AlbumPatterns, DecodedElsewhereAndHandedBack) {
     EXPECT_FALSE(album->PatternWanted(TAlbum::kBkgTile));
     EXPECT_EQ(album->LoadBkgImg(), decoded);
     EXPECT_EQ(SizeOf(decoded), QSize(256, 256));
+
+    // A second decode of the same file handed back late, whole or failed, leaves the first in
+    // place: a window may be drawing with it.
+    std::unique_ptr<TDibImg> again;
+    ASSERT_TRUE(TAppCore::DecodePattern(album->PreparePattern(which), album->PatternTiled(which), again));
+    album->TakePattern(which, std::move(again));
+    album->TakePattern(which, nullptr);
+    EXPECT_EQ(album->Pattern(which), decoded);
+    EXPECT_FALSE(album->PatternWanted(which));
 }
 
 }  // namespace
