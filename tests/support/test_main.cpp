@@ -14,6 +14,11 @@
 // The leak check runs at the end of main (leak_check.h), where it can tell our leaks from the
 // system libraries' ones.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0:leak_check_at_exit=0"; }
+// The sanitizer's record of the blocks __tls_get_addr hands out takes some of this glibc's blocks
+// for an older layout and keeps ranges that point nowhere; once a GL driver had run, the leak check
+// scanned one and crashed. Without the record the leak check still scans every thread's static TLS,
+// which holds this program's own thread-locals; the dynamic blocks belong to libraries loaded later.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 int main(int argc, char** argv) {
