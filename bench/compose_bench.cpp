@@ -26,7 +26,7 @@
 #include "core/decode_pool.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
-#include "show/photo_preparation.h"
+#include "core/photo_preparation.h"
 #include "show/slide_compose.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/jpeg_reader.h"

@@ -135,8 +135,6 @@ TGalOpts::TGalOpts(TAppCore* core, TAlbum* album, OrbImgUt::FileDialogs& files, 
         if (loaded) {
             SurfImgs[i] = std::make_unique<TDibImg>();
             if (!SurfImgs[i]->CopyFrom(loaded)) SurfImgs[i].reset();
-        } else if (!SurfUseAlbum[i] && !SurfPatterns[i].isEmpty()) {
-            if (!Core->LoadPattern(SurfImgs[i], LocalPath(SurfPatterns[i]), false)) SurfImgs[i].reset();
         }
     }
     FrameColor = opts.FrameColor();
@@ -149,6 +147,9 @@ TGalOpts::TGalOpts(TAppCore* core, TAlbum* album, OrbImgUt::FileDialogs& files, 
     ApplyLook();
     ShowValues();
     BindHandlers();
+    for (size_t i = 0; i < 3; ++i)
+        if (SurfUsePattern[i] && !SurfImgs[i] && !SurfUseAlbum[i] && !SurfPatterns[i].isEmpty())
+            LoadSurfacePattern(int(i), LocalPath(SurfPatterns[i]), false);
 }
 
 TGalOpts::~TGalOpts() {

@@ -17,6 +17,7 @@
 
 #include "config/sub_dialog.h"
 #include "core/option_records.h"
+#include "core/photo_preparation.h"
 
 class ObButton;
 class ObDrop;
@@ -59,6 +60,8 @@ public:
     void SelectPattern(int i);
     // After "Use Album Pattern" of surface i was toggled.
     void LoadPatternPreview(int i);
+    // Whether a surface's pattern is still decoding.
+    bool PatternsPending() const;
     // d: -1 back, +1 on, 0 only shows the current choice.
     void StepFrame(int d);
     void StepDoor(int d);
@@ -154,6 +157,9 @@ private:
     void ShowSurface(int i);
     // The surface leaves the album's pattern for its own pattern or, without one, its colour.
     void ShowOwnSurface(int i, bool pattern);
+    // Decodes the surface's own pattern file on a worker, showing the colour until it is in; with
+    // usesIfRead, the surface shows a pattern only if the file reads.
+    void LoadSurfacePattern(int i, const QString& path, bool usesIfRead);
     // The file of a surface pattern or of the album's background as a path here.
     QString LocalPath(const QByteArray& stored) const;
     // The core's record with the controls' values laid over it.
@@ -164,4 +170,6 @@ private:
     ColorPicker m_pickColor;
     // The labels and buttons in the bold standard font.
     std::vector<QWidget*> m_bold;
+    // The surfaces' pattern decodes: a photo taken as a pattern would hold the dialog for seconds.
+    std::array<PhotoPreparation, 3> m_surfacePreps;
 };

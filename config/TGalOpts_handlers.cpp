@@ -1,5 +1,7 @@
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "config/TGalOpts.h"
 #include "config/one_save.h"
 #include "config/spin_img_box.h"
@@ -68,6 +70,7 @@ void TGalOpts::ShowSurface(int i) {
 
 void TGalOpts::ShowOwnSurface(int i, bool pattern) {
     const auto s = size_t(i);
+    m_surfacePreps[s].Cancel();
     SurfUsePattern[s] = pattern;
     SurfUseAlbum[s] = false;
     UseAlbumPattern[s]->setChecked(false);
@@ -111,15 +114,33 @@ void TGalOpts::SelectPattern(int i) {
     activateWindow();
     if (!choice.ok) return;
     SurfPatterns[s] = AlbumPathBytes(choice.file);
-    // A file that cannot be loaded leaves the surface on its colour, not on the previous picture.
-    if (!Core->LoadPattern(SurfImgs[s], choice.file, false)) SurfImgs[s].reset();
     ShowOwnSurface(i, true);
+    // A file that cannot be loaded leaves the surface on its colour, not on the previous picture.
+    LoadSurfacePattern(i, choice.file, false);
+}
+
+void TGalOpts::LoadSurfacePattern(int i, const QString& path, bool usesIfRead) {
+    const auto s = size_t(i);
+    SurfImgs[s].reset();
+    if (usesIfRead) SurfUsePattern[s] = true;
+    ShowSurface(i);
+    m_surfacePreps[s].Start({PatternFileJob(*Core, path, false)},
+                            [this, i, s, usesIfRead](std::vector<PhotoPreparation::Result>& r) {
+                                SurfImgs[s] = std::move(r.front().img);
+                                if (usesIfRead) SurfUsePattern[s] = SurfImgs[s] != nullptr;
+                                ShowSurface(i);
+                            });
+}
+
+bool TGalOpts::PatternsPending() const {
+    return std::any_of(m_surfacePreps.begin(), m_surfacePreps.end(), [](const PhotoPreparation& p) { return p.Busy(); });
 }
 
 void TGalOpts::LoadPatternPreview(int i) {
     if (i < 0 || i > 2) return;
     const auto s = size_t(i);
     SurfUseAlbum[s] = UseAlbumPattern[s]->isChecked();
+    m_surfacePreps[s].Cancel();
     if (SurfUseAlbum[s]) {
         auto copy = std::make_unique<TDibImg>();
         if (Album->BkgImg && copy->CopyFrom(Album->BkgImg.get())) {
@@ -133,8 +154,7 @@ void TGalOpts::LoadPatternPreview(int i) {
         if (SurfPatterns[s].isEmpty()) {
             SurfUsePattern[s] = false;
         } else {
-            if (!Core->LoadPattern(SurfImgs[s], LocalPath(SurfPatterns[s]), false)) SurfImgs[s].reset();
-            SurfUsePattern[s] = SurfImgs[s] != nullptr;
+            LoadSurfacePattern(i, LocalPath(SurfPatterns[s]), true);
         }
     }
     ShowSurface(i);

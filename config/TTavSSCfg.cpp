@@ -131,6 +131,7 @@ TTavSSCfg::TTavSSCfg(TCoreEnv env, TCfgDialogs dialogs) : QWidget(nullptr), m_di
 }
 
 TTavSSCfg::~TTavSSCfg() {
+    m_previewPrep.reset();
     m_files.reset();
     BkgImg.reset();
     Settings.reset();
@@ -314,9 +315,17 @@ void TTavSSCfg::TakeAlbumBackground() {
 }
 
 void TTavSSCfg::LoadPreview() {
-    // A pattern that cannot be loaded leaves the plain colour.
-    if (BkgPattern.isEmpty() || !Core->LoadPattern(BkgImg, BkgPattern, true)) BkgImg.reset();
-    Repaint();
+    if (BkgPattern.isEmpty()) {
+        m_previewPrep->Cancel();
+        BkgImg.reset();
+        Repaint();
+        return;
+    }
+    m_previewPrep->Start({PatternFileJob(*Core, BkgPattern, true)}, [this](std::vector<PhotoPreparation::Result>& r) {
+        // A pattern that cannot be loaded leaves the plain colour.
+        BkgImg = std::move(r.front().img);
+        Repaint();
+    });
 }
 
 void TTavSSCfg::ComposeCanvas() {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/TAppCore.h"
+#include "core/photo_preparation.h"
 
 class ObButton;
 class ObDrop;
@@ -72,6 +73,8 @@ public:
     int ExitCode() const { return m_exitCode; }
     // The background preview as Paint copies it: PaintW x PaintH.
     const QImage& Canvas() const { return m_canvas; }
+    // Whether the pattern's preview is still decoding.
+    bool PreviewPending() const { return m_previewPrep->Busy(); }
 
     std::unique_ptr<TSaverSettings> Settings;
     TAppCore* Core = nullptr;
@@ -159,7 +162,8 @@ private:
     QString AlbumPlayDir() const;
     // Background colour and pattern from the album, not the window's own.
     void TakeAlbumBackground();
-    // Loads BkgPattern into the preview (none when empty or unreadable), then repaints.
+    // Loads BkgPattern into the preview (none when empty or unreadable) on a worker, and repaints
+    // once it is in; until then the preview keeps what it shows.
     void LoadPreview();
     void ComposeCanvas();
     void Repaint();
@@ -173,6 +177,8 @@ private:
     std::unique_ptr<OrbImgUt::FileDialogs> m_files;
     Controls m_ctl{};
     QImage m_canvas;
+    // BkgImg's decode: a photo taken as the pattern would hold the dialog for seconds.
+    std::unique_ptr<PhotoPreparation> m_previewPrep = std::make_unique<PhotoPreparation>();
     int m_exitCode = 0;
     bool m_writePending = false;
     bool m_saving = false;  // see OneSave

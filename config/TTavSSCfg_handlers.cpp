@@ -110,8 +110,7 @@ void TTavSSCfg::SelectColor() {
     BkgColor = ColorToRef(*chosen);
     OwnBkg = true;
     BkgPattern.clear();
-    BkgImg.reset();
-    Repaint();
+    LoadPreview();
 }
 
 void TTavSSCfg::SelectPattern() {

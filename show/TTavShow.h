@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/photo_preparation.h"
 #include "core/show_media_ports.h"
 #include "imglib/TDibImg.h"
-#include "show/photo_preparation.h"
 
 class TAlbumPage;
 class TAppCore;

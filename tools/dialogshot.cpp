@@ -15,6 +15,7 @@
 #include "config/TGalOpts.h"
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
+#include "core/decode_pool.h"
 #include "imglib/file_dialogs.h"
 #include "platform/prompt.h"
 #include "tools/lib/tool_core.h"
@@ -36,6 +37,8 @@ constexpr tooluse::Usage kUsage{"dialogshot colours|picker|about|gallery OUT.png
 int main(int argc, char** argv) {
     if (tooluse::HelpAsked(argc, argv, kUsage)) return 0;
     QApplication app(argc, argv);
+    // The gallery options decode their surfaces' patterns on the program's decode threads.
+    WorkerThreads workers;
     QStringList args = app.arguments().mid(1);
     int steps = 0;
     if (const qsizetype at = args.indexOf("--steps"); at >= 0) {

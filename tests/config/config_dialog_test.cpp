@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTimer>
 #include <deque>
 #include <QFile>
@@ -68,7 +69,12 @@ protected:
         dialog = std::make_unique<TTavSSCfg>(
             TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, [screen] { return std::optional(screen); }},
             dialogs);
+        Settle();
         return *dialog;
+    }
+    // The pattern's preview decodes on a worker and comes in through the event loop.
+    void Settle() {
+        while (dialog->PreviewPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     const TTavSSCfg::Controls& C() const { return dialog->Ctl(); }
 
@@ -501,6 +507,7 @@ TEST_F(ConfigDialogTest, PatternPreviewIsTiledCentred) {
     Make();
     files->AnswerFile(pattern);
     C().selectPattern->click();
+    Settle();
     ASSERT_TRUE(dialog->BkgImg);
     EXPECT_TRUE(dialog->OwnBkg);
     const QImage& canvas = dialog->Canvas();
@@ -517,6 +524,7 @@ TEST_F(ConfigDialogTest, CancelledPickerKeepsThePatternAndAPickedColourReplacesI
     Make();
     files->AnswerFile(Pattern("tile.png", 40, 40));
     C().selectPattern->click();
+    Settle();
     ASSERT_TRUE(dialog->BkgImg);
 
     colourAnswers.push_back(std::nullopt);
@@ -536,6 +544,33 @@ TEST_F(ConfigDialogTest, CancelledPickerKeepsThePatternAndAPickedColourReplacesI
     cfg.SetBkgColor(0x1E140A);
     EXPECT_EQ(Hex(Stored("TavSSCfg", 28)), Hex(cfg.ToBytes()));
     EXPECT_EQ(StoredText("BkgPFile"), "");
+}
+
+// A photo taken as the pattern would hold the dialog while it decodes: the picture comes from a
+// worker, a colour picked before it is in stays, and a dialog closed meanwhile does not wait for it.
+TEST_F(ConfigDialogTest, PatternDecodesOnAWorkerAndAColourPickedMeanwhileStays) {
+    Make();
+    const QString pattern = Pattern("tile.png", 40, 40);
+    files->AnswerFile(pattern);
+    C().selectPattern->click();
+    EXPECT_TRUE(dialog->PreviewPending()) << "decoded before the click returned";
+    Settle();
+    ASSERT_TRUE(dialog->BkgImg);
+
+    files->AnswerFile(pattern);
+    C().selectPattern->click();
+    ASSERT_TRUE(dialog->PreviewPending());
+    colourAnswers.push_back(QColor(10, 20, 30));
+    C().selectColor->click();
+    EXPECT_FALSE(dialog->PreviewPending());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->BkgImg);
+    EXPECT_EQ(dialog->Canvas().pixel(255, 270), qRgb(10, 20, 30));
+
+    files->AnswerFile(pattern);
+    C().selectPattern->click();
+    ASSERT_TRUE(dialog->PreviewPending());
+    dialog.reset();
 }
 
 TEST_F(ConfigDialogTest, RevertTakesTheAlbumBackgroundAndClearsTheOwnFlag) {
@@ -592,6 +627,7 @@ TEST_F(ConfigDialogTest, GalleryOptionsSeeThePreviewAndTheirChangesReachTheCompa
     TTavSSCfg& d = Make();
     files->AnswerFile(Pattern("tile.png", 30, 20));
     C().selectPattern->click();
+    Settle();
     C().galleryOptions->click();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(d.Album->BkgImg);

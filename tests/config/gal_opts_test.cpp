@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTextBrowser>
@@ -97,7 +99,13 @@ protected:
 
     std::unique_ptr<TGalOpts> Open(TGalOpts::ColorPicker picker = {}) {
         if (!picker) picker = [](QWidget*, const QColor&) { return std::optional<QColor>(); };
-        return std::make_unique<TGalOpts>(core, album.get(), files, picker);
+        auto dlg = std::make_unique<TGalOpts>(core, album.get(), files, picker);
+        Settle(*dlg);
+        return dlg;
+    }
+    // The surfaces' patterns decode on workers and come in through the event loop.
+    static void Settle(const TGalOpts& dlg) {
+        while (dlg.PatternsPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     std::optional<QByteArray> Written() const {
         return t.config.QueryBinary(platform::Hive::CurrentUser, kSaverKey, "GalOpts", 80);
@@ -584,6 +592,7 @@ TEST_F(GalOptsTest, AlbumPatternWithoutBackgroundShowsTheColorAndStaysClear) {
     const QString own = Picture("own.png", Qt::blue);
     dlg->SurfPatterns[1] = own.toUtf8();
     dlg->UseAlbumPattern[1]->click();
+    Settle(*dlg);
     EXPECT_FALSE(dlg->UseAlbumPattern[1]->isChecked());
     EXPECT_TRUE(dlg->SurfPreviews[1]->Image());
     EXPECT_TRUE(dlg->SurfUsePattern[1]);
@@ -626,6 +635,7 @@ TEST_F(GalOptsTest, SelectPatternAsksAndShowsThePicture) {
 
     dlg->UseAlbumPattern[0]->setChecked(true);
     dlg->SelectPattern(0);
+    Settle(*dlg);
     ASSERT_EQ(files.openImageAsks.size(), 2u);
     ASSERT_TRUE(dlg->SurfPreviews[0]->Image());
     EXPECT_EQ(dlg->SurfPreviews[0]->Image()->Width(), 300);
@@ -659,10 +669,39 @@ TEST_F(GalOptsTest, AnUnreadablePatternLeavesTheSurfaceOnItsColor) {
     files.AnswerFile(t.dir.path() + "/broken.png");
     auto dlg = Open();
     dlg->SelectPattern(1);
+    Settle(*dlg);
     ASSERT_TRUE(dlg->SurfPreviews[1]->Image());
     dlg->SelectPattern(1);
+    Settle(*dlg);
     EXPECT_FALSE(dlg->SurfPreviews[1]->Image());
     EXPECT_EQ(dlg->SurfPreviews[1]->DefBkg, ColorFromRef(0x202020));
+}
+
+// A photo taken as a pattern would hold the dialog while it decodes: the picture comes from a
+// worker, the surface shows its colour until then, a colour picked meanwhile stays, and a dialog
+// closed meanwhile does not wait for it.
+TEST_F(GalOptsTest, SurfacePatternDecodesOnAWorkerAndAColourPickedMeanwhileStays) {
+    const QString pattern = Picture("tiles.png", Qt::yellow, 300, 280);
+    for (int i = 0; i < 3; ++i) files.AnswerFile(pattern);
+    auto dlg = Open([](QWidget*, const QColor&) { return std::optional<QColor>(QColor(10, 20, 30)); });
+    dlg->SelectPattern(1);
+    EXPECT_TRUE(dlg->PatternsPending()) << "decoded before the choice returned";
+    EXPECT_FALSE(dlg->SurfPreviews[1]->Image());
+    Settle(*dlg);
+    ASSERT_TRUE(dlg->SurfPreviews[1]->Image());
+
+    dlg->SelectPattern(1);
+    ASSERT_TRUE(dlg->PatternsPending());
+    dlg->SurfColorButtons[1]->click();
+    EXPECT_FALSE(dlg->PatternsPending());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg->SurfPreviews[1]->Image());
+    EXPECT_FALSE(dlg->SurfUsePattern[1]);
+    EXPECT_EQ(dlg->SurfPreviews[1]->DefBkg, QColor(10, 20, 30));
+
+    dlg->SelectPattern(1);
+    ASSERT_TRUE(dlg->PatternsPending());
+    dlg.reset();
 }
 
 class GalOptsLooks : public GalOptsTest {

@@ -13,10 +13,10 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "core/photo_preparation.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/img_save.h"
 #include "imglib/jpeg_writer.h"
-#include "show/photo_preparation.h"
 #include "show/slide_compose.h"
 #include "tests/support/album_fixture.h"
 

@@ -15,8 +15,10 @@
 #include "imglib/TImgCtx.h"
 #include "imglib/worker_pool.h"
 
+class QString;
 class TAlbum;
 class TAlbumPage;
+class TAppCore;
 
 class PhotoPreparation : public QObject {
 public:
@@ -78,6 +80,9 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
 // wants loaded; TakePatterns hands their results back to it, a failed one remembered as such.
 std::vector<PhotoPreparation::Job> PatternJobs(const TAlbum& album, std::initializer_list<int> which);
 void TakePatterns(TAlbum& album, std::vector<PhotoPreparation::Result>& results);
+// The load of a pattern file outside any album (a dialog's preview), as TAppCore::LoadPattern
+// loads it with reduce.
+PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce);
 // The bytes of the photos the page holds.
 size_t PhotoBytes(const TAlbumPage& page);
 // The bytes the jobs' bitmaps will take, from the files' headers read on their own, no pixel

@@ -1,4 +1,4 @@
-#include "show/photo_preparation.h"
+#include "core/photo_preparation.h"
 
 #include <atomic>
 #include <string>
@@ -114,6 +114,10 @@ std::vector<PhotoPreparation::Job> PatternJobs(const TAlbum& album, std::initial
 
 void TakePatterns(TAlbum& album, std::vector<PhotoPreparation::Result>& results) {
     for (PhotoPreparation::Result& r : results) album.TakePattern(r.slot, std::move(r.img));
+}
+
+PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce) {
+    return {0, core.PreparePattern(path), ' ', PhotoPreparation::Kind::Pattern, TAppCore::TilesPattern(path, reduce)};
 }
 
 size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H) {
