@@ -133,7 +133,8 @@ void TGalOpts::LoadSurfacePattern(int i, const QString& path, bool usesIfRead) {
 }
 
 bool TGalOpts::PatternsPending() const {
-    return std::any_of(m_surfacePreps.begin(), m_surfacePreps.end(), [](const PhotoPreparation& p) { return p.Busy(); });
+    return std::any_of(m_surfacePreps.begin(), m_surfacePreps.end(),
+                       [](const PhotoPreparation& prep) { return prep.Busy(); });
 }
 
 void TGalOpts::LoadPatternPreview(int i) {

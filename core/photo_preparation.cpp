@@ -104,16 +104,18 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
     return jobs;
 }
 
-std::vector<PhotoPreparation::Job> PatternJobs(const TAlbum& album, std::initializer_list<int> which) {
+bool PreparePatterns(PhotoPreparation& prep, TAlbum& album, std::initializer_list<int> which,
+                     std::function<void()> then) {
     std::vector<PhotoPreparation::Job> jobs;
     for (int w : which)
         if (album.PatternWanted(w))
             jobs.push_back({w, album.PreparePattern(w), ' ', PhotoPreparation::Kind::Pattern, album.PatternTiled(w)});
-    return jobs;
-}
-
-void TakePatterns(TAlbum& album, std::vector<PhotoPreparation::Result>& results) {
-    for (PhotoPreparation::Result& r : results) album.TakePattern(r.slot, std::move(r.img));
+    if (jobs.empty()) return false;
+    prep.Start(std::move(jobs), [&album, then = std::move(then)](std::vector<PhotoPreparation::Result>& results) {
+        for (PhotoPreparation::Result& r : results) album.TakePattern(r.slot, std::move(r.img));
+        then();
+    });
+    return true;
 }
 
 PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce) {

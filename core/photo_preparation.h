@@ -76,10 +76,11 @@ std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slo
 // ahead of its time).
 std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
                                              int W, int H, bool mayAsk = true);
-// The loads of the album's patterns among `which` (TAlbum::kBkgTile, gallery surfaces 0..2) that it
-// wants loaded; TakePatterns hands their results back to it, a failed one remembered as such.
-std::vector<PhotoPreparation::Job> PatternJobs(const TAlbum& album, std::initializer_list<int> which);
-void TakePatterns(TAlbum& album, std::vector<PhotoPreparation::Result>& results);
+// Starts prep on the album's patterns among `which` (TAlbum::kBkgTile, gallery surfaces 0..2) that
+// it wants loaded; once decoded they are handed back to it, a failed one remembered as such, and
+// then `then` runs. False, with nothing started, when none is wanted.
+bool PreparePatterns(PhotoPreparation& prep, TAlbum& album, std::initializer_list<int> which,
+                     std::function<void()> then);
 // The load of a pattern file outside any album (a dialog's preview), as TAppCore::LoadPattern
 // loads it with reduce.
 PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce);

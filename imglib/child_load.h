@@ -3,10 +3,10 @@
 // single-tile JPEG-2000 picture decodes for seconds without a read in between): a stop kills the child
 // and the load returns at once, leaving nothing behind.
 //
-// The child is this program started again (/proc/self/exe) with its shared memory's descriptor in its
-// environment; the request there is found and served before main, so every program that links the image library can be its
-// own child. The child reads the file itself, through the parent's descriptor; bytes in memory
-// travel through shared memory, as does the finished picture.
+// The child is this program started again (/proc/self/exe) with its shared memory's descriptor in
+// its environment; the request there is found and served before main, so every program that links
+// the image library can be its own child. The child reads the file itself, through the parent's
+// descriptor; bytes in memory travel through shared memory, as does the finished picture.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -22,9 +22,9 @@ enum class ChildLoad {
 };
 
 // Runs the job's loader on everything `in` holds in a child process and takes its picture (bytes in
-// memory are copied for the child first, a stop ending the copy too): pixels, file size and resolution, no metadata. The
-// picture must fit maxW x maxH pixels. A stop while the child runs kills it and returns; the child is
-// gone a moment later.
+// memory are copied for the child first, a stop ending the copy too): pixels, file size and
+// resolution, no metadata. The picture must fit maxW x maxH pixels. A stop while the child runs kills
+// it and returns; the child is gone a moment later.
 ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why);
 
 // Waits until the children of stopped loads have ended and been waited for, or `limit` has passed;

@@ -239,23 +239,16 @@ bool TTavSS::Preparing() const { return m_prep->Busy() || m_awaitAhead || m_tile
 
 bool TTavSS::PrepareTile() {
     if (m_tilePrep->Busy()) return true;
-    std::vector<PhotoPreparation::Job> jobs = PatternJobs(*m_album, {TAlbum::kBkgTile});
-    if (jobs.empty()) return false;
-    m_tilePrep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
-        TakePatterns(*m_album, results);
+    return PreparePatterns(*m_tilePrep, *m_album, {TAlbum::kBkgTile}, [this] {
         // The photos arriving compose the page; else the page waited for the pattern alone. The
         // gallery's frames come at their own pace.
         if (!Preparing() && !(m_core->GalleryMode && m_media->Renderer())) Repaint();
     });
-    return true;
 }
 
 bool TTavSS::PrepareSurfaces() {
     if (m_surfacePrep->Busy()) return true;
-    std::vector<PhotoPreparation::Job> jobs = PatternJobs(*m_album, {0, 1, 2});
-    if (jobs.empty()) return false;
-    m_surfacePrep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
-        TakePatterns(*m_album, results);
+    return PreparePatterns(*m_surfacePrep, *m_album, {0, 1, 2}, [this] {
         if (m_startAwaitsSurfaces) {
             m_startAwaitsSurfaces = false;
             StartShow();
@@ -264,7 +257,6 @@ bool TTavSS::PrepareSurfaces() {
             if (m_core->InputOn && isVisible()) OnShowKey(Qt::Key_G, false);
         }
     });
-    return true;
 }
 
 bool TTavSS::AheadDecoding() const { return m_aheadPrep->Busy(); }

@@ -212,10 +212,7 @@ void TTavShow::ChooseBackground(int surface) {
         else if (!opts.SurfUseAlbum(s)) which = surface - 1;
     }
     m_bkgPattern = m_album->Pattern(which);
-    std::vector<PhotoPreparation::Job> jobs = PatternJobs(*m_album, {which});
-    if (jobs.empty()) return;
-    m_patternPrep.Start(std::move(jobs), [this, which](std::vector<PhotoPreparation::Result>& results) {
-        TakePatterns(*m_album, results);
+    PreparePatterns(m_patternPrep, *m_album, {which}, [this, which] {
         m_bkgPattern = m_album->Pattern(which);
         if (!m_closed && m_bkgPattern) Recompose();
     });
