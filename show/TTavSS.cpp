@@ -616,3 +616,7 @@ void TTavSS::ApplyCursor(bool arrow) { SetCursorKind(arrow ? kArrowCursor : kBla
 QWidget* TTavSS::OwnerWidget() { return this; }
 WId TTavSS::NativeWindow() { return winId(); }
 void TTavSS::DropAnimImage() { AnimImg.reset(); }
+void TTavSS::DropPageDecodes() {
+    m_prep->Cancel();
+    DropAhead();
+}

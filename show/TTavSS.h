@@ -120,6 +120,7 @@ private:
     QWidget* OwnerWidget() override;
     WId NativeWindow() override;
     void DropAnimImage() override;
+    void DropPageDecodes() override;
 
     void StartShow();
     // The album's patterns decoded on workers, unless in or found unreadable; true while on their

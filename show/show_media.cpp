@@ -222,6 +222,7 @@ void ShowMedia::ToggleGalleryMode() {
         if (m_album.HeldPage() != m_view.Page) m_album.LoadPage(m_view.Page);
         m_view.Relayout = true;
     } else {
+        m_port.DropPageDecodes();
         if (!m_renderer) {
             if (m_core.Media.makeRenderer)
                 m_renderer = m_core.Media.makeRenderer(m_core.GalOpts.Engine(), m_port.NativeWindow(), m_core,

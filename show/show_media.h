@@ -36,6 +36,9 @@ public:
     virtual void HideTitlePanel() = 0;
     // The colour-animated copy of the picture belongs to the old size.
     virtual void DropAnimImage() = 0;
+    // The gallery is about to start: the pages' photos on their way are for pictures it does not
+    // draw, and their decodes would only take the processors from its start.
+    virtual void DropPageDecodes() {}
 };
 
 class ShowMedia {

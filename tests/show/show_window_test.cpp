@@ -394,6 +394,36 @@ TEST_F(ShowWindow, InputEndsTheShowDuringAPreparation) {
     w.reset();
 }
 
+// The gallery draws none of the pages' photos: those on their way are dropped before it is built,
+// so that they do not take the processors from its start, and the pages decode again after it.
+TEST_F(ShowWindow, GalleryKeyDropsThePagesDecodesBeforeTheGalleryIsBuilt) {
+    DemoAlbum(PageViewCfg());
+    TTavSS* window = nullptr;
+    std::vector<bool> decodingAtBuild;
+    ShowMediaFactories media;
+    media.makeRenderer = [&](char, WId, TAppCore&, TAlbum*) {
+        decodingAtBuild.push_back(window->Preparing() || window->AheadDecoding());
+        return std::unique_ptr<ShowGalleryRenderer>();
+    };
+    media.notice = [](const QString&) {};
+    TTavSS w('S', 0, TCoreEnv{t.config, t.random, t.prompt, t.help, t.folders, {}}, media);
+    window = &w;
+    w.resize(320, 240);
+    ShowAndStart(w);
+    WaitForPhotos(w);
+    // The surfaces' pictures in, so that the key is not held for them.
+    for (int i = 0; i < 3; ++i) w.Album().LoadSurfImg(i);
+    Key(w, Qt::Key_Right);
+    ASSERT_TRUE(w.Preparing());
+    Key(w, Qt::Key_G);
+    EXPECT_EQ(decodingAtBuild, std::vector<bool>{false});
+    // No gallery came of it: the show goes on with its pages, whose photos come again.
+    std::vector<int> composed;
+    QObject::connect(&w, &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    WaitForPhotos(w);
+    EXPECT_EQ(composed.size(), 1u);
+}
+
 // The next page's photos are decoded while a page is on screen and handed over when the show gets
 // there: the page then composes at once, with the bitmaps a load of its own would give.
 TEST_F(ShowWindow, NextPageIsDecodedAhead) {
