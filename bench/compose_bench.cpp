@@ -82,9 +82,10 @@ Fixture& Shared() {
     return *g_fixture;
 }
 
-// Reading the page again drops its bitmaps, so every composition loads all nine photos.
+// Reading the page again drops its bitmaps, so every composition follows nine photo loads here.
 int Composed(Fixture& f) {
     if (!f.album->LoadPage(f.album->CurPage.get(), 1)) return 0;
+    for (int s = 0; s < kPhotos; ++s) f.album->LoadSlotPhoto(f.album->CurPage.get(), s, kScreenW, kScreenH);
     TSlideView view;
     view.page = 1;
     view.showTitles = true;
@@ -106,7 +107,6 @@ int Prepared(Fixture& f, PhotoPreparation& prep) {
     TSlideView view;
     view.page = 1;
     view.showTitles = true;
-    view.loadPhotos = false;
     if (!f.composer->Compose(view).composed) return 0;
     int drawn = 0;
     for (const OrbImgUt::TRect& r : page->Rects) drawn += r.right > 0;
@@ -144,7 +144,6 @@ void BM_PreparedSteps(benchmark::State& state) {
         TSlideView view;
         view.page = 1;
         view.showTitles = true;
-        view.loadPhotos = false;
         benchmark::DoNotOptimize(f.composer->Compose(view).composed);
         const auto t3 = Clock::now();
         std::vector<std::thread> bare;

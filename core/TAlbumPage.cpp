@@ -17,6 +17,7 @@ void TAlbumPage::Clear() {
         for (QByteArray& a : Attr[i]) a.clear();
         Lines[i].clear();
         Imgs[i].reset();
+        Failed[i] = false;
     }
 }
 
@@ -27,6 +28,7 @@ void TAlbumPage::SwapContents(TAlbumPage& other) {
     std::swap(Attr, other.Attr);
     std::swap(Lines, other.Lines);
     std::swap(Imgs, other.Imgs);
+    std::swap(Failed, other.Failed);
 }
 
 void TAlbumPage::CopyPage(TAlbumPage& dest, const TAlbumPage& src, Bitmaps bitmaps) {
@@ -38,6 +40,7 @@ void TAlbumPage::CopyPage(TAlbumPage& dest, const TAlbumPage& src, Bitmaps bitma
         dest.Slots[i].SetLineCount(int32_t(src.Lines[i].size()));
         dest.Attr[i] = src.Attr[i];
         dest.Lines[i] = src.Lines[i];
+        dest.Failed[i] = bitmaps == Bitmaps::Copy && src.Failed[i];
         const OrbImgUt::TDibImg* photo = bitmaps == Bitmaps::Copy ? src.Imgs[i].get() : nullptr;
         if (!photo) {
             dest.Imgs[i].reset();

@@ -65,6 +65,9 @@ public:
     std::array<std::array<QByteArray, kSlotAttrs>, kPageSlots> Attr;
     std::array<std::vector<QByteArray>, kPageSlots> Lines;
     std::array<std::unique_ptr<OrbImgUt::TDibImg>, kPageSlots> Imgs;
+    // The slot's photo did not load (its file not found, or its decode failed): it is drawn as a
+    // photo that does not load and not decoded again while the page is held.
+    std::array<bool, kPageSlots> Failed{};
     std::array<OrbImgUt::TRect, kPageSlots> Rects;
 
 private:

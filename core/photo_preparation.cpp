@@ -1,5 +1,6 @@
 #include "core/photo_preparation.h"
 
+#include <QSize>
 #include <atomic>
 #include <string>
 
@@ -85,7 +86,7 @@ std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slo
     for (int s = 0; s < kPageSlots; ++s) {
         const TSlotRec& rec = page.Slots[size_t(s)];
         const bool shown = singleView ? s == slot : rec.HasPhoto() || rec.HasAny();
-        if (!shown || page.Attr[size_t(s)][kAttrPhoto].isEmpty()) continue;
+        if (!shown || page.Attr[size_t(s)][kAttrPhoto].isEmpty() || page.Failed[size_t(s)]) continue;
         const OrbImgUt::TDibImg* img = page.Imgs[size_t(s)].get();
         if (!img || !KeepLoadedPhoto(*img, W, H)) wanted.push_back(s);
     }
@@ -122,23 +123,27 @@ PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, 
     return {0, core.PreparePattern(path), ' ', PhotoPreparation::Kind::Pattern, TAppCore::TilesPattern(path, reduce)};
 }
 
+QSize ExpectedSize(const OrbImgUt::PreparedLoad& load, char rotation, int W, int H) {
+    int64_t fw = 0, fh = 0, w = W, h = H;
+    std::string why;
+    if (load.ReadSize(fw, fh, why) && load.type == OrbImgUt::ImgType::Jpeg) {
+        const int64_t num = OrbImgUt::JpegScaleNum(int32_t(fw), int32_t(fh), load.job.maxW, load.job.maxH);
+        w = (fw * num + 7) / 8;
+        h = (fh * num + 7) / 8;
+    } else if (fw > 0 && fh > 0) {
+        const OrbImgUt::ReducedSize r = OrbImgUt::ReduceToFit(fw, fh, load.job.maxW, load.job.maxH);
+        w = r.w;
+        h = r.h;
+    }
+    const bool quarter = rotation == 'r' || rotation == 'l';
+    return quarter ? QSize(int(h), int(w)) : QSize(int(w), int(h));
+}
+
 size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H) {
     size_t bytes = 0;
     for (const PhotoPreparation::Job& job : jobs) {
-        const OrbImgUt::PreparedLoad& load = job.load;
-        int64_t fw = 0, fh = 0, w = W, h = H;
-        std::string why;
-        // Only from a header read on its own: a format without one would be decoded on this thread.
-        if (load.ReadSize(fw, fh, why) && load.type == OrbImgUt::ImgType::Jpeg) {
-            const int64_t num = OrbImgUt::JpegScaleNum(int32_t(fw), int32_t(fh), load.job.maxW, load.job.maxH);
-            w = (fw * num + 7) / 8;
-            h = (fh * num + 7) / 8;
-        } else if (fw > 0 && fh > 0) {
-            const OrbImgUt::ReducedSize r = OrbImgUt::ReduceToFit(fw, fh, load.job.maxW, load.job.maxH);
-            w = r.w;
-            h = r.h;
-        }
-        bytes += size_t(w) * size_t(h) * 3;
+        const QSize size = ExpectedSize(job.load, job.rotation, W, H);
+        bytes += size_t(size.width()) * size_t(size.height()) * 3;
     }
     return bytes;
 }

@@ -15,6 +15,7 @@
 #include "imglib/TImgCtx.h"
 #include "imglib/worker_pool.h"
 
+class QSize;
 class QString;
 class TAlbum;
 class TAlbumPage;
@@ -68,12 +69,12 @@ private:
     int m_running = 0;
 };
 
-// The slots whose photos a composition of the page at W x H would load and that are not loaded at
-// that size yet: those with a photo in the page view, the one shown in the single-photo view.
+// The slots whose photos a composition of the page at W x H draws and that are not loaded at that
+// size yet: those with a photo in the page view, the one shown in the single-photo view. A slot
+// whose photo failed is not asked for again.
 std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slot, int W, int H);
-// Their loads, the files found here; a photo whose file is not found is left out, so its slot keeps
-// what it holds, as with a load on this thread. mayAsk false: no asking for the CD (a page read
-// ahead of its time).
+// Their loads, the files found here; a photo whose file is not found is left out. mayAsk false: no
+// asking for the CD (a page read ahead of its time).
 std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
                                              int W, int H, bool mayAsk = true);
 // Starts prep on the album's patterns among `which` (TAlbum::kBkgTile, gallery surfaces 0..2) that
@@ -86,7 +87,8 @@ bool PreparePatterns(PhotoPreparation& prep, TAlbum& album, std::initializer_lis
 PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce);
 // The bytes of the photos the page holds.
 size_t PhotoBytes(const TAlbumPage& page);
-// The bytes the jobs' bitmaps will take, from the files' headers read on their own, no pixel
-// decoded; a file whose header gives no size, or whose format has no size-only read, counts as a
-// bitmap of the W x H box.
+// The size a photo's decode for the W x H box gives, turned by its rotation letter, from the file's
+// header read on its own, no pixel decoded; the W x H box when the header gives no size (a video).
+QSize ExpectedSize(const OrbImgUt::PreparedLoad& load, char rotation, int W, int H);
+// The bytes the jobs' bitmaps will take, by ExpectedSize.
 size_t EstimatedBytes(const std::vector<PhotoPreparation::Job>& jobs, int W, int H);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
@@ -192,11 +193,16 @@ void TTavSS::paintEvent(QPaintEvent*) {
         m_view.MouseRef = MousePos();
         SetCursorKind(m_view.Mode == 'S' ? kBlankCursor : kArrowCursor);
         m_view.ExitArmed = true;
-        // The first page's photos and the patterns are on their way while the show starts.
+        // The first page's photos, the background's pattern and the gallery's graphics are on their
+        // way while the show starts. A gallery show draws no background until it leaves the gallery.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                PrepareTile();
+                // Only the full-screen show enters the gallery at a key (inside a host no key
+                // reaches it); elsewhere only a gallery show does.
+                const bool galleryShow = m_album->Opts.ShowType() == 2;
+                if ((m_view.Mode == 'S' && !m_inHost) || galleryShow) m_media->WarmUpGallery();
+                if (!galleryShow) PrepareTile();
                 DecodeAhead(true);
             },
             Qt::QueuedConnection);
@@ -223,9 +229,6 @@ void TTavSS::StartShow() {
     m_startAwaitsSurfaces = m_album->Opts.ShowType() == 2 && PrepareSurfaces();
     if (m_startAwaitsSurfaces) return;
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
-    // Only the full-screen show enters the gallery at a key (inside a host no key reaches it);
-    // elsewhere only a gallery show does.
-    if ((m_view.Mode == 'S' && !m_inHost) || m_album->Opts.ShowType() == 2) m_media->WarmUpGallery();
     // The start comes after the first paint that armed the exits, not inside it: the music
     // player's panel that it opens and hides must not move the point the mouse's travel is
     // measured from, or a movement made since the paint would be lost.
@@ -269,7 +272,7 @@ bool TTavSS::PreparePhotos() {
     const bool gallery = m_core->GalleryMode && m_media->Renderer();
     const bool photosShown = page && !gallery;
     // The gallery's frames show no background; a page is never drawn without its pattern.
-    const bool patternComing = PrepareTile() && !gallery;
+    const bool patternComing = !gallery && PrepareTile();
     if (photosShown && TakeAhead(size)) {
         m_prep->Cancel();
         return true;
@@ -279,6 +282,7 @@ bool TTavSS::PreparePhotos() {
         return true;
     std::vector<PhotoPreparation::Job> jobs;
     if (!wanted.empty()) jobs = PhotoJobs(*m_album, *page, wanted, size.width(), size.height());
+    MarkNotFound(*page, wanted, jobs);
     // Whatever was on its way is for another picture: a key that moved on supersedes it.
     m_prep->Cancel();
     if (jobs.empty()) return patternComing;
@@ -288,9 +292,9 @@ bool TTavSS::PreparePhotos() {
     m_prep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
         TAlbumPage* held = m_album->CurPage.get();
         if (!held || m_album->CurPageNo != m_prepPage) return;
-        for (PhotoPreparation::Result& r : results) held->Imgs[size_t(r.slot)] = std::move(r.img);
+        TakePhotos(*held, results);
         if (!isVisible() || !NeedsCompose() || Preparing()) return;
-        Compose(false);
+        Compose();
         repaint();
     });
     return true;
@@ -309,9 +313,11 @@ bool TTavSS::TakeAhead(const QSize& size) {
         return true;
     }
     for (int s : m_aheadSlots) {
+        if (m_aheadPage->Attr[size_t(s)][kAttrPhoto] != page->Attr[size_t(s)][kAttrPhoto]) continue;
         std::unique_ptr<OrbImgUt::TDibImg>& img = m_aheadPage->Imgs[size_t(s)];
-        if (img && m_aheadPage->Attr[size_t(s)][kAttrPhoto] == page->Attr[size_t(s)][kAttrPhoto])
-            page->Imgs[size_t(s)] = std::move(img);
+        // A photo that failed ahead is not decoded again now.
+        page->Failed[size_t(s)] = m_aheadPage->Failed[size_t(s)];
+        if (img) page->Imgs[size_t(s)] = std::move(img);
     }
     DropAhead();
     return false;
@@ -350,7 +356,7 @@ void TTavSS::DecodeAhead(bool atStart) {
     m_ahead = next;
     for (const PhotoPreparation::Job& job : jobs) m_aheadSlots.push_back(job.slot);
     m_aheadPrep->Start(std::move(jobs), [this](std::vector<PhotoPreparation::Result>& results) {
-        for (PhotoPreparation::Result& r : results) m_aheadPage->Imgs[size_t(r.slot)] = std::move(r.img);
+        TakePhotos(*m_aheadPage, results);
         if (m_awaitAhead) {
             m_awaitAhead = false;
             Repaint();
@@ -358,17 +364,33 @@ void TTavSS::DecodeAhead(bool atStart) {
     });
 }
 
-void TTavSS::Compose(bool loadPhotos) {
+void TTavSS::TakePhotos(TAlbumPage& page, std::vector<PhotoPreparation::Result>& results) {
+    for (PhotoPreparation::Result& r : results) {
+        const bool loaded = r.ok && r.img && r.img->HasPixels();
+        page.Failed[size_t(r.slot)] = !loaded;
+        page.Imgs[size_t(r.slot)] = loaded ? std::move(r.img) : nullptr;
+    }
+}
+
+void TTavSS::MarkNotFound(TAlbumPage& page, const std::vector<int>& wanted,
+                          const std::vector<PhotoPreparation::Job>& jobs) {
+    for (int s : wanted)
+        if (std::none_of(jobs.begin(), jobs.end(), [s](const PhotoPreparation::Job& j) { return j.slot == s; }))
+            page.Failed[size_t(s)] = true;
+}
+
+void TTavSS::Compose() {
     if (m_core->ClientW != m_core->ScreenW || m_core->ClientH != m_core->ScreenH) m_media->OnResize();
     AnimImg.reset();
     TSlideView view;
-    view.loadPhotos = loadPhotos;
     view.page = m_view.Page;
     view.slot = m_view.Slot;
     view.singleView = m_view.SingleView;
     view.showTitles = m_view.ShowTitles;
     view.gallery = m_core->GalleryMode && m_media->Renderer();
     const TComposeResult result = m_composer->Compose(view);
+    // What the show moved to is on screen, or is as much as it can be: its time begins.
+    m_seq->PictureShown();
     if (result.zoom >= 0) m_view.Zoom = uint8_t(result.zoom);
     if (result.composed) {
         m_view.Relayout = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/TAppCore.h"
+#include "core/photo_preparation.h"
 #include "show/show_exit.h"
 #include "show/show_keys.h"
 #include "show/show_media.h"
@@ -24,7 +25,6 @@ class ShowAlbum;
 class TAlbum;
 class TAlbumPage;
 class TSaverSettings;
-class PhotoPreparation;
 class TSlideComposer;
 namespace OrbImgUt {
 class TDibImg;
@@ -130,7 +130,13 @@ private:
     bool PrepareTile();
     bool PrepareSurfaces();
     bool NeedsCompose() const;
-    void Compose(bool loadPhotos = true);
+    // Composes what the page holds; nothing is decoded here.
+    void Compose();
+    // The results of a preparation into the page: a photo that did not load is marked failed.
+    static void TakePhotos(TAlbumPage& page, std::vector<PhotoPreparation::Result>& results);
+    // The wanted slots whose file was not found (no job for them) fail without a decode.
+    static void MarkNotFound(TAlbumPage& page, const std::vector<int>& wanted,
+                             const std::vector<PhotoPreparation::Job>& jobs);
     // Starts decoding the photos the next composition needs on the workers, unless they are loaded
     // already; true while they are on their way (the composition follows when they arrive).
     bool PreparePhotos();

@@ -35,11 +35,11 @@ public:
         const TAlbumPage* page = m_album.CurPage.get();
         if (!page || !ShowView::ValidSlot(slot) || page->Attr[slot][kAttrPhoto].isEmpty()) return false;
         if (page->Imgs[slot] && page->Imgs[slot]->HasPixels()) return true;
+        if (page->Failed[slot]) return false;
         const QString path = m_album.FindPhotoFile(page->Attr[slot][kAttrPhoto]);
         if (path.isEmpty()) return false;
         const OrbImgUt::PreparedLoad load = m_album.PreparePhoto(path, 0, 0, ' ');
-        // A video's poster frame, and a photo whose header does not read on its own, are left to
-        // the decodes off this thread.
+        // A video has no header to read here: its poster frame is left to the decodes off this thread.
         if (!load.SizeReadable()) return true;
         int64_t w = 0, h = 0;
         std::string why;

@@ -28,8 +28,8 @@ public:
     virtual QByteArray SlotPhoto(int slot) const = 0;
     virtual QByteArray SlotAudio(int slot) const = 0;
     virtual QByteArray SlotVideo(int slot) const = 0;
-    // The slot's photo is loaded, or its file is found and its header reads (when its format has a
-    // size-only read; else the file found is enough); the pixels are not decoded here.
+    // The slot's photo is loaded, or has not failed and its file is found and its header reads (for
+    // a video the file found is enough); the pixels are not decoded here.
     virtual bool PhotoReadable(int slot) = 0;
 
     // The audio files of the slots of page n in slot order (empty names left out), read into a

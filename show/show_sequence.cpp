@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "core/TAppCore.h"
 #include "core/album_text.h"
@@ -61,7 +62,7 @@ void ShowSequence::Tick() {
         if (m_core.ShowRunning || m_core.AutoWalk) m_port.Repaint();
         return;
     }
-    if (m_core.ShowRunning) {
+    if (m_core.ShowRunning && !m_view.Arriving) {
         m_view.ElapsedMs = SaturatingAdd(m_view.ElapsedMs, m_core.TickMs);
         if (m_view.ElapsedMs >= m_view.ShowTimeMs) {
             // No colour step either while the page waits for its music.
@@ -76,6 +77,13 @@ void ShowSequence::Tick() {
             m_core.ColorAccum = 0;
         }
     }
+}
+
+void ShowSequence::PictureShown() {
+    if (!std::exchange(m_view.Arriving, false)) return;
+    m_view.ElapsedMs = 0;
+    // The interval under way began when the show moved on, and went to the decodes.
+    if (m_port.TickTimerActive()) m_port.StartTickTimer(std::max(1, m_core.TickMs));
 }
 
 bool ShowSequence::WaitingForMusic() {
@@ -290,5 +298,6 @@ void ShowSequence::LeaveSingleView() {
 
 void ShowSequence::RelayoutAndRepaint() {
     m_view.Relayout = true;
+    m_view.Arriving = true;
     m_port.Repaint();
 }

@@ -65,7 +65,11 @@ public:
     void StopTimer();
     // The timer's callback: ticks are dropped while a modal window has taken the input.
     void OnTimer();
+    // One tick. The time of a page or photo counts from when it is on screen: while its photos
+    // are still on their way no tick counts, however long they take.
     void Tick();
+    // The window has composed what the show moved to: its time begins now, a whole tick away.
+    void PictureShown();
 
     // Starts the show when it does not run, stops it when it does.
     void StartStopShow();

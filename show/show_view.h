@@ -20,6 +20,7 @@ struct ShowView {
     QPoint MouseRef;            // where that travel is measured from
     int ShowTimeMs = 4000;      // how long a page or photo stays
     int ElapsedMs = 0;          // time counted towards ShowTimeMs
+    bool Arriving = false;      // the page or photo moved to is not on screen yet: its time waits
     char AudioSource = ' ';     // 'F' album audio, 'P' play directory, 'C' audio CD, ' ' none
 
     static constexpr int kSlots = 9;

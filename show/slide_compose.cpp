@@ -7,6 +7,7 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "core/photo_preparation.h"
 #include "show/captions.h"
 
 using OrbImgUt::TDibImg;
@@ -18,7 +19,6 @@ constexpr int kPageGap = 4;
 constexpr int kCellMargin = 2;
 
 // What the composition reads and writes of an album page.
-bool HasPhoto(const TAlbumPage& p, int s) { return p.Slots[size_t(s)].HasPhoto(); }
 bool HasContent(const TAlbumPage& p, int s) { return p.Slots[size_t(s)].HasAny(); }
 const TDibImg* Photo(const TAlbumPage& p, int s) {
     const TDibImg* img = p.Imgs[size_t(s)].get();
@@ -132,10 +132,8 @@ void TSlideComposer::PaintPage(const TSlideView& view) {
     if (!page || !screen || !m_album) return;
     const int W = m_core.ScreenW, H = m_core.ScreenH;
     int n = 0;
-    for (int s = 0; s < 9; ++s) {
-        if (view.loadPhotos && HasPhoto(*page, s)) m_album->LoadSlotPhoto(page, s, W, H);
+    for (int s = 0; s < 9; ++s)
         if (HasContent(*page, s)) ++n;
-    }
     const char pageType = m_album->Opts.PageType();
     const bool firstPage = m_album->CurPageNo == 1;
     int K = 0;
@@ -177,8 +175,6 @@ int TSlideComposer::PaintSlot(int slot, TRect r, bool pageView, const TSlideView
     TDibImg* screen = m_core.ScreenImg.get();
     if (!page || !screen || !m_album || slot < 0 || slot > 8) return -1;
     const TAlbumOpts& opts = m_album->Opts;
-    if (view.loadPhotos && !PhotoPath(*page, slot).isEmpty())
-        m_album->LoadSlotPhoto(page, slot, m_core.ScreenW, m_core.ScreenH);
     int zoom = -1;
     if (const TDibImg* photo = Photo(*page, slot)) {
         const uint8_t choice = opts.ShowFrameChoice();
@@ -228,12 +224,18 @@ void TSlideComposer::LayoutCaptions(const TSlideView& view) {
             if (m_album->LoadPage(temporary.get(), 1)) first = temporary.get();
         }
         if (first) {
+            // The photos drawn are decoded elsewhere: those of page 1 not held count at the size
+            // their headers give, so that the panel's width never waits for a decode.
+            TLayoutInput in = LayoutInputOf(*first);
             int n = 0;
             for (int s = 0; s < 9; ++s) {
-                if (!PhotoPath(*first, s).isEmpty()) m_album->LoadSlotPhoto(first, s, m_core.ScreenW, m_core.ScreenH);
-                if (Photo(*first, s) || !Audio(*first, s).isEmpty() || !Video(*first, s).isEmpty()) ++n;
+                if (HasContent(*first, s) && !PhotoPath(*first, s).isEmpty() && !Photo(*first, s) &&
+                    !first->Failed[size_t(s)])
+                    ExpectedPhotoSize(*first, s, in.w[size_t(s)], in.h[size_t(s)]);
+                if (in.w[size_t(s)] > 0 && in.h[size_t(s)] > 0) ++n;
             }
-            if (n > 0) LayoutPage(*first, W, Hc, units, kPageGap, view.showTitles ? m_captionLineH + 10 : 4);
+            std::array<TRect, 9> rects{};
+            if (n > 0) LayoutPage(in, W, Hc, units, kPageGap, view.showTitles ? m_captionLineH + 10 : 4, rects);
         }
         temporary.reset();
         if (own && view.page >= 1 && m_album->CurPageNo != view.page) m_album->LoadPage(own, view.page);
@@ -241,6 +243,16 @@ void TSlideComposer::LayoutCaptions(const TSlideView& view) {
     const int pw = int(float(W) / float(units) + 0.5f) - 2;
     const int a = pageType == 'L' ? m_core.ScreenW / units : m_core.ScreenW;
     m_title->Fill(TitleContentOf(*m_album, screen->Dc.logPixelsY), pw, Hc, a);
+}
+
+void TSlideComposer::ExpectedPhotoSize(const TAlbumPage& page, int slot, int& w, int& h) const {
+    const QString path = m_album->FindPhotoFile(PhotoPath(page, slot), false);
+    if (path.isEmpty()) return;
+    const char rotation = page.Slots[size_t(slot)].Rotation();
+    const QSize size = ExpectedSize(m_album->PreparePhoto(path, m_core.ScreenW, m_core.ScreenH, rotation), rotation,
+                                    m_core.ScreenW, m_core.ScreenH);
+    w = size.width();
+    h = size.height();
 }
 
 void TSlideComposer::HideTitlePanel() { m_title->SetShown(false); }

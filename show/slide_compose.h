@@ -3,8 +3,8 @@
 // or centred pattern tiles), then the photos of the current page laid out by its layout letter,
 // or the one photo of the single-photo view, with frames, captions, the "Audio!"/"Video!" markers
 // and, on page 1, the album's title panel. The window only copies ScreenImg to the screen; nothing
-// here waits, prompts or touches a window, so the window calls it from its tick or a queued call,
-// never from inside its paint.
+// here waits, prompts, decodes or touches a window, so the window calls it from its tick or a
+// queued call, never from inside its paint; the photos it draws were decoded on the workers.
 //
 // The operations keep the names the window's composition steps have (Compose, PaintPage,
 // PaintSlot, LayoutCaptions); they live on TSlideComposer instead of the window so that they run
@@ -96,7 +96,6 @@ struct TSlideView {
     bool singleView = false;   // single-photo view; false is the page view
     bool showTitles = false;   // captions under the photos
     bool gallery = false;      // gallery mode with a renderer: nothing is laid out or drawn
-    bool loadPhotos = true;    // false: the photos were prepared beforehand; a slot without one stays so
 };
 
 struct TComposeResult {
@@ -125,8 +124,9 @@ public:
     // the page's slot rectangles, fills the background and paints the page or the single photo.
     TComposeResult Compose(const TSlideView& view);
 
-    // The page view's painter: loads the page's photos, lays them out, paints each slot and
-    // places the title panel on page 1 of an "A" or "L" album.
+    // The page view's painter: lays out the page's photos as the page holds them, paints each slot
+    // and places the title panel on page 1 of an "A" or "L" album. Nothing is decoded here: a slot
+    // whose photo is not held is drawn as a photo that does not load.
     void PaintPage(const TSlideView& view);
     // Paints one slot into r: its photo framed, or its "Audio!"/"Video!" marker, then its caption
     // when view.showTitles; the slot's rectangle becomes the drawn photo's. Returns the zoom the
@@ -163,6 +163,9 @@ public:
 
 private:
     TAlbumPage* Page() const;
+    // The size the slot's photo would be decoded at for the screen, from its file's header; w and
+    // h are left alone when the file is not found.
+    void ExpectedPhotoSize(const TAlbumPage& page, int slot, int& w, int& h) const;
     void PlaceTitlePanel(int K, char pageType);
 
     TAppCore& m_core;

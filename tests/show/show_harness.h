@@ -152,12 +152,15 @@ public:
     void StartTickTimer(int ms) override { timerActive = true; tickMs = ms; log.push_back("timer " + std::to_string(ms)); }
     void StopTickTimer() override { timerActive = false; log.push_back("timer off"); }
     bool TickTimerActive() const override { return timerActive; }
+    // Composes at once, as the window does once the photos are in; while photosHeld they are still
+    // on their way and the composition waits for PhotosArrive.
     void Repaint() override {
-        if (view.Relayout) {
-            view.Relayout = false;
-            ++compositions;
-        }
+        if (view.Relayout && !photosHeld) Composed();
         log.push_back("repaint");
+    }
+    void PhotosArrive() {
+        photosHeld = false;
+        if (view.Relayout) Composed();
     }
     void PlacePreview() override { view.PreviewPlaced = true; log.push_back("place preview"); }
     void HideTitlePanel() override { log.push_back("hide title panel"); }
@@ -201,6 +204,7 @@ public:
     bool timerActive = false;
     int tickMs = 0;
     int compositions = 0;
+    bool photosHeld = false;
     int renderersMade = 0;
     int playersMade = 0;
     QPoint mouse{10, 10};
@@ -208,6 +212,11 @@ public:
     std::vector<QString> notices;
 
 private:
+    void Composed() {
+        view.Relayout = false;
+        ++compositions;
+        seq->PictureShown();
+    }
     ShowMediaFactories Factories() {
         ShowMediaFactories f;
         if (m_parts.player)

@@ -10,6 +10,7 @@ namespace {
 
 using showtest::FakePage;
 using showtest::Harness;
+using showtest::Log;
 using showtest::Parts;
 using showtest::PhotoPage;
 
@@ -41,6 +42,51 @@ TEST(ShowSequence, SequentialPagesTickOncePerShowTime) {
             shown.push_back(h.view.Page);
         }
         EXPECT_EQ(shown, (std::vector<int>{2, 3, 1, 2}));
+    }
+}
+
+// A page or photo is on screen for its whole time, however long its photos take: ticks while they
+// are on their way do not count and never move on, and its time begins, with a timer started
+// then, once it is composed. In every order and view, and with the colour animation's show time.
+TEST(ShowSequence, ShowTimeCountsFromWhenThePictureIsOnScreen) {
+    struct Case {
+        const char* name;
+        int showType;
+        int sequence;
+        bool colours;
+    };
+    const Case cases[] = {
+        {"pages_in_order", 0, 0, false}, {"random_pages", 0, 2, false}, {"photos_in_order", 1, 0, false},
+        {"random_photos", 1, 2, false},  {"colour_animation", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        Harness h({}, {1, 0, 2, 1, 0, 2});
+        h.album.pages = {PhotoPage(1, {0, 4}), PhotoPage(2, {1, 5}), PhotoPage(3, {2, 6})};
+        h.album.opts.SetShowSecs(2);
+        h.album.opts.SetShowType(c.showType);
+        h.album.opts.SetSequence(c.sequence);
+        h.album.opts.SetAnimBkg(c.colours);
+        h.album.colorMs = 3000;
+        h.album.LoadPage(1);
+        h.seq->StartStopShow();
+        const int perPicture = TicksToChange(h);
+        ASSERT_GT(perPicture, 0) << c.name;
+
+        // The next picture's photos are held: it is the one moved to, and it waits.
+        h.photosHeld = true;
+        ASSERT_EQ(TicksToChange(h), perPicture) << c.name;
+        const std::pair<int, int> waiting{h.view.Page, h.view.Slot};
+        const int compositions = h.compositions;
+        for (int i = 0; i < 10 * perPicture; ++i) h.seq->OnTimer();
+        EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), waiting) << c.name << ": never skipped";
+        EXPECT_EQ(h.compositions, compositions) << c.name;
+
+        h.log.clear();
+        h.PhotosArrive();
+        EXPECT_EQ(h.compositions, compositions + 1) << c.name;
+        EXPECT_EQ(h.view.ElapsedMs, 0) << c.name;
+        EXPECT_EQ(h.Only("timer"), Log{"timer " + std::to_string(h.core.TickMs)}) << c.name;
+        EXPECT_EQ(TicksToChange(h), perPicture) << c.name << ": its whole time";
     }
 }
 

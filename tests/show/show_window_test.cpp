@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
+#include "core/decode_pool.h"
 #include "core/TSaverSettings.h"
 #include "show/TTavSS.h"
 #include "app/screensaver_app.h"
@@ -23,10 +27,52 @@
 #include "imglib/jpeg_writer.h"
 #include "tests/support/fake_music_player.h"
 #include "tests/support/test_core.h"
+#include "tests/support/wait_for.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
 
 namespace {
+
+// Holds every thread of the decode pool until opened: the decodes asked for meanwhile wait in the
+// pool's queue, as on a machine too busy to decode a page within its show time.
+class DecodeGate {
+public:
+    DecodeGate() {
+        OrbImgUt::WorkerPool& pool = SharedDecodePool();
+        const int threads = pool.MaxThreads();
+        for (int i = 0; i < threads; ++i)
+            pool.Start([this] {
+                std::unique_lock lock(m_mutex);
+                ++m_held;
+                m_change.notify_all();
+                m_change.wait(lock, [this] { return m_open; });
+                --m_held;
+                m_change.notify_all();
+            }, nullptr, 1000);
+        std::unique_lock lock(m_mutex);
+        m_allHeld = m_change.wait_for(lock, std::chrono::minutes(2), [&] { return m_held == threads; });
+    }
+    // Opens and waits until the pool's threads have left the gate.
+    ~DecodeGate() {
+        Open();
+        std::unique_lock lock(m_mutex);
+        m_change.wait(lock, [this] { return m_held == 0; });
+    }
+    // False when the pool's threads were never all held (a hang guard, not a clock).
+    bool Closed() const { return m_allHeld; }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_change.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_change;
+    int m_held = 0;
+    bool m_open = false;
+    bool m_allHeld = false;
+};
 
 struct Closings {
     explicit Closings(TTavSS& w) { QObject::connect(&w, &TTavSS::Closed, [this] { ++count; }); }
@@ -61,7 +107,7 @@ protected:
     }
     // Lets the photos on their way arrive and their picture be composed.
     static void WaitForPhotos(TTavSS& w) {
-        while (w.Preparing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(ProcessEventsUntil([&w] { return !w.Preparing(); })) << "the photos never came";
     }
     // Then lets what follows a composition (the decode ahead of the next page) begin.
     static void Settle(TTavSS& w) {
@@ -358,6 +404,52 @@ TEST_F(ShowWindow, ZoomAfterColourAnimationShowsTheZoom) {
     EXPECT_EQ(w->ShownImage(), w->Core().ScreenImg.get());
 }
 
+// On a machine too busy to decode a page within its show time, each page still comes and stays its
+// whole time: the ticks while its photos are on their way neither move on nor start them again.
+// The first page and a later one, decoded ahead.
+TEST_F(ShowWindow, PageWhosePhotosComeLateIsShownItsWholeTime) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    ASSERT_GE(w->Album().PageCount, 3);
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    auto ticksWhileHeld = [&](int page) {
+        for (int i = 0; i < 5; ++i) w->Sequence().Tick();
+        EXPECT_EQ(w->View().Page, page);
+        EXPECT_TRUE(w->Preparing()) << page;
+    };
+    {
+        DecodeGate gate;
+        ASSERT_TRUE(gate.Closed());
+        ShowAndStart(*w);
+        ASSERT_TRUE(w->Core().ShowRunning);
+        ticksWhileHeld(1);
+        EXPECT_TRUE(composed.empty());
+    }
+    WaitForPhotos(*w);
+    EXPECT_EQ(composed, (std::vector<int>{1}));
+    EXPECT_EQ(w->View().ElapsedMs, 0);
+    Settle(*w);
+    ASSERT_EQ(w->AheadPage(), 2);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !w->AheadDecoding(); })) << "page 2 never came";
+
+    DecodeGate gate;
+    ASSERT_TRUE(gate.Closed());
+    // Page 1's whole time: page 2, decoded ahead, comes at once; page 3's decodes then wait.
+    w->Sequence().Tick();
+    EXPECT_EQ(composed, (std::vector<int>{1, 2}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->AheadPage(), 3);
+    w->Sequence().Tick();
+    ticksWhileHeld(3);
+    EXPECT_EQ(composed, (std::vector<int>{1, 2}));
+    gate.Open();
+    WaitForPhotos(*w);
+    EXPECT_EQ(composed, (std::vector<int>{1, 2, 3}));
+    w->Sequence().Tick();
+    EXPECT_EQ(w->View().Page, 4 <= w->Album().PageCount ? 4 : 1);
+}
+
 // Photos decode on worker threads: a key that moves on while a page is prepared shows the newer
 // page and never the older, and input ends the show at once.
 TEST_F(ShowWindow, KeyThatMovesOnSupersedesThePreparation) {
@@ -458,7 +550,7 @@ TEST_F(ShowWindow, NextPageIsDecodedAhead) {
     // Held ahead, page 3 composes with the key, nothing left to decode.
     QCoreApplication::processEvents();
     ASSERT_EQ(w->AheadPage(), 3);
-    while (w->AheadDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !w->AheadDecoding(); })) << "the page ahead never came";
     Key(*w, Qt::Key_Right);
     EXPECT_FALSE(w->Preparing());
     EXPECT_EQ(composed, (std::vector<int>{2, 3}));
@@ -657,10 +749,10 @@ TEST_F(ShowWindow, PatternDecodesOnAWorkerBeforeThePage) {
         });
         w->show();
         w->grab();
-        while (!w->Core().ShowRunning) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return w->Core().ShowRunning; })) << c.name << ": no start";
         if (c.galleryKey) {
             Key(*w, Qt::Key_G);
-            while (surfacesAtBuild.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !surfacesAtBuild.empty(); })) << c.name << ": no gallery";
         }
         WaitForPhotos(*w);
         if (!c.readable) ASSERT_TRUE(writePattern());

@@ -65,6 +65,11 @@ albumfile::SlotDesc Slot(int slot, const char* photo, const char* title = "") {
     return s;
 }
 
+// Every photo of the page decoded here at the screen's size, as the show's workers decode them.
+void HoldPhotos(TAlbum& album, TAlbumPage& page) {
+    for (int s = 0; s < 9; ++s) album.LoadSlotPhoto(&page, s, album.Core->ScreenW, album.Core->ScreenH);
+}
+
 class ComposeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,7 +100,11 @@ protected:
         view.page = page;
     }
 
-    TComposeResult Compose() { return composer->Compose(view); }
+    // The page's photos decoded here, as the workers decode them for the show, then composed.
+    TComposeResult Compose() {
+        HoldPhotos(*album, *album->CurPage);
+        return composer->Compose(view);
+    }
     const TDibImg& Screen() { return *tc.core->ScreenImg; }
     TRect RectOf(int s) { return album->CurPage->Rects[size_t(s)]; }
 
@@ -341,23 +350,45 @@ TEST_F(ComposeTest, TitlePanelBesidePhotosOnPageOneOfAnLAlbum) {
     EXPECT_EQ(RectOf(0), (TRect{250, 100, 550, 500})) << "centred at its own size";
 }
 
-// A show that starts in the gallery shows no page: the first page's photos, which the panel's
-// layout would decode, stay on disk until the page view comes.
-TEST_F(ComposeTest, GalleryDecodesNoPhotoForThePanelUntilThePageViewComes) {
+// The composition draws what the page holds and decodes nothing: a photo not held, or one that
+// failed, is drawn as a photo that does not load, in the gallery too. The title panel beside page
+// 1's photos is as wide as with them in: its layout counts them at the sizes their headers give,
+// also when page 1 is read beside another page.
+TEST_F(ComposeTest, CompositionDecodesNothing) {
     desc.opts[1] = 'L';
-    desc.pages = {Page('M', {Slot(3, "red.jpg"), Slot(6, "blue.jpg")})};
+    desc.pages = {Page('M', {Slot(3, "red.jpg"), Slot(6, "blue.jpg")}), Page('M', {Slot(0, "green.jpg")})};
     Open();
     view.gallery = true;
-    view.loadPhotos = false;
-    EXPECT_TRUE(Compose().composed);
-    for (int s = 0; s < 9; ++s) EXPECT_FALSE(album->CurPage->Imgs[size_t(s)]) << s;
+    EXPECT_TRUE(composer->Compose(view).composed);
     EXPECT_FALSE(composer->TitlePanelShown());
-
     view.gallery = false;
-    Compose();
-    EXPECT_TRUE(album->CurPage->Imgs[3] && album->CurPage->Imgs[6]);
+    ASSERT_TRUE(composer->Compose(view).composed);
+    for (int s = 0; s < 9; ++s) EXPECT_FALSE(album->CurPage->Imgs[size_t(s)]) << s;
     ASSERT_TRUE(composer->TitlePanelShown());
-    EXPECT_GE(RectOf(3).left, 266) << "laid out beside the panel";
+    const TRect t = composer->TitleRect();
+    // Three unit columns, the panel's and two of photos: a third of the screen less 2.
+    EXPECT_EQ(t.Width(), 265);
+    const TRect rest{t.right, 0, kW, kH};
+    EXPECT_EQ(CountNear(Screen(), rest, kBkgPx, 0), Area(rest)) << "no photo drawn";
+
+    // Held and failed photos side by side: the failed one is drawn as not loading, not decoded.
+    album->LoadSlotPhoto(album->CurPage.get(), 3, kW, kH);
+    album->CurPage->Failed[6] = true;
+    ASSERT_TRUE(composer->Compose(view).composed);
+    EXPECT_FALSE(album->CurPage->Imgs[6]);
+    EXPECT_GT(Area(RectOf(3)), 0);
+    EXPECT_EQ(RectOf(6), TRect{});
+
+    TSlideComposer fromPage2(*tc.core, album.get());
+    ASSERT_TRUE(album->LoadPage(album->CurPage.get(), 2));
+    view.page = 2;
+    ASSERT_TRUE(fromPage2.Compose(view).composed);
+    ASSERT_TRUE(album->LoadPage(album->CurPage.get(), 1));
+    view.page = 1;
+    ASSERT_TRUE(fromPage2.Compose(view).composed);
+    ASSERT_TRUE(fromPage2.TitlePanelShown());
+    EXPECT_EQ(fromPage2.TitleRect().Width(), 265);
+    for (int s = 0; s < 9; ++s) EXPECT_FALSE(album->CurPage->Imgs[size_t(s)]) << s;
 }
 
 TEST_F(ComposeTest, PageOneOfAnAAlbumShowsThePanelAlone) {
@@ -466,6 +497,7 @@ TEST(ComposeDemo, PagesShowTheirPhotos) {
         TSlideView view;
         view.page = page;
         view.showTitles = true;
+        HoldPhotos(album, *album.CurPage);
         ASSERT_TRUE(composer.Compose(view).composed);
         const QImage shot = OrbImgUt::DibToQImage(*core.ScreenImg);
         int photos = 0;

@@ -1,5 +1,5 @@
-// Photos decoded on worker threads give the bitmaps and the page that loads on the GUI thread
-// give, failures included, and only the latest preparation delivers.
+// Photos decoded on worker threads give the bitmaps a load on the calling thread gives, failures
+// included; a photo that failed is not asked for again; only the latest preparation delivers.
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -17,8 +17,8 @@
 #include "imglib/TImgCtx.h"
 #include "imglib/img_save.h"
 #include "imglib/jpeg_writer.h"
-#include "show/slide_compose.h"
 #include "tests/support/album_fixture.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -93,9 +93,9 @@ protected:
         const std::vector<int> wanted = SlotsToPrepare(Page(), false, -1, kW, kH);
         TAlbumPage* page = &Page();
         prep.Start(PhotoJobs(*album, Page(), wanted, kW, kH), [page](std::vector<PhotoPreparation::Result>& results) {
-            for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
+                for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
         });
-        while (prep.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !prep.Busy(); })) << "the decodes never ended";
     }
 
     TestCore t;
@@ -123,25 +123,15 @@ TEST_F(PreparedPhotos, WorkersGiveTheBitmapsOfALoadHere) {
         EXPECT_EQ(QSize(img->Width(), img->Height()), sizes[size_t(p.slot)]) << p.file;
         EXPECT_TRUE(Bytes(*img) == serial[size_t(p.slot)]) << p.file;
     }
-    // Loaded at the size asked for: nothing is left to prepare.
-    EXPECT_TRUE(SlotsToPrepare(Page(), false, -1, kW, kH) ==
-                (std::vector<int>{3, 4, 6})) << "only what failed is tried again";
+    // Loaded at the size asked for: nothing is left to prepare but what failed, until it is known
+    // to have failed.
+    EXPECT_TRUE(SlotsToPrepare(Page(), false, -1, kW, kH) == (std::vector<int>{3, 4, 6}));
     EXPECT_TRUE(SlotsToPrepare(Page(), true, 5, kW, kH).empty());
-}
-
-TEST_F(PreparedPhotos, PageComposedSeriallyAndInParallelIsTheSame) {
-    TSlideComposer composer(*album->Core, album.get());
-    TSlideView view;
-    view.page = 1;
-    view.showTitles = true;
-    ASSERT_TRUE(composer.Compose(view).composed);
-    const QByteArray serial = Bytes(*album->Core->ScreenImg);
-
-    PhotoPreparation prep;
-    Prepare(prep);
-    view.loadPhotos = false;
-    ASSERT_TRUE(composer.Compose(view).composed);
-    EXPECT_TRUE(Bytes(*album->Core->ScreenImg) == serial);
+    for (int s : {3, 4, 6}) Page().Failed[size_t(s)] = true;
+    EXPECT_TRUE(SlotsToPrepare(Page(), false, -1, kW, kH).empty()) << "a failed photo is not decoded again";
+    EXPECT_TRUE(SlotsToPrepare(Page(), true, 3, kW, kH).empty());
+    ASSERT_TRUE(album->LoadPage(&Page(), 1));
+    EXPECT_EQ(SlotsToPrepare(Page(), false, -1, kW, kH).size(), std::size(kPhotos)) << "the page read again tries anew";
 }
 
 // A load whose result is no longer wanted gives up at its next read instead of decoding on.
@@ -160,9 +150,9 @@ TEST_F(PreparedPhotos, StoppedLoadGivesUp) {
     }
 }
 
-// The memory estimate runs on the GUI thread: it reads a photo's header on its own or nothing,
-// never the pixels. Each photo is 2000 x 500, which a decode for the 640 x 480 box reduces; a
-// format without a size-only read counts as the whole box.
+// The memory estimate runs on the GUI thread: it reads a photo's header on its own, never the
+// pixels. Each photo is 2000 x 500, which a decode for the 640 x 480 box reduces; a file whose
+// header does not read counts as the whole box.
 TEST_F(PreparedPhotos, EstimateReadsHeadersOnlyOrNothing) {
     const QString folder = album->FindPhotoFile("wide.jpg").section('/', 0, -2) + "/";
     OrbImgUt::TDibImg picture;
@@ -190,8 +180,9 @@ TEST_F(PreparedPhotos, EstimateReadsHeadersOnlyOrNothing) {
         ASSERT_TRUE(load.Run(decoded, why)) << ext << ": " << why;
         const size_t bitmap = size_t(decoded->Width()) * size_t(decoded->Height()) * 3;
         ASSERT_NE(bitmap, box) << ext;
-        EXPECT_EQ(estimate(path), load.SizeReadable() ? bitmap : box) << ext;
+        EXPECT_EQ(estimate(path), bitmap) << ext;
     }
+    EXPECT_EQ(estimate(folder + "garbage.jpg"), box);
 
     // A JPEG whose header reads but whose pixels cannot be decoded (its quantisation table is
     // missing): a decode fails, the header alone still gives the size.
@@ -222,7 +213,7 @@ TEST_F(PreparedPhotos, OnlyTheLatestPreparationDelivers) {
         EXPECT_TRUE(results[0].ok && results[0].img);
         delivered.push_back(4);
     });
-    while (prep.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !prep.Busy(); })) << "the decodes never ended";
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, (std::vector<int>{4}));
 }
