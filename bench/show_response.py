@@ -64,6 +64,29 @@ def middle_row_colours(d, root, w, h):
     return colours
 
 
+def decoding_children(pid):
+    """The process ids of the show's decoding children alive now."""
+    found = set()
+    try:
+        tasks = os.listdir('/proc/%d/task' % pid)
+    except OSError:
+        return found
+    for t in tasks:
+        try:
+            with open('/proc/%d/task/%s/children' % (pid, t)) as f:
+                kids = [int(k) for k in f.read().split()]
+        except OSError:
+            continue
+        for k in kids:
+            try:
+                with open('/proc/%d/comm' % k) as f:
+                    if 'image-load' in f.read():
+                        found.add(k)
+            except OSError:
+                pass
+    return found
+
+
 def start_xvfb(display, size):
     xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', size + 'x24', '-nolisten', 'tcp'],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

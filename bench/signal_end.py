@@ -3,7 +3,8 @@
 of the show's group is left, once on a page and once in the gallery, at 1080p and at 4K.
 
   signal_end.py TAVROSS [--runs N] [--signal TERM|INT|HUP] [--sizes 1920x1080,3840x2160]
-                        [--settle S | --at S] [--display :N] [--format EXT [--pages N]] [--pattern FILE]
+                        [--settle S | --at S | --after-child MS] [--group] [--display :N]
+                        [--format EXT [--pages N]] [--pattern FILE]
 
 The album and its settings come from $XDG_CONFIG_HOME (tools/makedemo FOLDER --use, or
 tools/makecamalbum FOLDER 3 --use 600), or with --format from an album of photos in that format
@@ -11,7 +12,9 @@ tools/makecamalbum FOLDER 3 --use 600), or with --format from an album of photos
 screen, or with --at that many seconds after the start, whatever is on screen then (page runs
 only); a gallery run presses G at the first page and sends the signal --settle seconds later,
 while the gallery walks (or stands at a picture in its photo window). Each size gets an X server
-of its own.
+of its own. --after-child MS sends the signal MS milliseconds after the show's first decoding
+child process appears (a JPEG-2000 album; page runs only); --group sends it to the show's whole
+process group, as a terminal's Ctrl+C or a service manager does, instead of the program alone.
 
 Times are printed per run with the load average; the summary gives each case's median as a ratio
 of the 150 ms the show is allowed, and the gallery's median as a ratio of the pages' in the same
@@ -19,8 +22,8 @@ runs, which a busy machine changes less than the times themselves."""
 import argparse, ctypes, os, signal, statistics, subprocess, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from show_response import (X, XT, XK_g, add_format_options, middle_row_colours, show_env, start_xvfb,  # noqa: E402
-                           use_format_album)
+from show_response import (X, XT, XK_g, add_format_options, decoding_children, middle_row_colours,  # noqa: E402
+                           show_env, start_xvfb, use_format_album)
 
 X.XCloseDisplay.argtypes = [ctypes.c_void_p]
 BUDGET_MS = 150.0
@@ -41,6 +44,16 @@ def one_run(args, d, root, w, h, gallery):
     t0 = time.monotonic()
     if args.at is not None:
         time.sleep(args.at)
+    elif args.after_child is not None:
+        while not decoding_children(proc.pid):
+            if proc.poll() is not None:
+                return None, 'ended by itself'
+            if time.monotonic() - t0 > 60:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                return None, 'no decoding child within 60 s'
+            time.sleep(0.001)
+        time.sleep(args.after_child / 1000.0)
     else:
         while middle_row_colours(d, root, w, h) <= 300:
             if proc.poll() is not None:
@@ -59,7 +72,10 @@ def one_run(args, d, root, w, h, gallery):
     if proc.poll() is not None:
         return None, 'ended before the signal'
     sent = time.monotonic()
-    os.kill(proc.pid, args.signo)
+    if args.group:
+        os.killpg(proc.pid, args.signo)
+    else:
+        os.kill(proc.pid, args.signo)
     while (proc.poll() is None or group_alive(proc.pid)) and time.monotonic() - sent < 20:
         time.sleep(0.001)
     gone = (time.monotonic() - sent) * 1000
@@ -82,11 +98,14 @@ def main():
     p.add_argument('--display', default=':147')
     p.add_argument('--at', type=float, default=None,
                    help='signal this many seconds after the start instead of after the first page (page runs only)')
+    p.add_argument('--after-child', type=float, default=None,
+                   help='signal this many milliseconds after the first decoding child appears (page runs only)')
+    p.add_argument('--group', action='store_true', help="signal the show's whole process group")
     add_format_options(p)
     args = p.parse_args()
     use_format_album(args)
     args.signo = getattr(signal, 'SIG' + args.signal)
-    cases = ('pages',) if args.at is not None else ('pages', 'gallery')
+    cases = ('pages',) if args.at is not None or args.after_child is not None else ('pages', 'gallery')
     summary = []
     for size in args.sizes.split(','):
         w, h = (int(v) for v in size.split('x'))
