@@ -42,27 +42,30 @@ def one_run(args, d, root, w, h, gallery):
     proc = subprocess.Popen([args.tavross, '/s'], env=show_env(args.display), start_new_session=True,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     t0 = time.monotonic()
+
+    def wait_until(ready, what, pause):
+        """None once ready() holds, else why the run ends here."""
+        while not ready():
+            if proc.poll() is not None:
+                return 'ended by itself'
+            if time.monotonic() - t0 > 60:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                return 'no %s within 60 s' % what
+            time.sleep(pause)
+        return None
+
     if args.at is not None:
         time.sleep(args.at)
     elif args.after_child is not None:
-        while not decoding_children(proc.pid):
-            if proc.poll() is not None:
-                return None, 'ended by itself'
-            if time.monotonic() - t0 > 60:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait()
-                return None, 'no decoding child within 60 s'
-            time.sleep(0.001)
+        why = wait_until(lambda: decoding_children(proc.pid), 'decoding child', 0.001)
+        if why:
+            return None, why
         time.sleep(args.after_child / 1000.0)
     else:
-        while middle_row_colours(d, root, w, h) <= 300:
-            if proc.poll() is not None:
-                return None, 'ended by itself'
-            if time.monotonic() - t0 > 60:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait()
-                return None, 'no page within 60 s'
-            time.sleep(0.01)
+        why = wait_until(lambda: middle_row_colours(d, root, w, h) > 300, 'page', 0.01)
+        if why:
+            return None, why
         if gallery:
             key = X.XKeysymToKeycode(d, XK_g)
             XT.XTestFakeKeyEvent(d, key, 1, 0)
