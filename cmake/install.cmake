@@ -2,7 +2,8 @@
 # textures are inside the executable, so it runs from wherever it is installed.
 include(GNUInstallDirs)
 
-install(TARGETS tavross RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The decoding child's program goes beside the program, where it looks for it.
+install(TARGETS tavross tavross-image-load RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # xscreensaver runs its hacks from libexec/xscreensaver/ and describes them in its settings window
 # from share/xscreensaver/config/.

@@ -1,15 +1,19 @@
-# Libraries take every source of their folders, so a new file needs no build change.
-# A folder without sources yet yields an interface library, so its dependants link unchanged.
+# Libraries take every source of their folders, so a new file needs no build change, and the single
+# FILES named. A folder without sources yet yields an interface library, so its dependants link
+# unchanged.
 set(TAVROSS_APP_LIBS "" CACHE INTERNAL "")
 
 function(tavross_library name)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;EXCLUDE;DEPS" ${ARGN})
     set(sources "")
     foreach(folder IN LISTS ARG_FOLDERS)
         file(GLOB found CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c
              ${PROJECT_SOURCE_DIR}/${folder}/*.h)
         list(APPEND sources ${found})
+    endforeach()
+    foreach(file IN LISTS ARG_FILES)
+        list(APPEND sources ${PROJECT_SOURCE_DIR}/${file})
     endforeach()
     foreach(skip IN LISTS ARG_EXCLUDE)
         list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${skip})

@@ -50,6 +50,13 @@ public:
     // benchmarks that act at a given point of a load, such as setting its stop flag once a share
     // of the file has been asked for.
     void WatchReads(std::function<void(uint64_t asked)> watch) { m_watch = std::move(watch); }
+    // Calls watch(pid) on the reading thread once a load of this input has started the child
+    // process that decodes for it (child_load.h), before it waits for the child; empty: none. For
+    // tests and benchmarks that act on the child from its start.
+    void WatchChild(std::function<void(int pid)> watch) { m_childWatch = std::move(watch); }
+    void ChildStarted(int pid) const {
+        if (m_childWatch) m_childWatch(pid);
+    }
 
     // Positions at pos; past the end it stops at the end, sets Short() and returns false.
     bool Seek(uint64_t pos);
@@ -78,6 +85,7 @@ private:
     uint64_t m_asked = 0;
     const std::atomic<bool>* m_stop = nullptr;
     std::function<void(uint64_t)> m_watch;
+    std::function<void(int)> m_childWatch;
 };
 
 }  // namespace OrbImgUt

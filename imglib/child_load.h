@@ -1,12 +1,13 @@
 #pragma once
-// A load run in a child process, for decoders that cannot be interrupted once they have the data (a
-// single-tile JPEG-2000 picture decodes for seconds without a read in between): a stop kills the child
-// and the load returns at once, leaving nothing behind.
+// A load run in a child process, for a decoder that cannot be interrupted once it has the data (a
+// single-tile JPEG-2000 picture decodes for seconds without a read in between), and that a damaged
+// file can crash or hang: a stop kills the child and the load returns at once, and a crash ends the
+// child alone. Nothing is decoded in the program instead: a child that could not start, was killed
+// or failed is a failed load with its reason.
 //
-// The child is this program started again (/proc/self/exe) with its shared memory's descriptor in
-// its environment; the request there is found and served before main, so every program that links
-// the image library can be its own child. The child reads the file itself, through the parent's
-// descriptor; bytes in memory travel through shared memory, as does the finished picture.
+// The child is the small program `tavross-image-load` (child_request.h) in the folder of the
+// program's own file. The child reads the file itself, through the parent's descriptor; bytes in
+// memory travel through shared memory, as does the finished picture.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -15,17 +16,22 @@
 
 namespace OrbImgUt {
 
-enum class ChildLoad {
-    Loaded,   // the picture is in img
-    Failed,   // the load failed or was stopped; why says which
-    NotRun,   // no child could be started: load here instead
-};
+// Runs the JPEG-2000 loader on everything `in` holds in a child process and takes its picture (bytes
+// in memory are copied for the child first, a stop ending the copy too): pixels, file size and
+// resolution, no metadata. The picture must fit maxW x maxH pixels. False with a reason when it
+// failed; a stop while the child runs kills it and returns kLoadStopped at once, the child being
+// gone a moment later.
+bool LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why);
 
-// Runs the job's loader on everything `in` holds in a child process and takes its picture (bytes in
-// memory are copied for the child first, a stop ending the copy too): pixels, file size and
-// resolution, no metadata. The picture must fit maxW x maxH pixels. A stop while the child runs kills
-// it and returns; the child is gone a moment later.
-ChildLoad LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why);
+// The decoding child's program: the file of that name in the folder of the file this program was
+// started from, found once. Empty when that file cannot be known.
+const std::string& DecoderProgram();
+
+// Wakes every load that waits for its child, to look at its stop now: whoever sets a load's stop
+// flag calls it after. Without it a load notices its stop within kStopLookMs (a pool's stop
+// wakes them itself).
+void WakeStoppedLoads();
+constexpr int kStopLookMs = 50;
 
 // Waits until the children of stopped loads have ended and been waited for, or `limit` has passed;
 // true when none is left. For the program's end: a child it leaves behind would linger, ended but

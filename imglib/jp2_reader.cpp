@@ -27,11 +27,6 @@ constexpr uint64_t kMaxDecodedBytes = uint64_t{512} << 20;
 // main header only.
 constexpr OPJ_SIZE_T kStreamChunk = OPJ_J2K_STREAM_CHUNK_SIZE;
 constexpr OPJ_SIZE_T kHeaderChunk = 16 * 1024;
-// From this many pixels on, a load that may be stopped decodes in a child process (child_load.h): the
-// library decodes a picture's tile without a read between, for seconds at a camera's size, and a
-// stop can only end that by ending the process. Below it the whole decode takes about as long as
-// starting the child does (a tenth of a second or two, on a busy machine).
-constexpr int64_t kChildFrom = int64_t{1} << 19;
 
 struct OpjIo {
     ByteReader* in = nullptr;
@@ -181,17 +176,18 @@ void YccToRgb(int64_t y, int64_t cb, int64_t cr, int64_t max, int64_t rgb[3]) {
 bool Decode(ByteReader& in, OPJ_CODEC_FORMAT format, const LoadJob& job, TDibImg& img, std::string& why) {
     uint64_t codeStream = 0;
     int64_t sizW = 0, sizH = 0;
+    const bool sized = (format == OPJ_CODEC_J2K || FindCodeStream(in, codeStream)) && SizSize(in, codeStream, sizW, sizH);
     // The picture it would make is checked before the library sets up anything for it.
-    if ((format == OPJ_CODEC_J2K || FindCodeStream(in, codeStream)) && SizSize(in, codeStream, sizW, sizH)) {
-        const ReducedSize early = ReduceToFit(sizW, sizH, job.maxW, job.maxH);
-        if (!CheckSourceSize(sizW, sizH, why) || !CheckPictureSize(job, early.w, early.h, 24, why)) return false;
-        if (!job.infoOnly && in.Stoppable() && sizW * sizH >= kChildFrom) {
-            switch (LoadInChild(in, job, early.w, early.h, img, why)) {
-                case ChildLoad::Loaded: return true;
-                case ChildLoad::Failed: return false;
-                case ChildLoad::NotRun: break;
-            }
-        }
+    const ReducedSize early = ReduceToFit(sizW, sizH, job.maxW, job.maxH);
+    if (sized && (!CheckSourceSize(sizW, sizH, why) || !CheckPictureSize(job, early.w, early.h, 24, why))) return false;
+    // A load that may be stopped decodes in a child process (child_load.h), whatever the picture's
+    // size: the library decodes a tile without a read in between, for seconds at a camera's size,
+    // which only ending a process can stop; and a file that crashes or hangs the library there ends
+    // the child alone. Its picture's memory is sized from the header.
+    if (!job.infoOnly && in.Stoppable()) {
+        if (sized) return LoadInChild(in, job, early.w, early.h, img, why);
+        why = "JPEG-2000 header cannot be read";
+        return false;
     }
     OpjIo io;
     io.in = &in;

@@ -18,8 +18,8 @@ bool IsJ2kCodeStream(std::span<const uint8_t> head);
 // the picture's; YCbCr pictures are converted to RGB; fewer than three components come out grey. The
 // first three components are used, so there is no alpha plane. Pictures too large to decode whole
 // within the memory cap are decoded at a lower resolution level first. A size-only job reads the
-// main header only. A large picture whose load can be stopped decodes in a child process
-// (child_load.h).
+// main header only. A load that can be stopped decodes in a child process (child_load.h), never
+// in the calling one.
 bool LoadJp2(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why);
 
 // ".ppm", ".jpc", ".ras" (see LoaderFn): a PNM, Sun raster or JPEG-2000 file, whatever the extension.

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "imglib/child_load.h"
+
 namespace OrbImgUt {
 
 namespace {
@@ -108,6 +110,11 @@ void WorkerPool::Start(std::function<void()> job, const std::atomic<bool>* stop,
         const JobScope scope(context);
         job();
     }, priority);
+}
+
+void WorkerPool::TellToStop() {
+    m_stopping = true;
+    WakeStoppedLoads();
 }
 
 void WorkerPool::Stop() {

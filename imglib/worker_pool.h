@@ -27,8 +27,9 @@ public:
     // should give up at once, so a job that must account for itself still does.
     void Start(std::function<void()> job, const std::atomic<bool>* stop = nullptr, int priority = 0);
     // Tells every job to stop, those queued as well as those under way; jobs started later see
-    // JobStopped() from their start. Stop also waits until none is left.
-    void TellToStop() { m_stopping = true; }
+    // JobStopped() from their start, and a load waiting for its child process wakes. Stop also waits
+    // until none is left.
+    void TellToStop();
     void Stop();
     // Waits until no job is queued or running.
     void WaitForDone() { m_threads.waitForDone(); }

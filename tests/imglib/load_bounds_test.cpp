@@ -36,9 +36,13 @@
 #include "imglib/child_load.h"
 #include "imglib/img_save.h"
 #include "imglib/load_img.h"
+#include "tests/imglib/reader_test_util.h"
 #include "tools/lib/grainy_photo.h"
 
 using namespace OrbImgUt;
+using readertest::Children;
+using readertest::kHangGuard;
+using readertest::RunGuarded;
 
 namespace {
 
@@ -47,8 +51,6 @@ constexpr int kW = 6000, kH = 4000;
 constexpr uint64_t kInfoBytes = 128 * 1024;
 // After its stop a load may still ask for this much: what one read under way asks for.
 constexpr uint64_t kAfterStopBytes = 2 * 1024 * 1024;
-// Only catches a hang; a sanitizer build on a busy machine still finishes well inside it.
-constexpr auto kHangGuard = std::chrono::minutes(2);
 
 // ---- The photos.
 
@@ -230,15 +232,6 @@ std::vector<uint8_t> Jp2Of(const TDibImg& pic) {
     return cached.empty() ? Saved(pic, ImgType::Jp2) : cached;
 }
 
-// Runs a load on a thread of its own and waits for it; a load that never returns ends the test
-// program, as nothing else could end that thread.
-void RunGuarded(const std::function<void()>& load) {
-    auto done = std::async(std::launch::async, load);
-    if (done.wait_for(kHangGuard) == std::future_status::ready) return done.get();
-    std::fprintf(stderr, "a load did not return: the test program ends here\n");
-    std::_Exit(1);
-}
-
 struct Outcome {
     bool ok = false;
     std::string why;
@@ -270,18 +263,6 @@ Outcome LoadFile(const Format& f, LoadJob job, const std::function<void(ByteRead
     return out;
 }
 
-// The processes this one has started and not yet waited for.
-std::vector<int> Children() {
-    std::vector<int> out;
-    for (const QFileInfo& task : QDir("/proc/self/task").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(task.filePath() + "/children");
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& pid : f.readAll().simplified().split(' '))
-            if (!pid.isEmpty()) out.push_back(pid.toInt());
-    }
-    return out;
-}
-
 class EveryFormat : public ::testing::TestWithParam<Format> {};
 
 std::string FormatName(const ::testing::TestParamInfo<Format>& i) { return i.param.name; }
@@ -306,33 +287,82 @@ TEST_P(EveryFormat, SizeOnlyReadsTheHeaderAndNoPixels) {
 
 // ---- Stops.
 
+// Where the stop comes: once a share of the file has been asked for (0: before the load starts), or,
+// for a load that decodes in a child, at a moment of the child's.
+enum class ChildMoment { None, Started, Decoding };
 struct StopPoint {
     const char* name;
-    double share;  // of the file asked for when the stop comes; 0: before the load starts
+    double share;
+    ChildMoment child = ChildMoment::None;
+    Source source = Source::File;
 };
+constexpr StopPoint kStopsByShare[] = {{"at the start", 0}, {"in the middle", 0.5}, {"near the end", 0.95}};
+constexpr StopPoint kStopsByChild[] = {{"at the start", 0},
+                                       {"while its bytes are copied for the child", 0.5, ChildMoment::None, Source::Memory},
+                                       {"once its child is there", 1, ChildMoment::Started},
+                                       {"once its child decodes", 1, ChildMoment::Decoding}};
+
+// False once the process has ended, waited for or not.
+bool Runs(int pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() && line[end + 2] != 'Z' && line[end + 2] != 'X';
+}
+
+// True once the child has opened the photo itself, past its checks of the request: it decodes.
+bool ReadsThePhoto(int pid, const QString& photo) {
+    const QString target = QFileInfo(photo).canonicalFilePath();
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::Files | QDir::System))
+        if (fd.fileName().toInt() > 4 && fd.symLinkTarget() == target) return true;
+    return false;
+}
+
+// Waits until the child reads the photo; false when it ended first, or never does.
+bool WaitUntilItReads(int pid, const QString& photo) {
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    while (!ReadsThePhoto(pid, photo)) {
+        if (!Runs(pid) || std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 TEST_P(EveryFormat, AStoppedLoadEndsWithNoPicture) {
     const Format& f = GetParam();
-    const uint64_t fileBytes = uint64_t(QFileInfo(PhotoFile(f)).size());
-    for (const StopPoint at : {StopPoint{"at the start", 0}, StopPoint{"in the middle", 0.5}, StopPoint{"near the end", 0.95}}) {
+    const QString photo = PhotoFile(f);
+    const uint64_t fileBytes = uint64_t(QFileInfo(photo).size());
+    for (const StopPoint& at : f.inChild ? std::span<const StopPoint>(kStopsByChild) : std::span<const StopPoint>(kStopsByShare)) {
         SCOPED_TRACE(at.name);
         std::atomic<bool> stop{at.share == 0};
         uint64_t askedAtStop = 0;
+        int children = 0;
+        bool decoding = false;
         LoadJob job;
         job.stop = &stop;
         const Outcome o = LoadFile(f, job, [&](ByteReader& in) {
             in.WatchReads([&](uint64_t asked) {
-                if (stop || asked < uint64_t(at.share * double(fileBytes))) return;
+                if (stop || at.child != ChildMoment::None || asked < uint64_t(at.share * double(fileBytes))) return;
                 askedAtStop = asked;
                 stop = true;
             });
-        }, f.inChild ? Source::Memory : Source::File);
+            in.WatchChild([&](int pid) {
+                ++children;
+                if (at.child == ChildMoment::Decoding) decoding = WaitUntilItReads(pid, photo);
+                askedAtStop = in.Asked();
+                stop = true;
+            });
+        }, at.source);
         ASSERT_TRUE(stop) << "the load ended after asking for " << o.asked << " of " << fileBytes << " bytes";
+        EXPECT_EQ(children, at.child == ChildMoment::None ? 0 : 1);
+        if (at.child == ChildMoment::Decoding) EXPECT_TRUE(decoding) << "the child never read the photo";
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(o.why, kLoadStopped);
         EXPECT_FALSE(o.img->HasPixels());
         EXPECT_LE(o.asked - askedAtStop, kAfterStopBytes);
         RecordProperty(std::string("asked after the stop ") + at.name, std::to_string(o.asked - askedAtStop));
+        ASSERT_TRUE(WaitForKilledLoads(kHangGuard)) << "the child is still there";
         EXPECT_EQ(Children(), std::vector<int>{});
     }
 }

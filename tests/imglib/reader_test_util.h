@@ -1,14 +1,22 @@
 #pragma once
 // What the format reader tests share: a loader run on bytes built in the test, a byte builder for
-// hand-made files, a test picture and a whole-picture comparison.
+// hand-made files, a test picture and a whole-picture comparison, a guard against a load that never
+// returns and the list of this process's children.
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -163,6 +171,30 @@ struct MemoryFile {
 inline std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     v.resize(std::min(n, v.size()));
     return v;
+}
+
+// Only catches a hang; a sanitizer build on a busy machine still finishes well inside it.
+constexpr auto kHangGuard = std::chrono::minutes(2);
+
+// Runs a load on a thread of its own and waits for it; a load that never returns ends the test
+// program, as nothing else could end that thread.
+inline void RunGuarded(const std::function<void()>& load) {
+    auto done = std::async(std::launch::async, load);
+    if (done.wait_for(kHangGuard) == std::future_status::ready) return done.get();
+    std::fprintf(stderr, "a load did not return: the test program ends here\n");
+    std::_Exit(1);
+}
+
+// The processes this one has started and not yet waited for.
+inline std::vector<int> Children() {
+    std::vector<int> out;
+    for (const QFileInfo& task : QDir("/proc/self/task").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(task.filePath() + "/children");
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& pid : f.readAll().simplified().split(' '))
+            if (!pid.isEmpty()) out.push_back(pid.toInt());
+    }
+    return out;
 }
 
 }  // namespace readertest

@@ -8,8 +8,8 @@ endforeach()
 
 function(check_tree root prefix)
     set(base "${root}${prefix}")
-    foreach(f bin/tavross share/xscreensaver/config/tavross.xml share/applications/tavross.desktop
-              share/icons/hicolor/32x32/apps/tavross.png)
+    foreach(f bin/tavross bin/tavross-image-load share/xscreensaver/config/tavross.xml
+              share/applications/tavross.desktop share/icons/hicolor/32x32/apps/tavross.png)
         if(NOT EXISTS "${base}/${f}")
             message(FATAL_ERROR "not installed: ${base}/${f}")
         endif()

@@ -1,0 +1,448 @@
+// The decoding child of a JPEG-2000 load that may be stopped: a child that dies or cannot be found
+// fails the load, which never decodes here instead; the signals sent to a whole process group do not
+// reach it; a request it cannot trust ends it with a failure and nothing written; and a program finds
+// its child beside its own file, however it was started.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imglib/TDibImg.h"
+#include "imglib/byte_reader.h"
+#include "imglib/child_load.h"
+#include "imglib/child_request.h"
+#include "imglib/load_img.h"
+#include "tests/imglib/reader_test_util.h"
+#include "tools/lib/grainy_photo.h"
+
+extern char** environ;
+
+using namespace OrbImgUt;
+using readertest::kHangGuard;
+using readertest::RunGuarded;
+
+namespace {
+
+constexpr int kPhotoW = 96, kPhotoH = 64;
+
+const std::vector<uint8_t>& SmallJp2() {
+    static const std::vector<uint8_t> file = grainy::Saved(*grainy::Photo(kPhotoW, kPhotoH), ImgType::Jp2);
+    return file;
+}
+
+struct Outcome {
+    bool ok = false;
+    std::string why;
+    std::unique_ptr<TDibImg> img = std::make_unique<TDibImg>();
+    int children = 0;
+};
+
+// A load of the bytes that may be stopped (it never is), so it decodes in a child; `atStart` sees the
+// child as soon as it exists.
+Outcome LoadStoppable(const std::vector<uint8_t>& bytes, const std::function<void(int pid)>& atStart = {}) {
+    Outcome out;
+    RunGuarded([&] {
+        const std::atomic<bool> never{false};
+        LoadJob job;
+        job.type = ImgType::Jp2;
+        job.stop = &never;
+        ByteReader in(bytes);
+        in.WatchChild([&](int pid) {
+            ++out.children;
+            if (atStart) atStart(pid);
+        });
+        out.ok = LoadFrom(in, job, *out.img, out.why);
+    });
+    return out;
+}
+
+// The same load where nothing can stop it: it decodes here, and gives what the child must give.
+Outcome LoadHere(const std::vector<uint8_t>& bytes) {
+    Outcome out;
+    LoadJob job;
+    job.type = ImgType::Jp2;
+    ByteReader in(bytes);
+    out.ok = LoadFrom(in, job, *out.img, out.why);
+    return out;
+}
+
+int PidfdOpen(int pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
+int PidfdSignal(int fd, int sig) { return int(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0)); }
+
+// Waits for a process this one started and takes its status; one that has not ended within the
+// hang guard is killed, and false.
+bool WaitGuarded(pid_t pid, int& status) {
+    const int exitFd = PidfdOpen(pid);
+    pollfd p{exitFd, POLLIN, 0};
+    const bool ended = poll(&p, 1, int(std::chrono::milliseconds(kHangGuard).count())) == 1;
+    close(exitFd);
+    if (!ended) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return ended;
+}
+
+// The strings as a null-ended list, for a program's arguments or environment.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// ---- A child that dies.
+
+struct Death {
+    const char* name;
+    int sig;
+    const char* why;
+};
+
+class AChildKilledAsItStarts : public ::testing::TestWithParam<Death> {};
+
+// Killed before it has taken its request, by the system's memory killer or anyone: the photo fails
+// with the reason, and is not decoded here instead (which would give the picture).
+TEST_P(AChildKilledAsItStarts, FailsTheLoadWithNoDecodeHere) {
+    const Death& d = GetParam();
+    ASSERT_TRUE(LoadHere(SmallJp2()).ok);
+    const Outcome o = LoadStoppable(SmallJp2(), [&](int pid) { kill(pid, d.sig); });
+    EXPECT_EQ(o.children, 1);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.why, d.why);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AChildKilledAsItStarts,
+                         ::testing::Values(Death{"kill", SIGKILL, "image decoder killed by SIGKILL"},
+                                           Death{"user_signal", SIGUSR1, "image decoder killed by SIGUSR1"}),
+                         [](const ::testing::TestParamInfo<Death>& i) { return std::string(i.param.name); });
+
+// A terminal's Ctrl+C or Ctrl+\, a logout's hang-up and a service manager's end reach every process
+// of the group; the child's parent acts on them, and the child decodes on until it has answered or
+// the parent kills it. Sent from the moment it exists, before any code of its own has run, and again
+// and again until it ends.
+TEST(AChild, IgnoresTheSignalsOfItsGroup) {
+    const Outcome here = LoadHere(SmallJp2());
+    ASSERT_TRUE(here.ok) << here.why;
+    std::atomic<bool> done{false};
+    std::thread sender;
+    const Outcome o = LoadStoppable(SmallJp2(), [&](int pid) {
+        // Through a process descriptor: once the child is gone, its number may be another's.
+        const int fd = PidfdOpen(pid);
+        ASSERT_GE(fd, 0);
+        for (const int sig : kGroupSignals) PidfdSignal(fd, sig);
+        sender = std::thread([fd, &done] {
+            for (bool alive = true; alive && !done;)
+                for (const int sig : kGroupSignals) alive = alive && PidfdSignal(fd, sig) == 0;
+            close(fd);
+        });
+    });
+    done = true;
+    if (sender.joinable()) sender.join();
+    ASSERT_TRUE(o.ok) << o.why;
+    readertest::ExpectSame(*o.img, *here.img);
+}
+
+// ---- Requests the child cannot trust.
+
+// A run of the child program by hand, as a parent would start it.
+struct ChildRun {
+    std::vector<uint8_t> memory;  // what descriptor 3 holds
+    bool shared = true;           // sealed shared memory; false: a plain file
+    bool sealed = true;
+    bool descriptor = true;       // anything at descriptor 3
+    std::vector<std::string> args{"parent"};  // "parent": this process's id
+    bool inputFile = false;       // the photo as a file at descriptor 4
+    bool inputPipe = false;       // a pipe at descriptor 4
+
+    ChildRequest& Header() { return *reinterpret_cast<ChildRequest*>(memory.data()); }
+};
+
+// A well-formed request for the small photo, from memory: the request page, the photo, the picture.
+ChildRun GoodRun() {
+    const std::vector<uint8_t>& photo = SmallJp2();
+    const uint64_t inputAt = RequestPageUp(sizeof(ChildRequest));
+    const uint64_t outputAt = inputAt + RequestPageUp(photo.size());
+    const uint64_t outputBytes = uint64_t(kPhotoH) * ((kPhotoW * 3 + 3) / 4 * 4);
+    ChildRun run;
+    run.memory.resize(outputAt + RequestPageUp(outputBytes));
+    new (run.memory.data()) ChildRequest{.magic = kRequestMagic,
+                                         .version = kRequestVersion,
+                                         .maxPictureBytes = kMaxDibBytes,
+                                         .outW = kPhotoW,
+                                         .outH = kPhotoH,
+                                         .inputAt = inputAt,
+                                         .inputBytes = photo.size(),
+                                         .outputAt = outputAt,
+                                         .outputBytes = outputBytes};
+    std::memcpy(run.memory.data() + inputAt, photo.data(), photo.size());
+    return run;
+}
+
+// Every file and folder under `dir`.
+QStringList Everything(const QString& dir) {
+    QStringList out;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        out << f.filePath();
+        if (f.isDir() && !f.isSymLink()) out << Everything(f.filePath());
+    }
+    return out;
+}
+
+struct Ended {
+    int status = -1;
+    std::vector<uint8_t> memory;  // as the child left it
+};
+
+// Starts the child program on the run with a home and settings folders of its own, and waits for it.
+Ended RunChild(ChildRun run, const QString& home) {
+    Ended out;
+    const std::string program = DecoderProgram();
+    if (program.empty()) {
+        ADD_FAILURE() << "no decoder program";
+        return out;
+    }
+    int fd = -1;
+    if (run.shared) {
+        fd = memfd_create("request", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    } else {
+        fd = open(QFile::encodeName(home + "/../request").constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    if (fd < 0 || write(fd, run.memory.data(), run.memory.size()) != ssize_t(run.memory.size())) {
+        ADD_FAILURE() << "no memory for the request";
+        return out;
+    }
+    if (run.shared && run.sealed) fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    int pipeFds[2] = {-1, -1};
+    int input = -1;
+    if (run.inputPipe && pipe2(pipeFds, O_CLOEXEC) == 0) input = pipeFds[0];
+    QTemporaryDir photoDir;
+    if (run.inputFile) {
+        QFile photo(photoDir.filePath("photo.jp2"));
+        if (photo.open(QIODevice::WriteOnly)) photo.write(reinterpret_cast<const char*>(SmallJp2().data()), qint64(SmallJp2().size()));
+        photo.close();
+        input = open(QFile::encodeName(photo.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+    }
+
+    std::vector<std::string> args{kDecoderProgramName};
+    for (const std::string& a : run.args) args.push_back(a == "parent" ? std::to_string(getpid()) : a);
+    const std::vector<char*> argv = Pointers(args);
+    const QByteArray homeName = QFile::encodeName(home);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "XDG_", 4) != 0) env.emplace_back(*e);
+    for (const char* var : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME="})
+        env.push_back(var + homeName.toStdString());
+    const std::vector<char*> envp = Pointers(env);
+
+    // Numbered above the child's descriptors, so that putting one in place never overwrites the other.
+    const int request = fcntl(fd, F_DUPFD_CLOEXEC, kInputFd + 1);
+    const int photo = input >= 0 ? fcntl(input, F_DUPFD_CLOEXEC, kInputFd + 1) : -1;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (run.descriptor) posix_spawn_file_actions_adddup2(&files, request, kRequestFd);
+    if (photo >= 0) posix_spawn_file_actions_adddup2(&files, photo, kInputFd);
+    posix_spawn_file_actions_addclosefrom_np(&files, run.descriptor ? (photo >= 0 ? kInputFd + 1 : kInputFd) : kRequestFd);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    for (const int d : {input, photo, request, pipeFds[1]})
+        if (d >= 0) close(d);
+    if (error != 0) {
+        ADD_FAILURE() << "the decoder program did not start: " << std::strerror(error);
+        close(fd);
+        return out;
+    }
+    if (!WaitGuarded(pid, out.status)) ADD_FAILURE() << "the decoder program did not end";
+    out.memory.resize(run.memory.size());
+    if (pread(fd, out.memory.data(), out.memory.size(), 0) != ssize_t(out.memory.size())) out.memory.clear();
+    close(fd);
+    return out;
+}
+
+struct BadRequest {
+    const char* name;
+    void (*spoil)(ChildRun&);
+};
+
+class TheDecoderProgram : public ::testing::TestWithParam<BadRequest> {};
+
+// Ends with its failure code, having written neither its memory nor anything in its home.
+TEST_P(TheDecoderProgram, RefusesABadRequestWritingNothing) {
+    ChildRun run = GoodRun();
+    GetParam().spoil(run);
+    QTemporaryDir place;
+    ASSERT_TRUE(QDir(place.path()).mkdir("home"));
+    const QString home = place.filePath("home");
+    const Ended e = RunChild(run, home);
+    ASSERT_TRUE(WIFEXITED(e.status)) << "status " << e.status;
+    EXPECT_EQ(WEXITSTATUS(e.status), kBadRequest);
+    EXPECT_TRUE(e.memory == run.memory) << "the request's memory was written";
+    EXPECT_EQ(Everything(home), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, TheDecoderProgram,
+    ::testing::Values(
+        BadRequest{"no_descriptor", [](ChildRun& r) { r.descriptor = false; }},
+        BadRequest{"a_plain_file", [](ChildRun& r) { r.shared = false; }},
+        BadRequest{"memory_not_sealed", [](ChildRun& r) { r.sealed = false; }},
+        BadRequest{"memory_smaller_than_a_request", [](ChildRun& r) { r.memory.resize(sizeof(ChildRequest) - 8); }},
+        BadRequest{"wrong_magic", [](ChildRun& r) { r.Header().magic ^= 1; }},
+        BadRequest{"older_version", [](ChildRun& r) { r.Header().version = kRequestVersion - 1; }},
+        BadRequest{"already_taken", [](ChildRun& r) { r.Header().state = Started; }},
+        BadRequest{"input_past_the_end", [](ChildRun& r) { r.Header().inputBytes = r.memory.size(); }},
+        BadRequest{"input_over_the_request", [](ChildRun& r) { r.Header().inputAt = 0; }},
+        BadRequest{"output_past_the_end", [](ChildRun& r) { r.Header().outputAt = r.memory.size() - 4096 + 1; }},
+        BadRequest{"output_size_wraps", [](ChildRun& r) { r.Header().outputBytes = ~uint64_t{0} - 4095; }},
+        BadRequest{"picture_past_the_side_cap", [](ChildRun& r) { r.Header().outW = int32_t(kMaxSide) + 1; }},
+        BadRequest{"picture_of_no_pixels", [](ChildRun& r) { r.Header().outH = 0; }},
+        BadRequest{"budget_past_the_cap", [](ChildRun& r) { r.Header().maxPictureBytes = kMaxDibBytes + 1; }},
+        BadRequest{"input_file_missing", [](ChildRun& r) { r.Header().inputInFile = 1; }},
+        BadRequest{"input_not_a_file", [](ChildRun& r) { r.Header().inputInFile = 1, r.inputPipe = true; }},
+        BadRequest{"no_parent", [](ChildRun& r) { r.args.clear(); }},
+        BadRequest{"another_parent", [](ChildRun& r) { r.args = {"1"}; }},
+        BadRequest{"parent_not_a_number", [](ChildRun& r) { r.args = {"12ab"}; }},
+        BadRequest{"more_arguments", [](ChildRun& r) { r.args.push_back("--help"); }}),
+    [](const ::testing::TestParamInfo<BadRequest>& i) { return std::string(i.param.name); });
+
+// The same runs with the request whole answer it: the spoilt field above is what was refused.
+TEST(DecoderProgram, AnswersAGoodRequestFromMemoryOrFile) {
+    const Outcome here = LoadHere(SmallJp2());
+    ASSERT_TRUE(here.ok) << here.why;
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from the file" : "from memory");
+        ChildRun run = GoodRun();
+        if (fromFile) run.Header().inputInFile = 1, run.inputFile = true;
+        QTemporaryDir place;
+        ASSERT_TRUE(QDir(place.path()).mkdir("home"));
+        const Ended e = RunChild(run, place.filePath("home"));
+        ASSERT_TRUE(WIFEXITED(e.status) && WEXITSTATUS(e.status) == 0) << "status " << e.status;
+        ASSERT_EQ(e.memory.size(), run.memory.size());
+        const ChildRequest& answer = *reinterpret_cast<const ChildRequest*>(e.memory.data());
+        ASSERT_EQ(answer.state, Done) << answer.why;
+        ASSERT_EQ(answer.width, kPhotoW);
+        ASSERT_EQ(answer.height, kPhotoH);
+        EXPECT_EQ(0, std::memcmp(e.memory.data() + answer.outputAt, here.img->Pixels(), here.img->ImageBytes()));
+        EXPECT_EQ(Everything(place.filePath("home")), QStringList{});
+    }
+}
+
+// ---- Where the program is.
+
+constexpr char kExpectVar[] = "TAVROSS_TEST_EXPECT_DECODER";
+
+// The child of a load is the decoder program beside this program's file. ChildRun again by the test below
+// in a program started another way, with kExpectVar naming the child's file it must find, or "none"
+// where there is none beside it.
+TEST(DecoderProgram, IsTheOneBesideThisProgram) {
+    const char* expect = std::getenv(kExpectVar);
+    std::string childFile;
+    const Outcome o = LoadStoppable(SmallJp2(), [&](int pid) {
+        childFile = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().toStdString();
+    });
+    if (expect && std::string(expect) == "none") {
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.why, "image decoder program not found");
+        EXPECT_EQ(o.children, 0);
+        return;
+    }
+    ASSERT_TRUE(o.ok) << o.why;
+    const std::string want =
+        expect ? std::string(expect) : QFileInfo(QString::fromStdString(DecoderProgram())).canonicalFilePath().toStdString();
+    EXPECT_EQ(childFile, want);
+    EXPECT_NE(childFile, QFileInfo("/proc/self/exe").symLinkTarget().toStdString()) << "the child is this program";
+}
+
+// The dynamic loader this program names, which can also start it ("ld-linux-x86-64.so.2 PROGRAM").
+std::string DynamicLoader() {
+    std::string out;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_INTERP)
+                    *static_cast<std::string*>(data) = reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            return 1;  // the first object is the program itself
+        },
+        &out);
+    return out;
+}
+
+struct Start {
+    const char* name;
+    bool throughLoader;
+    bool besideTheDecoder;
+};
+
+class ThisTestProgram : public ::testing::TestWithParam<Start> {};
+
+// Started through the dynamic loader, /proc/self/exe is the loader; in another folder, there is no
+// decoder beside the program, and its loads say so rather than decode here.
+TEST_P(ThisTestProgram, FindsItsDecoderOrSaysItIsNotThere) {
+    const Start& s = GetParam();
+    const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
+    QDir().mkpath(QStringLiteral(TAVROSS_TEST_CACHE));
+    QTemporaryDir elsewhere(QStringLiteral(TAVROSS_TEST_CACHE "/elsewhere-XXXXXX"));
+    ASSERT_TRUE(elsewhere.isValid());
+    QString program = self;
+    if (!s.besideTheDecoder) {
+        program = elsewhere.filePath(QFileInfo(self).fileName());
+        // Linked where it can be, as the test cache lies in the build folder; else copied.
+        if (link(QFile::encodeName(self).constData(), QFile::encodeName(program).constData()) != 0)
+            ASSERT_TRUE(QFile::copy(self, program));
+    }
+    const std::string expect = s.besideTheDecoder
+                                   ? QFileInfo(QFileInfo(self).path() + "/" + kDecoderProgramName).canonicalFilePath().toStdString()
+                                   : "none";
+    std::vector<std::string> args;
+    if (s.throughLoader) args.push_back(DynamicLoader());
+    args.push_back(QFile::encodeName(program).toStdString());
+    args.push_back("--gtest_filter=DecoderProgram.IsTheOneBesideThisProgram");
+    std::vector<std::string> env{std::string(kExpectVar) + "=" + expect};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, kExpectVar, sizeof kExpectVar - 1) != 0 && std::strncmp(*e, "GTEST_", 6) != 0)
+            env.emplace_back(*e);
+    const std::vector<char*> argv = Pointers(args), envp = Pointers(env);
+    const QString log = elsewhere.filePath("log");
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    const bool ended = WaitGuarded(pid, status);
+    QFile out(log);
+    out.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(ended) << "the test program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.readAll().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ThisTestProgram,
+                         ::testing::Values(Start{"through_the_dynamic_loader", true, true},
+                                           Start{"from_a_folder_without_it", false, false},
+                                           Start{"through_the_dynamic_loader_from_a_folder_without_it", true, false}),
+                         [](const ::testing::TestParamInfo<Start>& i) { return std::string(i.param.name); });
+
+}  // namespace
