@@ -10,6 +10,7 @@
 #include "core/album_page_photo.h"
 #include "core/decode_pool.h"
 #include "imglib/TDibImg.h"
+#include "imglib/child_load.h"
 #include "imglib/jpeg_reader.h"
 #include "imglib/load_img.h"
 
@@ -40,8 +41,11 @@ PhotoPreparation::~PhotoPreparation() {
 }
 
 void PhotoPreparation::Cancel() {
-    if (m_batch) m_batch->dropped = true;
+    if (!m_batch) return;
+    m_batch->dropped = true;
     m_batch.reset();
+    // A decode waiting for its child process sees the stop now, not at its next look.
+    OrbImgUt::WakeStoppedLoads();
 }
 
 void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {

@@ -7,6 +7,7 @@
 #include "core/TAlbum.h"
 #include "core/decode_pool.h"
 #include "imglib/TDibImg.h"
+#include "imglib/child_load.h"
 
 struct HangingDecodes::Entry {
     enum State { kQueued, kRunning, kDone };
@@ -107,6 +108,7 @@ bool HangingDecodes::Queues(const QByteArray& path, char rotation) const {
 
 void HangingDecodes::Clear() {
     for (auto& e : m_queue) e->dropped = true;
+    if (!m_queue.empty()) OrbImgUt::WakeStoppedLoads();
     m_queue.clear();
 }
 
@@ -118,6 +120,7 @@ bool HangingDecodes::FrontReady(bool wait) {
     if (front->Run() || front->state == Entry::kDone) return true;
     // Under way on a worker that stands back: done here rather than waited for.
     front->dropped = true;
+    OrbImgUt::WakeStoppedLoads();
     front = front->Again();
     front->Run();
     return true;
