@@ -31,12 +31,12 @@ constexpr size_t kMaxBandBytes = size_t{1} << 30;
 
 // libtiff's client: reads at its own position, so other reads of the same source never disturb it. A
 // read that comes back short (stopped, cut short, an I/O error) is a short count, which libtiff takes
-// for a failed strip or tile.
+// for a failed strip or tile. Nothing is mapped: every strip and tile comes through a read, which is
+// where a stop ends the load.
 struct TiffIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
-    bool mapWhole = false;      // offer libtiff the whole file in memory
-    std::vector<uint8_t> whole;
+    std::vector<uint8_t> rawTile;  // libtiff's buffer for an uncompressed tile; outlives the handle
     char message[kTiffMessageBytes] = {};
 };
 
@@ -63,28 +63,7 @@ toff_t SeekProc(thandle_t h, toff_t off, int whence) {
 
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t h) { return static_cast<TiffIo*>(h)->in->Size(); }
-// Read in parts, so that a stop ends it between two; a file that did not all arrive is not mapped.
-int MapProc(thandle_t h, void** base, toff_t* size) {
-    auto* io = static_cast<TiffIo*>(h);
-    if (!io->mapWhole) return 0;
-    try {
-        io->whole.resize(size_t(io->in->Size()));
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    constexpr size_t kPart = size_t{4} << 20;
-    io->in->Seek(0);
-    for (size_t at = 0; at < io->whole.size(); at += kPart) {
-        const size_t n = std::min(kPart, io->whole.size() - at);
-        if (io->in->Stopped() || io->in->Read(io->whole.data() + at, n) < n) {
-            io->whole = {};
-            return 0;
-        }
-    }
-    *base = io->whole.data();
-    *size = io->whole.size();
-    return 1;
-}
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 
@@ -267,6 +246,22 @@ void DropOpaqueAlpha(TDibImg& img) {
     }
 }
 
+// libtiff reads the first uncompressed tile of a picture only into a raw buffer of exactly one tile:
+// its own buffer is rounded up and fails that check unless the file is mapped, and a mapped file is
+// read by no call that a stop could end. False when memory runs out.
+bool GiveExactTileBuffer(TIFF* tif, std::vector<uint8_t>& buffer) {
+    const tmsize_t tileBytes = TIFFTileSize(tif);
+    // A size libtiff cannot give leaves its own buffer, and the tile read fails with its message.
+    if (tileBytes <= 0 || tileBytes > kMaxLibraryAlloc) return true;
+    try {
+        buffer.resize(size_t(tileBytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    TIFFReadBufferSetup(tif, buffer.data(), tileBytes);
+    return true;
+}
+
 // Strips taller than a band (a picture stored as one strip, typically) are read row by row: libtiff
 // decodes a strip in parts as the rows are asked for, and its own pixel routine converts each row, so
 // neither the strip nor a band of it is ever held whole. Only for contiguous samples that are not
@@ -319,12 +314,8 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         if (!StopsHere(in, why)) why = io.message[0] ? io.message : fallback;
         return false;
     };
-    const auto open = [&](const char* mode) {
-        io.pos = 0;
-        return TIFFClientOpenExt("image", mode, &io, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                                 UnmapProc, h.opts);
-    };
-    h.tif = open("rm");
+    h.tif = TIFFClientOpenExt("image", "rm", &io, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                              UnmapProc, h.opts);
     if (!h.tif) return fail("not a TIFF file");
 
     uint32_t width = 0, height = 0;
@@ -351,12 +342,9 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     }
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
-    if (TIFFIsTiled(h.tif) && compression == COMPRESSION_NONE && in.Size() <= uint64_t(kMaxLibraryAlloc)) {
-        // This libtiff reads uncompressed tiles only from a file mapped into memory.
-        TIFFClose(h.tif);
-        io.mapWhole = true;
-        h.tif = open("r");
-        if (!h.tif) return fail("not a TIFF file");
+    if (TIFFIsTiled(h.tif) && compression == COMPRESSION_NONE && !GiveExactTileBuffer(h.tif, io.rawTile)) {
+        why = "out of memory";
+        return false;
     }
 
     RgbaImage rgba;
