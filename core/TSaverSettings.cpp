@@ -36,7 +36,7 @@ SaverKeyValues ReadSaverKey(platform::ConfigStore& store) {
     SaverKeyValues v;
     v.albumPath = key.ExistingPath(Hive::LocalMachine, "TavrFile", TImgCtx::FileFound);
     v.helpPath = key.ExistingPath(Hive::LocalMachine, "HlpFile", TImgCtx::FileFound);
-    if (!store.CreateKey(kSaverKey)) return v;
+    // The key is not made here: a start only reads, and values it does not find are absent.
 
     const auto reset = key.Record<platform::ByteRecord<1>>(Hive::CurrentUser, "SSCfgReset");
     v.reset = reset && reset->U8(0) != 0;
@@ -137,7 +137,12 @@ bool TSaverSettings::Save() {
     batch.SetBinary(kSaverKey, "TavSSCfg", Cfg.ToBytes());
     batch.SetBinary(kSaverKey, "TavAVCfg", AVCfg.ToBytes());
     batch.SetString(kSaverKey, "AudPlayDir", PlayDir);
-    return Core->Config().Commit(batch);
+    // The image library's options that no run has stored yet (its defaults on a first Save) go
+    // along in the same rewrite.
+    Core->ImgCtx->AddPendingOpts(batch);
+    if (!Core->Config().Commit(batch)) return false;
+    Core->ImgCtx->PendingOptsSaved();
+    return true;
 }
 
 void TSaverSettings::ApplyToAlbum() {

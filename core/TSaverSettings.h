@@ -15,8 +15,9 @@ class TAlbum;
 inline const QString kSaverKey = QStringLiteral("software\\Orbanel\\TavroSS");
 
 // What the screensaver key holds, as one start reads it: paths only when they exist, records
-// only at their exact size. Reading also moves a handed-over album ("TavrKFil") to "TavrFile"
-// for the next start, which is why the store is not const.
+// only at their exact size. Reading writes nothing, with one exception: an album handed over by
+// another program ("TavrKFil") moves to "TavrFile" for the next start, which is why the store is
+// not const.
 struct SaverKeyValues {
     QString albumPath;  // "TavrFile": the current user's when it exists, else the local machine's
     QString helpPath;   // "HlpFile", likewise
@@ -40,8 +41,8 @@ public:
 
     // Reads the key, opens the album (an empty one when none opens) and sets the widget look.
     void Load();
-    // Writes the key's values in one rewrite of the store: all of them, or (false, with the
-    // store's LastError saying why) none.
+    // Writes the key's values, and the image library's options that are not stored yet, in one
+    // rewrite of the store: all of them, or (false, with the store's LastError saying why) none.
     bool Save();
     // Lays the settings over the album's option block for the running show; writes nothing.
     void ApplyToAlbum();

@@ -123,9 +123,7 @@ TImgCtx::TImgCtx(platform::ConfigStore& store, const QString& key, std::optional
     SkipMeta = KeepImgRes = KeepXmp = KeepExif = KeepComment = false;
 }
 
-TImgCtx::~TImgCtx() {
-    if (ImgOptsDirty || ColOptsDirty) SaveOpts();
-}
+TImgCtx::~TImgCtx() = default;
 
 void TImgCtx::LoadOpts() {
     SavePrfx = QStringLiteral("Sav");
@@ -175,26 +173,29 @@ void TImgCtx::LoadOpts() {
     if (!colOptsFound) ColOpts.SetDefaults();
 }
 
-bool TImgCtx::SaveOpts() {
+void TImgCtx::AddPendingOpts(platform::ConfigBatch& batch) {
     const QString path = RegPath();
-    if (!m_store.CreateKey(path)) return false;
-    bool ok = true;
     if (ImgOptsDirty) {
         ImgOpts.SetU8(TImgOptsRec::kVersion, OptsVersion);
-        const bool written = m_store.SetBinary(path, "ImgOpts", ImgOpts.ToBytes()) &&
-                             m_store.SetString(path, "SaveDir", SaveDir) &&
-                             m_store.SetString(path, "SavePrfx", SavePrfx) &&
-                             m_store.SetString(path, "ScrptDir", ScrptDir);
-        if (written) ImgOptsDirty = false;
-        ok = written;
+        batch.SetBinary(path, "ImgOpts", ImgOpts.ToBytes());
+        batch.SetString(path, "SaveDir", SaveDir);
+        batch.SetString(path, "SavePrfx", SavePrfx);
+        batch.SetString(path, "ScrptDir", ScrptDir);
     }
     if (ColOptsDirty) {
-        const bool written = m_store.SetBinary(path, "ColOpts", ColOpts.ToBytes()) &&
-                             (SelProf.isEmpty() || m_store.SetString(path, "SelProf", SelProf));
-        if (written) ColOptsDirty = false;
-        ok = ok && written;
+        batch.SetBinary(path, "ColOpts", ColOpts.ToBytes());
+        if (!SelProf.isEmpty()) batch.SetString(path, "SelProf", SelProf);
     }
-    return ok;
+}
+
+void TImgCtx::PendingOptsSaved() { ImgOptsDirty = ColOptsDirty = false; }
+
+bool TImgCtx::SaveOpts() {
+    platform::ConfigBatch batch;
+    AddPendingOpts(batch);
+    if (!m_store.Commit(batch)) return false;
+    PendingOptsSaved();
+    return true;
 }
 
 bool TImgCtx::DirFound(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }

@@ -17,6 +17,7 @@
 class QWidget;
 
 namespace platform {
+class ConfigBatch;
 class ConfigStore;
 }
 
@@ -74,15 +75,21 @@ public:
     // as the default save folder (tests); otherwise the system's is asked.
     TImgCtx(platform::ConfigStore& store, const QString& key,
             std::optional<QString> picturesFolder = std::nullopt);
-    // Writes what is dirty.
+    // Writes nothing: a show only reads the settings, and a configuration that is cancelled
+    // leaves them as they were. Options that are dirty from the start (defaults, a save folder
+    // that was not found) are stored by the next SaveOpts or the configuration's Save.
     ~TImgCtx();
     TImgCtx(const TImgCtx&) = delete;
     TImgCtx& operator=(const TImgCtx&) = delete;
 
     void LoadOpts();
-    // Writes the values the dirty flags ask for; a flag is cleared only when its values were written.
-    // False when the store refused a write.
+    // Writes the values the dirty flags ask for in one rewrite of the store, and clears the flags;
+    // false, with the flags kept, when the store refused it. Nothing dirty: the store is left alone.
     bool SaveOpts();
+    // The same values added to a caller's batch, for a save of the caller's own that takes them
+    // along; PendingOptsSaved once that batch is committed.
+    void AddPendingOpts(platform::ConfigBatch& batch);
+    void PendingOptsSaved();
 
     // The registry path of the options: "software\" + key.
     QString RegPath() const { return "software\\" + Key; }

@@ -1,14 +1,13 @@
 #include "app/config_window.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "config/TTavSSCfg.h"
 #include "core/TSaverSettings.h"
+#include "tests/app/kept_settings.h"
 #include "tests/support/test_core.h"
 #include "widgets/ObButton.h"
 #include "widgets/ObOpt.h"
@@ -20,11 +19,6 @@ std::vector<TTavSSCfg*> ConfigWindows() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* cfg = qobject_cast<TTavSSCfg*>(w)) found.push_back(cfg);
     return found;
-}
-
-QByteArray Bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Runs the configuration mode once: the window is the only one, is shown, gets a change and is
@@ -43,23 +37,18 @@ void RunAndCancel(TestCore& t) {
     EXPECT_TRUE(ConfigWindows().empty());
 }
 
+// Whatever the file holds, or if there is none: a change cancelled writes nothing.
 TEST(ConfigWindow, CancelLeavesTheSettingsFileAsItWas) {
-    TestCore t;
-    // The first start of any mode writes the image library's defaulted options.
-    RunAndCancel(t);
-    const QString file = t.config.Paths().userFile;
-    const QByteArray before = Bytes(file);
-    ASSERT_FALSE(before.isEmpty());
-    const QDateTime old(QDate(2024, 5, 1), QTime(12, 0));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    for (const Stored stored : {Stored::Nothing, Stored::AlbumOnly, Stored::Everything}) {
+        SCOPED_TRACE(StoredName(stored));
+        TestCore t;
+        QString why;
+        ASSERT_TRUE(StoreSettings(t.config, stored, t.dir.filePath("album.tvb"), why)) << why.toStdString();
+        const QString file = t.config.Paths().userFile;
+        const FileState before = AgedFileState(file);
+        RunAndCancel(t);
+        EXPECT_EQ(StateOf(file), before);
     }
-    RunAndCancel(t);
-    EXPECT_EQ(Bytes(file), before);
-    EXPECT_EQ(QFileInfo(file).lastModified(), old);
-    EXPECT_FALSE(t.config.Query(platform::Hive::CurrentUser, kSaverKey, "TavSSCfg"));
 }
 
 }  // namespace

@@ -248,6 +248,8 @@ TEST_F(ConfigDialogTest, ControlsBecomeTheStoredBytes) {
 }
 
 TEST_F(ConfigDialogTest, AFailedWriteIsReportedAndTheDialogStaysOpenToRetry) {
+    // A settings file to start from: the dialog's start writes none.
+    StoreText("TavrFile", Album("One.tvb"));
     Make();
     const QString file = t.config.Paths().userFile;
     const QByteArray good = UserFile();
@@ -352,6 +354,8 @@ class SaveUnderFailure : public ConfigDialogTest, public ::testing::WithParamInt
 
 TEST_P(SaveUnderFailure, LeavesTheOldBytesOrAllNewValuesAndSaysWhy) {
     const SaveCase& c = GetParam();
+    // A settings file to start from: the dialog's start writes none.
+    StoreText("TavrFile", Album("One.tvb"));
     Make();
     const QString file = t.config.Paths().userFile;
     const QString folder = QFileInfo(file).absolutePath();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TAlbum.h"
+#include "imglib/TImgCtx.h"
 #include "tests/support/album_file.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
@@ -48,10 +49,12 @@ protected:
     ConfigStore machine{ConfigPaths{t.config.Paths().machineFile, QString()}};
 };
 
-TEST_F(SaverTest, ReadingCreatesTheUserKey) {
-    ASSERT_FALSE(t.config.KeyExists(Hive::CurrentUser, kSaverKey));
+// A start only reads: no key is made, no settings file appears.
+TEST_F(SaverTest, ReadingWritesNothing) {
+    ASSERT_FALSE(QFileInfo::exists(t.config.Paths().userFile));
     const SaverKeyValues v = ReadSaverKey(t.config);
-    EXPECT_TRUE(t.config.KeyExists(Hive::CurrentUser, kSaverKey));
+    EXPECT_FALSE(QFileInfo::exists(t.config.Paths().userFile));
+    EXPECT_FALSE(t.config.KeyExists(Hive::CurrentUser, kSaverKey));
     EXPECT_TRUE(v.albumPath.isEmpty());
     EXPECT_FALSE(v.reset);
     EXPECT_FALSE(v.cfg || v.avCfg || v.galOpts || v.anClOpts);
@@ -157,12 +160,28 @@ TEST_F(SaverTest, SaveThenLoadIsByteExact) {
     EXPECT_EQ(second->Album->Path, album);
 }
 
+// A holder made and gone writes nothing, not even the image library's defaulted options; the
+// first Save stores those along with its own values.
+TEST_F(SaverTest, OnlySaveWrites) {
+    Make().reset();
+    EXPECT_FALSE(QFileInfo::exists(t.config.Paths().userFile));
+
+    auto s = Make();
+    ASSERT_TRUE(s->Core->ImgCtx->ImgOptsDirty);
+    ASSERT_TRUE(s->Save());
+    EXPECT_TRUE(t.config.QueryBinary(Hive::CurrentUser, kSaverKey, "TavSSCfg", 28));
+    EXPECT_TRUE(t.config.QueryBinary(Hive::CurrentUser, kProductKey, "ImgOpts", 36));
+    EXPECT_TRUE(t.config.QueryString(Hive::CurrentUser, kProductKey, "SavePrfx"));
+    EXPECT_FALSE(s->Core->ImgCtx->ImgOptsDirty);
+}
+
 TEST_F(SaverTest, SaveReportsAStoreThatCannotBeWritten) {
     // A folder where the settings file should be: nothing can be read or written there.
     ASSERT_TRUE(QDir().mkpath(t.config.Paths().userFile));
     auto s = Make();
     s->AlbumPath = File("a.tvb");
     EXPECT_FALSE(s->Save());
+    EXPECT_TRUE(s->Core->ImgCtx->ImgOptsDirty) << "options that were not stored count as stored";
 }
 
 TEST_F(SaverTest, ProductAutoAlbumIsShownWhenTheKeyNamesNone) {

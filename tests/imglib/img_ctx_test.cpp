@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,7 +86,9 @@ TEST(ImgCtxTables, FilterStrings) {
     EXPECT_TRUE(ctx.AllFilterPat.contains("*.dng;*.avi"));
 }
 
-TEST_F(ImgCtxStore, FirstRunDefaultsAndWritesThemOnce) {
+// The defaults of a first run are only in memory until SaveOpts: a context that goes writes
+// nothing.
+TEST_F(ImgCtxStore, FirstRunDefaultsWhichSaveOptsWritesOnce) {
     {
         auto ctx = Make();
         EXPECT_TRUE(ctx->ImgOptsDirty);
@@ -96,6 +99,13 @@ TEST_F(ImgCtxStore, FirstRunDefaultsAndWritesThemOnce) {
         EXPECT_TRUE(ctx->ScrptDir.isEmpty());
         EXPECT_EQ(ctx->ColOpts.I32(0), 1);
         EXPECT_FALSE(ctx->SkipMeta || ctx->KeepExif || ctx->KeepXmp || ctx->KeepComment || ctx->KeepImgRes);
+    }
+    EXPECT_FALSE(QFileInfo::exists(store.Paths().userFile));
+    {
+        auto ctx = Make();
+        EXPECT_TRUE(ctx->ImgOptsDirty);
+        ASSERT_TRUE(ctx->SaveOpts());
+        EXPECT_FALSE(ctx->ImgOptsDirty);
     }
     const auto opts = Stored("ImgOpts", 36);
     ASSERT_TRUE(opts);
@@ -112,6 +122,10 @@ TEST_F(ImgCtxStore, FirstRunDefaultsAndWritesThemOnce) {
 
     auto again = Make();
     EXPECT_FALSE(again->ImgOptsDirty);
+    // With nothing dirty the store is left alone.
+    QFile::remove(store.Paths().userFile);
+    EXPECT_TRUE(again->SaveOpts());
+    EXPECT_FALSE(QFileInfo::exists(store.Paths().userFile));
 }
 
 TEST_F(ImgCtxStore, ImgOptsOfWrongSizeAreDefaultedAndRewritten) {
@@ -125,6 +139,7 @@ TEST_F(ImgCtxStore, ImgOptsOfWrongSizeAreDefaultedAndRewritten) {
             EXPECT_TRUE(ctx->ImgOptsDirty);
             EXPECT_EQ(ctx->SaveExt, "jpg");
             EXPECT_EQ(ctx->ImgOpts.I32(TImgOptsRec::kJpegQuality), 92);
+            ASSERT_TRUE(ctx->SaveOpts());
         }
         const auto opts = Stored("ImgOpts", 36);
         ASSERT_TRUE(opts);
@@ -158,11 +173,12 @@ TEST_F(ImgCtxStore, MissingFoldersAndProfile) {
     {
         auto ctx = Make();
         EXPECT_EQ(ctx->SaveDir, pictures);  // replaced by the pictures folder...
-        EXPECT_TRUE(ctx->ImgOptsDirty);     // ...so all four image values are written again
+        EXPECT_TRUE(ctx->ImgOptsDirty);     // ...so all four image values are written again by SaveOpts
         EXPECT_EQ(ctx->SavePrfx, "Img");
         EXPECT_TRUE(ctx->ScrptDir.isEmpty());
         EXPECT_TRUE(ctx->SelProf.isEmpty());
         EXPECT_EQ(ctx->SaveExt, "png");
+        ASSERT_TRUE(ctx->SaveOpts());
     }
     EXPECT_EQ(store.QueryString(Hive::CurrentUser, kPath, "SaveDir"), pictures);
     EXPECT_EQ(store.QueryString(Hive::CurrentUser, kPath, "ScrptDir"), QString(""));
@@ -199,6 +215,7 @@ TEST_F(ImgCtxStore, ColourOptionsExactSizeAndSelProfOnlyWhenSet) {
         EXPECT_EQ(ctx->ColOpts.I32(0), 7);
         ctx->ColOpts.SetU8(8, 1);
         ctx->ColOptsDirty = true;
+        ASSERT_TRUE(ctx->SaveOpts());
     }
     QByteArray expected = col;
     expected[8] = 1;
@@ -210,7 +227,11 @@ TEST_F(ImgCtxStore, ColourOptionsExactSizeAndSelProfOnlyWhenSet) {
 }
 
 TEST_F(ImgCtxStore, EmptyKeyUsesTheLibraryDefault) {
-    { auto ctx = Make(QString()); EXPECT_EQ(ctx->RegPath(), "software\\Orbanel\\Brindelo"); }
+    {
+        auto ctx = Make(QString());
+        EXPECT_EQ(ctx->RegPath(), "software\\Orbanel\\Brindelo");
+        ASSERT_TRUE(ctx->SaveOpts());
+    }
     EXPECT_TRUE(store.QueryBinary(Hive::CurrentUser, "software\\Orbanel\\Brindelo", "ImgOpts", 36));
     EXPECT_FALSE(Stored("ImgOpts", 36));
 }
