@@ -1,9 +1,20 @@
 #include "app/display_check.h"
 
 #include <QByteArray>
-#include <cstdio>
-#include <string>
+#include <QString>
+#include <QtGlobal>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/command_line.h"
 #include "platform/x11_window.h"
@@ -25,14 +36,12 @@ bool WaylandSocketThere() {
     return ::stat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-}  // namespace
+ToolkitTarget TargetOf(int argc, const char* const* argv) {
+    return ReadToolkitTarget(argc, argv, qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"), WaylandSocketThere());
+}
 
-std::optional<int> EndWithoutDisplay(int argc, const char* const* argv) {
-    const ToolkitTarget target = ReadToolkitTarget(argc, argv, qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"),
-                                                   WaylandSocketThere());
-    if (!target.x11) return std::nullopt;
-    const std::string display = target.display.toStdString();
-    if (platform::X11DisplayOpens(display)) return std::nullopt;
+// The end of a run whose X display does not open, as EndWithoutDisplay says.
+int EndForNoDisplay(int argc, const char* const* argv, const std::string& display) {
     switch (ParseCommandLine(JoinArgumentsWithoutToolkitOptions(argc, argv)).Decide()) {
     case TCommandLine::Action::End:
     case TCommandLine::Action::Preview:
@@ -46,4 +55,117 @@ std::optional<int> EndWithoutDisplay(int argc, const char* const* argv) {
     if (name.empty()) std::fprintf(stderr, "tavross: cannot open an X display: DISPLAY is not set\n");
     else std::fprintf(stderr, "tavross: cannot open the X display \"%s\"\n", name.c_str());
     return 1;
+}
+
+// Standard error set aside into a memory file: the X library prints a server's refusal itself, and
+// a display that does not open is to end with one line. Release gives it back, passing on what
+// was written meanwhile or dropping it. Where nothing can be set aside, it stays as it is.
+class HeldStderr {
+public:
+    HeldStderr() {
+        std::fflush(stderr);
+        m_held = memfd_create("held-stderr", MFD_CLOEXEC);
+        m_saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (m_held >= 0 && m_saved >= 0 && dup2(m_held, STDERR_FILENO) >= 0) return;
+        Close();
+    }
+    ~HeldStderr() { Release(true); }
+    HeldStderr(const HeldStderr&) = delete;
+    HeldStderr& operator=(const HeldStderr&) = delete;
+
+    void Release(bool pass) {
+        if (m_saved < 0) return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        if (pass && lseek(m_held, 0, SEEK_SET) == 0) {
+            char buf[4096];
+            for (ssize_t n; (n = read(m_held, buf, sizeof buf)) > 0;)
+                if (write(STDERR_FILENO, buf, size_t(n)) != n) break;
+        }
+        Close();
+    }
+
+private:
+    void Close() {
+        for (int* fd : {&m_held, &m_saved})
+            if (*fd >= 0) close(std::exchange(*fd, -1));
+    }
+    int m_held = -1;
+    int m_saved = -1;
+};
+
+// What a ToolkitStart keeps for its message handler, which can only be a plain function.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+
+struct StartState {
+    std::vector<std::string> args;  // the arguments before Qt took its own out
+    std::string display;
+    QtMessageHandler previous = nullptr;
+    HeldStderr stderrHeld;
+    std::mutex mutex;
+    std::vector<HeldMessage> held;
+};
+
+std::unique_ptr<StartState> g_start;
+
+void DuringStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    StartState& s = *g_start;
+    if (type == QtFatalMsg) {
+        // Qt aborts as soon as this returns: the end is made here instead, without the exit
+        // handlers of a half-made toolkit.
+        s.stderrHeld.Release(false);
+        std::vector<const char*> argv;
+        for (const std::string& a : s.args) argv.push_back(a.c_str());
+        const int code = EndForNoDisplay(int(argv.size()), argv.data(), s.display);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    const std::lock_guard lock(s.mutex);
+    s.held.push_back({type, context.file, context.function, context.category, context.line, text});
+}
+
+}  // namespace
+
+std::optional<int> EndWithoutDisplay(int argc, const char* const* argv) {
+    const ToolkitTarget target = TargetOf(argc, argv);
+    if (!target.x11) return std::nullopt;
+    const std::string display = target.display.toStdString();
+    HeldStderr held;
+    const bool opens = platform::X11DisplayOpens(display);
+    held.Release(opens);
+    if (opens) return std::nullopt;
+    return EndForNoDisplay(argc, argv, display);
+}
+
+ToolkitStart::ToolkitStart(int argc, const char* const* argv) {
+    const ToolkitTarget target = TargetOf(argc, argv);
+    if (!target.x11 || g_start) return;
+    m_active = true;
+    g_start = std::make_unique<StartState>();
+    g_start->args.assign(argv, argv + argc);
+    g_start->display = target.display.toStdString();
+    g_start->previous = qInstallMessageHandler(DuringStart);
+}
+
+ToolkitStart::~ToolkitStart() {
+    if (!m_active) return;
+    qInstallMessageHandler(g_start->previous);
+    g_start->stderrHeld.Release(true);
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard lock(g_start->mutex);
+        held.swap(g_start->held);
+    }
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
+                                         m.function.isNull() ? nullptr : m.function.constData(),
+                                         m.category.isNull() ? nullptr : m.category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+    g_start.reset();
 }

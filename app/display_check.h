@@ -8,3 +8,19 @@
 // would with one (with no display there is no preview host either, so the preview ends too);
 // any other says on one line of standard error which display it could not open, and gives 1.
 std::optional<int> EndWithoutDisplay(int argc, const char* const* argv);
+
+// The server can still refuse the toolkit's own connection after it took the check's (a server too
+// busy for one more client), and Qt then aborts as it starts. While one of these lives, around the
+// QApplication's construction, that abort becomes the end EndWithoutDisplay gives, and what goes to
+// standard error meanwhile (Qt's messages, the X library's report of the refusal) is held back: it
+// follows once the toolkit has started, or is dropped with that end.
+class ToolkitStart {
+public:
+    ToolkitStart(int argc, const char* const* argv);
+    ~ToolkitStart();
+    ToolkitStart(const ToolkitStart&) = delete;
+    ToolkitStart& operator=(const ToolkitStart&) = delete;
+
+private:
+    bool m_active = false;
+};

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/config_window.h"
 #include "app/display_check.h"
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> code = EndWithoutDisplay(argc, argv)) return *code;
     platform::KeepLargeImageBlocks();
+    auto toolkitStart = std::make_unique<ToolkitStart>(argc, argv);
     QApplication app(argc, argv);
+    toolkitStart.reset();
     // Its pools end before the QApplication does.
     WorkerThreads workers;
     // Read after Qt has taken its own options ("-display :1") out of argv: they are not the switch.

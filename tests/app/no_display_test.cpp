@@ -1,14 +1,27 @@
-// The real program where there is no X display: DISPLAY unset, or naming a display with no server
-// behind it. A command line that ends at once ends as it does with a display; any other says on
+// The real program where there is no X display: DISPLAY unset, naming a display with no server
+// behind it, or a server that takes the program's own check but refuses the toolkit's connection
+// after it. A command line that ends at once ends as it does with a display; any other says on
 // one line which display it could not open and gives 1, instead of Qt's abort and core.
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/x11_window.h"
 #include "tests/app/program_run.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -133,5 +146,192 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NoDisplay, ::testing::ValuesIn(Cases()),
                              const NoDisplayCase& c = info.param;
                              return std::string(c.name) + (c.display == Env::Unset ? "_DisplayUnset" : "_NoServer");
                          });
+
+// ---- a server that refuses the toolkit after the check ----
+
+// A socket bound to the abstract name an X client tries first for display ":N"; -1 when taken.
+int ListenAsDisplay(int n) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    std::copy(name.begin(), name.end(), addr.sun_path + 1);
+    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), size) == 0 && listen(fd, 8) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+int ConnectToDisplay(const std::string& display) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+    std::copy(path.begin(), path.end(), addr.sun_path);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// Copies what arrives on one side to the other until either side closes or `stop` wakes it.
+void Relay(int a, int b, int stop) {
+    char buf[16384];
+    for (;;) {
+        pollfd fds[3] = {{a, POLLIN, 0}, {b, POLLIN, 0}, {stop, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0 || fds[2].revents) return;
+        for (int i = 0; i < 2; ++i) {
+            if (!fds[i].revents) continue;
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) return;
+            for (ssize_t at = 0; at < n;) {
+                const ssize_t w = write(fds[1 - i].fd, buf + at, size_t(n - at));
+                if (w <= 0) return;
+                at += w;
+            }
+        }
+    }
+}
+
+bool ReadAll(int fd, uint8_t* to, size_t n) {
+    for (size_t at = 0; at < n;) {
+        const ssize_t got = read(fd, to + at, n - at);
+        if (got <= 0) return false;
+        at += size_t(got);
+    }
+    return true;
+}
+
+// Answers a client's connection setup as an X server does that takes no more clients: the
+// request read whole, then a failed setup with the server's reason.
+void RefuseClient(int fd) {
+    uint8_t head[12];
+    if (!ReadAll(fd, head, sizeof head)) return;
+    const bool big = head[0] == 'B';
+    const auto u16 = [big](const uint8_t* p) { return big ? p[0] << 8 | p[1] : p[1] << 8 | p[0]; };
+    const auto padded = [](int n) { return (n + 3) / 4 * 4; };
+    std::vector<uint8_t> auth(size_t(padded(u16(head + 6)) + padded(u16(head + 8))));
+    if (!ReadAll(fd, auth.data(), auth.size())) return;
+    const std::string reason = "Maximum number of clients reached";
+    const int words = padded(int(reason.size())) / 4;
+    std::vector<uint8_t> reply = {0, uint8_t(reason.size())};
+    for (const int v : {11, 0, words}) {
+        reply.push_back(uint8_t(big ? v >> 8 : v));
+        reply.push_back(uint8_t(big ? v : v >> 8));
+    }
+    reply.insert(reply.end(), reason.begin(), reason.end());
+    reply.resize(8 + size_t(words) * 4);
+    (void)!write(fd, reply.data(), reply.size());
+}
+
+// A server too busy for one more client, from the program's own check on, or only from the
+// toolkit's connection after the check got through: the clients before `firstRefused` reach a real
+// X server, it and every later one is refused as a server that takes no more clients refuses it.
+// Clients are taken one after the other, so the order does not depend on timing.
+class RefusingDisplay {
+public:
+    explicit RefusingDisplay(int firstRefused) : m_firstRefused(firstRefused) {
+        if (m_real.Name().empty() || pipe2(m_stop, O_CLOEXEC) != 0) return;
+        for (int n = 600; n < 700 && m_listener < 0; ++n) {
+            const QString number = QString::number(n);
+            if (QFile::exists("/tmp/.X11-unix/X" + number) || QFile::exists("/tmp/.X" + number + "-lock")) continue;
+            m_listener = ListenAsDisplay(n);
+            if (m_listener >= 0) m_name = ":" + number.toStdString();
+        }
+        if (m_listener >= 0) m_thread = std::thread([this] { Serve(); });
+    }
+    ~RefusingDisplay() {
+        if (m_thread.joinable()) {
+            (void)!write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        for (int fd : {m_listener, m_stop[0], m_stop[1]})
+            if (fd >= 0) close(fd);
+    }
+    RefusingDisplay(const RefusingDisplay&) = delete;
+    RefusingDisplay& operator=(const RefusingDisplay&) = delete;
+
+    // ":N"; empty when no server or no free display number.
+    const std::string& Name() const { return m_name; }
+    // The clients taken so far.
+    int Taken() const { return m_taken; }
+
+private:
+    void Serve() {
+        for (;;) {
+            pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || fds[1].revents) return;
+            const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            if (++m_taken < m_firstRefused) {
+                const int server = ConnectToDisplay(m_real.Name());
+                if (server >= 0) {
+                    Relay(client, server, m_stop[0]);
+                    close(server);
+                }
+            } else {
+                RefuseClient(client);
+            }
+            close(client);
+        }
+    }
+
+    const int m_firstRefused;
+    XvfbServer m_real{QSize(64, 48)};
+    std::string m_name;
+    int m_listener = -1;
+    int m_stop[2] = {-1, -1};
+    std::atomic<int> m_taken{0};
+    std::thread m_thread;
+};
+
+struct RefusedCase {
+    std::string name;
+    QStringList args;
+    int code;
+    bool says;
+    int firstRefused;  // 1: the program's check; 2: the toolkit's connection after it
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, EndsAsWithoutADisplay) {
+    const RefusedCase& c = GetParam();
+    const RefusingDisplay display(c.firstRefused);
+    if (display.Name().empty()) GTEST_SKIP() << "no X server of the test's own, or no free display number";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = OwnHomeEnvironment(home.path());
+    env.insert("DISPLAY", QString::fromStdString(display.Name()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess program;
+    ASSERT_TRUE(RunToEnd(program, c.args, env)) << "did not start, or still running a minute later";
+
+    const std::string err = program.readAllStandardError().toStdString();
+    EXPECT_EQ(display.Taken(), c.firstRefused) << "connections made, the refused one the last";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), c.code) << err;
+    EXPECT_EQ(err, c.says ? "tavross: cannot open the X display \"" + display.Name() + "\"\n" : std::string());
+}
+
+std::vector<RefusedCase> RefusedCases() {
+    const RefusedCase lines[] = {
+        {"Show", {"/s"}, 1, true, 0},
+        {"Config", {"/c"}, 1, true, 0},
+        {"UnknownSwitch", {"/x"}, 0, false, 0},
+    };
+    std::vector<RefusedCase> cases;
+    for (const auto& [from, when] : {std::pair{1, "_AtTheCheck"}, std::pair{2, "_AfterTheCheck"}})
+        for (RefusedCase c : lines) {
+            c.name += when;
+            c.firstRefused = from;
+            cases.push_back(c);
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, Refused, ::testing::ValuesIn(RefusedCases()),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 }  // namespace
