@@ -330,13 +330,15 @@ void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
 // An album of one page without photographs whose background pattern is a 24-megapixel
 // photograph of the format: the page waits for nothing but the pattern's decode.
-class PatternFormatEnds : public RealProgram, public ::testing::WithParamInterface<PatternCase> {
+class PatternAlbum : public RealProgram {
 protected:
+    virtual const char* Ext() const = 0;
+
     void ChooseAlbum() override {
         QString why;
-        const QString photos = FormatAlbum(GetParam().ext, why);
+        const QString photos = FormatAlbum(Ext(), why);
         ASSERT_FALSE(photos.isEmpty()) << why.toStdString();
-        pattern = QFileInfo(photos).dir().filePath(QStringLiteral("photo.") + GetParam().ext);
+        pattern = QFileInfo(photos).dir().filePath(QStringLiteral("photo.") + Ext());
         albumfile::AlbumDesc desc;
         desc.bkgPattern = pattern.toUtf8();
         desc.pages = {albumfile::PageDesc{}};
@@ -347,15 +349,23 @@ protected:
         ShowInOrder(album);
     }
 
-    // The program has the pattern's file open: its decode is under way.
-    bool Decoding() const {
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    // The process has the pattern's file open.
+    bool HasPatternOpen(pid_t process) const {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(process);
         for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
             if (fd.symLinkTarget() == pattern) return true;
         return false;
     }
 
+    // The program has the pattern's file open: its decode is under way.
+    bool Decoding() const { return HasPatternOpen(pid); }
+
     QString pattern;
+};
+
+class PatternFormatEnds : public PatternAlbum, public ::testing::WithParamInterface<PatternCase> {
+protected:
+    const char* Ext() const override { return GetParam().ext; }
 };
 
 TEST_P(PatternFormatEnds, ThroughItsOwnTeardown) {
@@ -365,11 +375,51 @@ TEST_P(PatternFormatEnds, ThroughItsOwnTeardown) {
     // miss that moment, after it.
     WaitFor([&] { return Decoding() || program.state() == QProcess::NotRunning; }, kHangGuardMs);
     ASSERT_EQ(program.state(), QProcess::Running);
-    // Asked in this order, a window up is one that was up before the file was seen open.
-    if (Decoding()) EXPECT_NE(Show(), 0u) << "the show's window waited for the pattern's decode";
 
     if (c.ending == Ending::Sigterm) ASSERT_EQ(kill(pid, SIGTERM), 0);
     else ASSERT_TRUE(MoveUntilEnded()) << "still running after the pointer moved to and fro for " << kHangGuardMs << " ms";
+    ExpectEndedCleanly();
+}
+
+// A JPEG-2000 pattern this large decodes in a child process, which the test can hold for as long
+// as it likes: stopped, it keeps its file open and never finishes.
+class HeldPatternDecode : public PatternAlbum {
+protected:
+    const char* Ext() const override { return "jp2"; }
+
+    // A process of the program's group other than the program that has the pattern open; 0 if none.
+    pid_t DecodingChild() const {
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const pid_t p = pid_t(entry.toInt());
+            if (p > 0 && p != pid && getpgid(p) == pid && HasPatternOpen(p)) return p;
+        }
+        return 0;
+    }
+
+    static char State(pid_t process) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!stat.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray line = stat.readAll();
+        const qsizetype at = line.lastIndexOf(')') + 2;
+        return at > 1 && at < line.size() ? line[at] : 0;
+    }
+};
+
+// The show's window does not wait for its pattern's decode.
+TEST_F(HeldPatternDecode, TheShowsWindowComesWhileItIsHeld) {
+    Start({"/s"});
+    pid_t child = 0;
+    ASSERT_TRUE(WaitFor([&] { return (child = DecodingChild()) != 0 || program.state() == QProcess::NotRunning; },
+                        kHangGuardMs))
+        << "no child process decoded the pattern";
+    ASSERT_NE(child, 0) << "the program ended";
+    ASSERT_EQ(kill(child, SIGSTOP), 0);
+    ASSERT_TRUE(WaitFor([&] { return State(child) == 'T'; }, kHangGuardMs)) << "the decoding child did not stop";
+    ASSERT_TRUE(HasPatternOpen(child)) << "the decode ended before the test could hold it";
+
+    EXPECT_TRUE(WaitFor([&] { return Show() != 0; }, kHangGuardMs)) << "the show's window waits for the pattern's decode";
+    ASSERT_EQ(kill(child, SIGCONT), 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
     ExpectEndedCleanly();
 }
 

@@ -21,6 +21,7 @@
 #include "core/TSaverSettings.h"
 #include "imglib/TDibImg.h"
 #include "imglib/file_dialogs.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/album_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/settings_faults.h"
@@ -74,7 +75,7 @@ protected:
     }
     // The pattern's preview decodes on a worker and comes in through the event loop.
     void Settle() {
-        while (dialog->PreviewPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        TurnEventsUntil([&] { return !dialog->PreviewPending(); }, "the pattern's preview");
     }
     const TTavSSCfg::Controls& C() const { return dialog->Ctl(); }
 

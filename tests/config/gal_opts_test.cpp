@@ -13,6 +13,7 @@
 #include "core/TAlbum.h"
 #include "imglib/TDibImg.h"
 #include "imglib/file_dialogs.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/settings_faults.h"
 #include "tests/support/test_core.h"
 #include "widgets/ObButton.h"
@@ -105,7 +106,7 @@ protected:
     }
     // The surfaces' patterns decode on workers and come in through the event loop.
     static void Settle(const TGalOpts& dlg) {
-        while (dlg.PatternsPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        TurnEventsUntil([&] { return !dlg.PatternsPending(); }, "the surfaces' patterns");
     }
     std::optional<QByteArray> Written() const {
         return t.config.QueryBinary(platform::Hive::CurrentUser, kSaverKey, "GalOpts", 80);

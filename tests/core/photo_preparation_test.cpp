@@ -17,8 +17,8 @@
 #include "imglib/TImgCtx.h"
 #include "imglib/img_save.h"
 #include "imglib/jpeg_writer.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/album_fixture.h"
-#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -93,9 +93,9 @@ protected:
         const std::vector<int> wanted = SlotsToPrepare(Page(), false, -1, kW, kH);
         TAlbumPage* page = &Page();
         prep.Start(PhotoJobs(*album, Page(), wanted, kW, kH), [page](std::vector<PhotoPreparation::Result>& results) {
-                for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
+            for (PhotoPreparation::Result& r : results) page->Imgs[size_t(r.slot)] = std::move(r.img);
         });
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !prep.Busy(); })) << "the decodes never ended";
+        ASSERT_TRUE(TurnEventsUntil([&] { return !prep.Busy(); }, "the page's photos"));
     }
 
     TestCore t;
@@ -213,7 +213,7 @@ TEST_F(PreparedPhotos, OnlyTheLatestPreparationDelivers) {
         EXPECT_TRUE(results[0].ok && results[0].img);
         delivered.push_back(4);
     });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !prep.Busy(); })) << "the decodes never ended";
+    ASSERT_TRUE(TurnEventsUntil([&] { return !prep.Busy(); }, "the last photos"));
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, (std::vector<int>{4}));
 }

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int64_t kSecond = 10'000'000;  // 100 ns units
 
-void WaitIdle(TAudPlay& p) { playertest::WaitFor([&] { return !p.Busy(); }); }
+void WaitIdle(TAudPlay& p) { EXPECT_TRUE(playertest::WaitFor([&] { return !p.Busy(); })) << "the player is still busy"; }
 
 class AudPlayTest : public ::testing::Test {
 protected:

@@ -25,9 +25,9 @@
 #include "imglib/TDibImg.h"
 #include "imglib/dib_draw.h"
 #include "imglib/jpeg_writer.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fake_music_player.h"
 #include "tests/support/test_core.h"
-#include "tests/support/wait_for.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
 
@@ -107,7 +107,7 @@ protected:
     }
     // Lets the photos on their way arrive and their picture be composed.
     static void WaitForPhotos(TTavSS& w) {
-        ASSERT_TRUE(ProcessEventsUntil([&w] { return !w.Preparing(); })) << "the photos never came";
+        TurnEventsUntil([&] { return !w.Preparing(); }, "the page's photos");
     }
     // Then lets what follows a composition (the decode ahead of the next page) begin.
     static void Settle(TTavSS& w) {
@@ -431,7 +431,7 @@ TEST_F(ShowWindow, PageWhosePhotosComeLateIsShownItsWholeTime) {
     EXPECT_EQ(w->View().ElapsedMs, 0);
     Settle(*w);
     ASSERT_EQ(w->AheadPage(), 2);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !w->AheadDecoding(); })) << "page 2 never came";
+    ASSERT_TRUE(TurnEventsUntil([&] { return !w->AheadDecoding(); }, "page 2 decoded ahead"));
 
     DecodeGate gate;
     ASSERT_TRUE(gate.Closed());
@@ -550,7 +550,7 @@ TEST_F(ShowWindow, NextPageIsDecodedAhead) {
     // Held ahead, page 3 composes with the key, nothing left to decode.
     QCoreApplication::processEvents();
     ASSERT_EQ(w->AheadPage(), 3);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !w->AheadDecoding(); })) << "the page ahead never came";
+    ASSERT_TRUE(TurnEventsUntil([&] { return !w->AheadDecoding(); }, "the decode ahead"));
     Key(*w, Qt::Key_Right);
     EXPECT_FALSE(w->Preparing());
     EXPECT_EQ(composed, (std::vector<int>{2, 3}));
@@ -749,10 +749,10 @@ TEST_F(ShowWindow, PatternDecodesOnAWorkerBeforeThePage) {
         });
         w->show();
         w->grab();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return w->Core().ShowRunning; })) << c.name << ": no start";
+        ASSERT_TRUE(TurnEventsUntil([&] { return w->Core().ShowRunning; }, "the show's start"));
         if (c.galleryKey) {
             Key(*w, Qt::Key_G);
-            ASSERT_TRUE(ProcessEventsUntil([&] { return !surfacesAtBuild.empty(); })) << c.name << ": no gallery";
+            ASSERT_TRUE(TurnEventsUntil([&] { return !surfacesAtBuild.empty(); }, "the gallery's build"));
         }
         WaitForPhotos(*w);
         if (!c.readable) ASSERT_TRUE(writePattern());
