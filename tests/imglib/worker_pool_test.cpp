@@ -1,6 +1,7 @@
 // Worker pools end with their owner: a job told to stop, whether still queued or half way through
 // its rows, gives up at its next band of rows, and the pool's end waits for it. A job's rows go
 // to threads of its own pool, which stand back as the job's own thread does.
+#include <QString>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 #include <thread>
 
 #include "imglib/worker_pool.h"
-#include "tests/support/child_process.h"
+#include "tests/support/fresh_process.h"
 
 using OrbImgUt::WorkerPool;
 
@@ -134,31 +135,32 @@ TEST(WorkerPool, AJobsRowBandsStayOnThreadsThatStandBack) {
 
 // A pool that stands back runs its jobs ten steps behind the process, as far as 19; a pool made by
 // such a job stands back as far, not ten steps further. A pool at the process's priority runs
-// its jobs there. The process's niceness can only go up, so each case is a child process of its own.
+// its jobs there. The process's niceness can only go up, so each case runs in a process of its own.
 TEST(WorkerPool, StandingBackIsTenStepsBehindTheProcess) {
-    const int base = getpriority(PRIO_PROCESS, id_t(getpid()));
-    for (const int more : {0, 5, 9}) {
-        const int process = std::min(19, base + more);
-        const int behind = std::min(19, process + 10);
-        SCOPED_TRACE("process at niceness " + std::to_string(process));
-        const std::string seen = childproc::InChild([process] {
-            setpriority(PRIO_PROCESS, id_t(getpid()), process);
-            std::atomic<int> job{-1}, nested{-1}, level{-1};
-            {
-                WorkerPool back(1, WorkerPool::Priority::StandBack);
-                back.Start([&] {
-                    job = OwnNiceness();
-                    WorkerPool inner(1, WorkerPool::Priority::StandBack);
-                    inner.Start([&] { nested = OwnNiceness(); });
-                });
-                WorkerPool normal(1);
-                normal.Start([&] { level = OwnNiceness(); });
-            }
-            return "job " + std::to_string(job) + ", its pool's job " + std::to_string(nested) + ", normal " +
-                   std::to_string(level);
-        });
-        if (seen.rfind("skip: ", 0) == 0) GTEST_SKIP() << seen;
-        EXPECT_EQ(seen, "job " + std::to_string(behind) + ", its pool's job " + std::to_string(behind) + ", normal " +
-                            std::to_string(process));
+    const QString part = TestPartHere();
+    if (part.isEmpty()) {
+        for (const int more : {0, 5, 9}) {
+            SCOPED_TRACE("niceness raised by " + std::to_string(more));
+            RunTestPart(QString::number(more));
+        }
+        return;
     }
+    // The process's niceness is its main thread's, this one's; threads started from here take it.
+    const int process = std::min(19, getpriority(PRIO_PROCESS, id_t(getpid())) + part.toInt());
+    const int behind = std::min(19, process + 10);
+    ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(getpid()), process), 0);
+    std::atomic<int> job{-1}, nested{-1}, level{-1};
+    {
+        WorkerPool back(1, WorkerPool::Priority::StandBack);
+        back.Start([&] {
+            job = OwnNiceness();
+            WorkerPool inner(1, WorkerPool::Priority::StandBack);
+            inner.Start([&] { nested = OwnNiceness(); });
+        });
+        WorkerPool normal(1);
+        normal.Start([&] { level = OwnNiceness(); });
+    }
+    EXPECT_EQ(job, behind) << "the job of a pool that stands back";
+    EXPECT_EQ(nested, behind) << "the job of a pool made by such a job";
+    EXPECT_EQ(level, process) << "the job of a pool at the process's priority";
 }

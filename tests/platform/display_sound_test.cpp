@@ -3,17 +3,18 @@
 // another display's claim is its own, and a claim that cannot be asked for lets the show play
 // rather than silencing it. The claims are made on X servers of the test's own: a claim is the
 // whole server's, and on the shared test server other tests' shows claim its sound.
+#include <QProcess>
 #include <QString>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/display_sound.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/xvfb_server.h"
 
@@ -22,12 +23,15 @@ namespace {
 class SoundClaim : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (m_server.Name().empty()) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
+        // A part of a test run in a process of its own claims on the display it is told.
+        if (!TestPartHere().isEmpty()) return;
+        m_server = std::make_unique<XvfbServer>(QSize(64, 48));
+        if (m_server->Name().empty()) GTEST_SKIP() << "no X server of the test's own (Xvfb -displayfd)";
     }
-    QString Display() const { return QString::fromStdString(m_server.Name()); }
+    QString Display() const { return QString::fromStdString(m_server->Name()); }
 
 private:
-    XvfbServer m_server{QSize(64, 48)};
+    std::unique_ptr<XvfbServer> m_server;
 };
 
 // The display spelt every way Xlib reads it: one display, so one claim.
@@ -53,31 +57,35 @@ TEST_F(SoundClaim, OneHolderPerDisplayUntilItLetsGo) {
     }
 }
 
-// The server lets go when the holder's process ends without letting go itself.
+// The server lets go when the holder's process ends without letting go itself. The holder is this
+// test again in a process of its own, which says whether it holds the claim and waits to be killed.
 TEST_F(SoundClaim, AKilledHoldersClaimGoesWithIt) {
-    const QString name = Display();
-    int told[2];
-    ASSERT_EQ(pipe(told), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(told[0]);
-        const platform::DisplaySoundClaim claim(name);
-        const char held = claim.Held() ? 'y' : 'n';
-        (void)!write(told[1], &held, 1);
+    constexpr char kHeld[] = "sound claim held: ";
+    if (const QString display = TestPartHere(); !display.isEmpty()) {
+        const platform::DisplaySoundClaim claim(display);
+        std::printf("%s%s\n", kHeld, claim.Held() ? "yes" : "no");
+        std::fflush(stdout);
         for (;;) pause();
     }
-    close(told[1]);
-    char held = 0;
-    const bool heard = read(told[0], &held, 1) == 1;
-    close(told[0]);
-    if (heard && held == 'y') {
+    const QString name = Display();
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ASSERT_TRUE(StartTestPart(holder, name));
+    QByteArray said;
+    WaitFor([&] {
+        holder.waitForReadyRead(50);
+        said += holder.readAllStandardOutput();
+        return said.contains(QByteArray(kHeld) + "yes\n") || said.contains(QByteArray(kHeld) + "no\n") ||
+               holder.state() == QProcess::NotRunning;
+    });
+    const bool held = said.contains(QByteArray(kHeld) + "yes\n");
+    if (held) {
         const platform::DisplaySoundClaim whileItLives(name);
         EXPECT_TRUE(whileItLives.HeldElsewhere()) << whileItLives.Failure().toStdString();
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    ASSERT_TRUE(heard && held == 'y') << "the child process could not claim the sound";
+    holder.kill();
+    holder.waitForFinished();
+    ASSERT_TRUE(held) << "the holder's process could not claim the sound; it said: " << said.toStdString();
     // The server hears of the closed connection in its own time.
     std::unique_ptr<platform::DisplaySoundClaim> after;
     EXPECT_TRUE(WaitFor([&] {

@@ -6,30 +6,54 @@
 
 namespace {
 
-constexpr char kRerunVariable[] = "TAVROSS_FRESH_PROCESS_TEST";
+constexpr char kTestVariable[] = "TAVROSS_FRESH_PROCESS_TEST";
+constexpr char kPartVariable[] = "TAVROSS_FRESH_PROCESS_PART";
+
+QString CurrentTest() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromUtf8(test->test_suite_name()) + '.' + QString::fromUtf8(test->name());
+}
 
 }  // namespace
 
+QString TestPartHere() {
+    return qEnvironmentVariable(kTestVariable) == CurrentTest() ? qEnvironmentVariable(kPartVariable) : QString();
+}
+
+bool StartTestPart(QProcess& process, const QString& part) {
+    const QString name = CurrentTest();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kTestVariable), name);
+    env.insert(QString::fromLatin1(kPartVariable), part);
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
+    if (process.waitForStarted()) return true;
+    ADD_FAILURE() << "cannot start " << QCoreApplication::applicationFilePath().toStdString();
+    return false;
+}
+
+void RunTestPart(const QString& part) {
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!StartTestPart(run, part)) return;
+    // Only a hang guard, below ctest's own timeout so that the test says what hung.
+    constexpr int kHangGuardMs = 240000;
+    if (!run.waitForFinished(kHangGuardMs)) {
+        run.kill();
+        run.waitForFinished();
+        ADD_FAILURE() << "the test's process of its own still ran after " << kHangGuardMs << " ms";
+        return;
+    }
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << "the test failed in a process of its own (its output is above)";
+}
+
 bool RunsInFreshProcess(bool freshHere) {
     if (freshHere) return true;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QString::fromUtf8(test->test_suite_name()) + '.' + QString::fromUtf8(test->name());
-    if (qEnvironmentVariable(kRerunVariable) == name) {
+    if (!TestPartHere().isEmpty()) {
         ADD_FAILURE() << "not fresh even as the only test of a new process";
         return false;
     }
-    QProcess rerun;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kRerunVariable), name);
-    rerun.setProcessEnvironment(env);
-    rerun.setProcessChannelMode(QProcess::ForwardedChannels);
-    rerun.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
-    if (!rerun.waitForStarted()) {
-        ADD_FAILURE() << "cannot start " << QCoreApplication::applicationFilePath().toStdString();
-        return false;
-    }
-    rerun.waitForFinished(-1);  // a hang is ctest's timeout to catch
-    EXPECT_EQ(rerun.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(rerun.exitCode(), 0) << "the test failed in a process of its own (its output is above)";
+    RunTestPart(QStringLiteral("fresh"));
     return false;
 }
