@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,16 +34,51 @@ namespace {
 using OrbImgUt::ImgType;
 using Clock = std::chrono::steady_clock;
 
+enum class Layout { Library, UncompressedTiles };
+
 struct Format {
     const char* name;
     ImgType type;
+    Layout layout = Layout::Library;  // as the library writes it, or a TIFF of 256 x 256 tiles
 };
 
 constexpr Format kFormats[] = {
     {"jpeg", ImgType::Jpeg}, {"png", ImgType::Png}, {"bmp", ImgType::Bmp}, {"tiff", ImgType::Tiff},
+    {"tiff_tiles", ImgType::Tiff, Layout::UncompressedTiles},
     {"dng", ImgType::Dng},   {"psd", ImgType::Psd}, {"jp2", ImgType::Jp2}, {"ppm", ImgType::Ppm},
     {"sun", ImgType::Ras},   {"tga", ImgType::Tga},
 };
+
+// The picture as an uncompressed RGB TIFF of 256 x 256 tiles, which the library does not write.
+bool WriteTiledTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
+    constexpr int kTile = 256;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(pic.Width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(pic.Height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+    std::vector<uint8_t> tile(size_t(kTile) * kTile * 3);
+    bool ok = true;
+    for (int y0 = 0; y0 < pic.Height() && ok; y0 += kTile)
+        for (int x0 = 0; x0 < pic.Width() && ok; x0 += kTile) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int y = y0; y < std::min(y0 + kTile, pic.Height()); ++y)
+                for (int x = x0; x < std::min(x0 + kTile, pic.Width()); ++x) {
+                    const uint8_t* bgr = pic.TopRow(y) + size_t(x) * 3;
+                    uint8_t* rgb = tile.data() + (size_t(y - y0) * kTile + size_t(x - x0)) * 3;
+                    rgb[0] = bgr[2], rgb[1] = bgr[1], rgb[2] = bgr[0];
+                }
+            ok = TIFFWriteTile(tif, tile.data(), uint32_t(x0), uint32_t(y0), 0, 0) >= 0;
+        }
+    TIFFClose(tif);
+    return ok;
+}
 
 struct Box {
     const char* name;
@@ -51,15 +87,17 @@ struct Box {
 constexpr Box kBoxes[] = {{"full", 0, 0}, {"screen", 1920, 1080}};
 
 // The photos, written on first need into a folder of their own.
-QString PhotoFile(ImgType type, int w, int h) {
+QString PhotoFile(const Format& format, int w, int h) {
     static QTemporaryDir dir;
     static std::map<std::string, QString> written;
-    const std::string key = std::to_string(int(type)) + "-" + std::to_string(w) + "x" + std::to_string(h);
+    const std::string key = std::string(format.name) + "-" + std::to_string(w) + "x" + std::to_string(h);
     auto at = written.find(key);
     if (at != written.end()) return at->second;
     const std::unique_ptr<OrbImgUt::TDibImg> photo = grainy::Photo(w, h);
-    const std::vector<uint8_t> bytes = photo ? grainy::Saved(*photo, type) : std::vector<uint8_t>{};
-    QFile f(dir.path() + "/" + QString::fromStdString(key));
+    const QString path = dir.path() + "/" + QString::fromStdString(key);
+    if (format.layout == Layout::UncompressedTiles) return written[key] = photo && WriteTiledTiff(*photo, path) ? path : QString();
+    const std::vector<uint8_t> bytes = photo ? grainy::Saved(*photo, format.type) : std::vector<uint8_t>{};
+    QFile f(path);
     if (bytes.empty() || !f.open(QIODevice::WriteOnly)) return written[key] = QString();
     f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     return written[key] = f.fileName();
@@ -81,7 +119,7 @@ bool Load(const QString& path, ImgType type, const Box& box, const std::atomic<b
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void StopLatency(benchmark::State& state, Format format, Box box) {
-    const QString path = PhotoFile(format.type, 6000, 4000);
+    const QString path = PhotoFile(format, 6000, 4000);
     const std::atomic<bool> never{false};
     // A first load puts the file in the cache; each stop comes at half the fastest whole load yet.
     const auto t0 = Clock::now();
@@ -131,7 +169,7 @@ void StopLatency(benchmark::State& state, Format format, Box box) {
 }
 
 void Jp2Child(benchmark::State& state, int w, int h, Box box) {
-    const QString path = PhotoFile(ImgType::Jp2, w, h);
+    const QString path = PhotoFile(Format{"jp2", ImgType::Jp2}, w, h);
     if (path.isEmpty()) {
         state.SkipWithError("the photo could not be written");
         return;
