@@ -43,7 +43,8 @@ TAppCore::~TAppCore() {
     DoorOverlay.reset();
     DoorImg.reset();
     DoorImgMirror.reset();
-    // The image context writes its options back when they were changed or defaulted.
+    // The image context goes last; options it holds that are not stored stay unstored (a show
+    // only reads the settings).
     ImgCtx.reset();
 }
 
