@@ -65,7 +65,7 @@ def middle_row_colours(d, root, w, h):
 
 
 def decoding_children(pid):
-    """The process ids of the show's decoding children alive now."""
+    """The process ids of the show's decoding children (JPEG-2000 decodes) alive now."""
     found = set()
     try:
         tasks = os.listdir('/proc/%d/task' % pid)
@@ -80,7 +80,8 @@ def decoding_children(pid):
         for k in kids:
             try:
                 with open('/proc/%d/comm' % k) as f:
-                    if 'image-load' in f.read():
+                    # tavross-image-load, cut to the 15 characters a name keeps; image-load before it.
+                    if f.read().strip() in ('tavross-image-l', 'image-load'):
                         found.add(k)
             except OSError:
                 pass
