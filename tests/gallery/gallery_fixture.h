@@ -2,6 +2,7 @@
 // A test core with a small album of three pages and gallery options that tests set per case.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 
 #include "core/TAlbumPage.h"
@@ -98,6 +99,29 @@ protected:
         QImage img(30, 20, QImage::Format_RGB888);
         img.fill(colour);
         for (const char* name : names) ASSERT_TRUE(img.save(albumDir + name));
+    }
+
+    // Another album, other.tvb, on page `page`: three pages of eight portrait photographs of 20 x 30
+    // in dark red, q0.png to q23.png.
+    void OpenOtherAlbum(TAlbum& other, int page) {
+        albumfile::AlbumDesc d = ThreePages();
+        d.pages.assign(3, {});
+        QImage img(20, 30, QImage::Format_RGB888);
+        img.fill(Qt::darkRed);
+        for (int n = 0; n < 24; ++n) {
+            const QString name = QStringLiteral("q%1.png").arg(n);
+            ASSERT_TRUE(img.save(albumDir + name));
+            d.pages[size_t(n / 8)].filledSlots.push_back(Photo(n % 8, qPrintable(name)));
+        }
+        ASSERT_TRUE(other.Open(PutAlbum("other.tvb", d)));
+        ASSERT_TRUE(other.LoadPage(other.CurPage.get(), page));
+    }
+
+    // A file under the name that no image loader reads.
+    void SaveUnreadable(const char* name) {
+        QFile f(albumDir + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("no picture in here"), 18);
     }
 
     void Script(std::vector<int> values) { t.random = platform::ScriptedRandom(std::move(values)); }

@@ -620,18 +620,8 @@ TEST_F(GalleryNavigation, SetAlbumHangsTheNextGalleryFromTheOtherAlbumsPage) {
     auto g = Hung(2, 12, 1, 0);
     ASSERT_EQ(g->CursorSlot, 3);  // the twelfth photograph: page 2, slot 3
 
-    albumfile::AlbumDesc d = ThreePages();
-    d.pages.assign(3, {});
-    QImage img(20, 30, QImage::Format_RGB888);
-    img.fill(Qt::darkRed);
-    for (int n = 0; n < 24; ++n) {
-        const QString name = QStringLiteral("q%1.png").arg(n);
-        ASSERT_TRUE(img.save(albumDir + name));
-        d.pages[size_t(n / 8)].filledSlots.push_back(Photo(n % 8, qPrintable(name)));
-    }
     TAlbum other(core);
-    ASSERT_TRUE(other.Open(PutAlbum("other.tvb", d)));
-    ASSERT_TRUE(other.LoadPage(other.CurPage.get(), 3));
+    ASSERT_NO_FATAL_FAILURE(OpenOtherAlbum(other, 3));
 
     g->SetAlbum(&other);
     g->Command('`');

@@ -572,10 +572,7 @@ TEST_F(Hanging, ARepeatOfAnUnreadablePhotoIsPassedOverToo) {
     albumfile::AlbumDesc d = ThreePages();
     d.pages.assign(2, {});
     SavePhotos({"p0.png", "p1.png", "p2.png"});
-    QFile bad(albumDir + "bad.png");
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("no picture in here");
-    bad.close();
+    SaveUnreadable("bad.png");
     d.pages[0].filledSlots = {Photo(0, "p0.png"), Photo(1, "bad.png"), Photo(2, "p1.png")};
     d.pages[1].filledSlots = {Photo(0, "bad.png"), Photo(1, "p2.png")};
     OpenAlbum(d);
