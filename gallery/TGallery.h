@@ -11,12 +11,11 @@
 #include "core/show_media_ports.h"
 #include "gallery/gallery_camera.h"
 #include "gallery/gallery_meshes.h"
+#include "gallery/hanging_decodes.h"
 #include "gallery/labyrinth_plan.h"
 #include "gallery/texture_fit.h"
 #include "gallery/tour_clock.h"
 
-struct DecodedPhoto;
-class HangingDecodes;
 class TAlbum;
 class TAlbumPage;
 class TAppCore;
@@ -92,9 +91,11 @@ public:
     bool Reset() override;
     virtual bool Generate(bool newStyle, bool previous, bool resync);
     // Hangs up to count further pictures of the current gallery (0: all). Their photographs are
-    // decoded ahead on the shared decode pool; without waitForDecodes it returns at the first one
-    // not decoded yet, to hang it at a later call. With a budget above zero it returns once a
-    // picture has taken the call past that many milliseconds.
+    // decoded ahead on the look-ahead pool; without waitForDecodes it returns at the first one
+    // not decoded yet, to hang it at a later call, and decodes nothing itself. waitForDecodes is
+    // for tests, the fuzz target and the gallery shot tool, never the program: a photograph not
+    // decoded yet is then decoded on the calling thread. With a budget above zero it returns
+    // once a picture has taken the call past that many milliseconds.
     void HangPictures(int count, bool waitForDecodes = true, int budgetMs = 0);
     // Moves the photo cursor to the next slot holding a photograph; false when a page cannot be
     // read or one round of the album finds none.
@@ -205,6 +206,8 @@ public:
     // The clock of walk sounds and of the tour's waits, set before the tour starts (the calls
     // still due on the old one are dropped); tests pass a fake one.
     void SetClock(std::unique_ptr<gallery::TourClock> clock);
+    // How the photographs queued from now on decode (TAlbum::DecodePhoto); tests watch through one.
+    void SetPhotoDecoder(PhotoDecoder decode);
 
 protected:
     // Engine hooks; the model's own bodies do what an engine without them needs.
@@ -273,21 +276,34 @@ private:
     void SetStartView();
     bool ResyncToFirstPicture();
     void PlacePicture(int t);
+    // The cursor's next photograph, found without moving the cursor: its page and slot, and the
+    // page that holds it, the working page or, further on, m_nextPage.
+    struct PhotoAhead {
+        int page = 0, slot = -1;
+        const TAlbumPage* on = nullptr;
+    };
+    bool PeekNextPhoto(PhotoAhead& next);
+    void MoveCursorTo(const PhotoAhead& next);
     // The decodes ahead of hanging: started anew from the photo cursor (and again once the photo
-    // texture's side or the quality is no longer what they were queued for), kept to `wanted`
-    // photos ahead, and the cursor's photograph taken from the front (decoded here when the album
-    // changed under the look-ahead, never waited for).
+    // texture's side or the quality is no longer what they were queued for) and kept to `wanted`
+    // photos ahead.
     void RestartDecodes();
     void PlanDecodes(int wanted);
+    // Drops the queue; the look-ahead goes on after slot of page, pageNo.
+    void RestartDecodesAfter(const TAlbumPage& page, int pageNo, int slot);
+    // The queue anew with next first in line: decoded, or with twins as QueueDecode queues it.
+    void RestartDecodesAt(const PhotoAhead& next, bool twins);
     // A slot whose photograph a hung or queued picture shows, turned alike, is queued as its
     // twin without a decode of its own.
     void QueueDecode(int page, int slot, const TAlbumPage& from);
     // Queues the decode of the slot's photograph at the photo texture's side into `into` (as
     // failed when its file cannot be found).
     void AddDecode(HangingDecodes& into, int page, int slot, const TAlbumPage& from) const;
-    DecodedPhoto TakeDecoded();
-    // The cursor's photograph decoded on this thread; with twins, by a hung picture that shows it.
-    DecodedPhoto DecodeHere(bool twins);
+    // The next photograph from the front of the queue, true once it can hang. When the front is
+    // not that photograph (the album changed under the look-ahead), holds pixels of another side
+    // or quality, or repeats a picture that did not hang after all (though its photograph reads),
+    // it is queued anew, first in line: false, unless wait decodes it on this thread.
+    bool TakeDecoded(const PhotoAhead& next, bool wait, DecodedPhoto& photo);
 
     // The tour's own (gallery_tour.cpp, gallery_stops.cpp).
     uint32_t TourViewTime() const;
@@ -319,6 +335,7 @@ private:
 
     std::unique_ptr<HangingDecodes> m_decodes;
     std::unique_ptr<TAlbumPage> m_aheadPage;  // the page the look-ahead cursor stands on
+    std::unique_ptr<TAlbumPage> m_nextPage;   // a page past the cursor's, read by PeekNextPhoto
     int m_aheadPageNo = 1, m_aheadSlot = -1;
     bool m_aheadEnded = false;
     int m_aheadSide = 0, m_aheadQuality = 0;  // what the queued pixels are made for

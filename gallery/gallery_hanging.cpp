@@ -22,13 +22,10 @@ float Reduced(float a) {
     return a < 0 ? a + kTwoPi : a;
 }
 
-}  // namespace
-
-namespace {
-
-// Moves page and slot on to the next slot of the album that holds a photograph, reading pages
-// into `into` as it goes; false when a page cannot be read or one round of the album finds none.
-bool StepToNextPhoto(TAlbum* album, TAlbumPage& into, int& page, int& slot) {
+// Moves page and slot on to the next slot of the album that holds a photograph. The slots of
+// page are those of `on`; a page further on is read into `into`, and `on` then points there.
+// False when a page cannot be read or one round of the album finds none.
+bool StepToNextPhoto(TAlbum* album, const TAlbumPage*& on, TAlbumPage& into, int& page, int& slot) {
     const int pages = album ? album->PageCount : 0;
     // An album without photographs would never stop: one round of it is the bound.
     const int bound = (std::max(pages, 1) + 1) * kPageSlots;
@@ -36,22 +33,39 @@ bool StepToNextPhoto(TAlbum* album, TAlbumPage& into, int& page, int& slot) {
         if (++slot >= kPageSlots) {
             const int next = page + 1 > pages ? 1 : page + 1;
             if (!album || !album->LoadPage(&into, next)) return false;
+            on = &into;
             page = next;
             slot = 0;
         }
-        if (into.HasSlot(slot) && into.Slots[size_t(slot)].HasPhoto()) return true;
+        if (on->HasSlot(slot) && on->Slots[size_t(slot)].HasPhoto()) return true;
     }
     return false;
 }
 
 }  // namespace
 
-bool TGallery::NextPhoto() {
-    if (!StepToNextPhoto(m_album, *m_page, CursorPage, CursorSlot)) return false;
+bool TGallery::PeekNextPhoto(PhotoAhead& next) {
+    if (!m_nextPage) m_nextPage = std::make_unique<TAlbumPage>(m_core, ' ');
+    next.page = CursorPage;
+    next.slot = CursorSlot;
+    next.on = m_page.get();
+    return StepToNextPhoto(m_album, next.on, *m_nextPage, next.page, next.slot);
+}
+
+void TGallery::MoveCursorTo(const PhotoAhead& next) {
+    if (next.on != m_page.get()) m_page->SwapContents(*m_nextPage);
+    CursorPage = next.page;
+    CursorSlot = next.slot;
     if (HungCount == 0) {
         m_core->ResumePage = CursorPage;
         m_core->ResumeSlot = CursorSlot;
     }
+}
+
+bool TGallery::NextPhoto() {
+    PhotoAhead next;
+    if (!PeekNextPhoto(next)) return false;
+    MoveCursorTo(next);
     return true;
 }
 
@@ -61,15 +75,25 @@ int TGallery::PhotoTextureSide() const {
     return gallery::CappedPhotoSide(m_core->GalOpts.TexSize(), m_renderW, m_renderH);
 }
 
-void TGallery::RestartDecodes() {
+void TGallery::SetPhotoDecoder(PhotoDecoder decode) { m_decodes->SetDecoder(std::move(decode)); }
+
+void TGallery::RestartDecodes() { RestartDecodesAfter(*m_page, CursorPage, CursorSlot); }
+
+void TGallery::RestartDecodesAfter(const TAlbumPage& page, int pageNo, int slot) {
     m_decodes->Clear();
     m_aheadSide = PhotoTextureSide();
     m_aheadQuality = m_core->GalOpts.Quality();
     if (!m_aheadPage) m_aheadPage = std::make_unique<TAlbumPage>(m_core, ' ');
-    TAlbumPage::CopyPage(*m_aheadPage, *m_page, TAlbumPage::Bitmaps::Leave);
-    m_aheadPageNo = CursorPage;
-    m_aheadSlot = CursorSlot;
+    TAlbumPage::CopyPage(*m_aheadPage, page, TAlbumPage::Bitmaps::Leave);
+    m_aheadPageNo = pageNo;
+    m_aheadSlot = slot;
     m_aheadEnded = false;
+}
+
+void TGallery::RestartDecodesAt(const PhotoAhead& next, bool twins) {
+    RestartDecodesAfter(*next.on, next.page, next.slot);
+    if (twins) QueueDecode(next.page, next.slot, *next.on);
+    else AddDecode(*m_decodes, next.page, next.slot, *next.on);
 }
 
 void TGallery::AddDecode(HangingDecodes& into, int page, int slot, const TAlbumPage& from) const {
@@ -97,14 +121,15 @@ void TGallery::QueueDecode(int page, int slot, const TAlbumPage& from) {
 }
 
 void TGallery::PlanDecodes(int wanted) {
-    // Pixels queued for a side or quality that no longer holds would each be made again on the
-    // GUI thread as they come to the front.
+    // Pixels queued for a side or quality that no longer holds would each have to be made again
+    // as they come to the front.
     if (!m_aheadPage || m_aheadSide != PhotoTextureSide() || m_aheadQuality != m_core->GalOpts.Quality())
         RestartDecodes();
     // A tick's worth ahead: more would only take processors from the frames being drawn.
     wanted = std::min(wanted, kDecodesAhead);
+    const TAlbumPage* on = m_aheadPage.get();
     while (!m_aheadEnded && int(m_decodes->Size()) < wanted) {
-        if (!StepToNextPhoto(m_album, *m_aheadPage, m_aheadPageNo, m_aheadSlot)) {
+        if (!StepToNextPhoto(m_album, on, *m_aheadPage, m_aheadPageNo, m_aheadSlot)) {
             m_aheadEnded = true;
             break;
         }
@@ -112,39 +137,23 @@ void TGallery::PlanDecodes(int wanted) {
     }
 }
 
-DecodedPhoto TGallery::DecodeHere(bool twins) {
-    HangingDecodes here(HangingDecodes::Where::ThisThread);
-    const QByteArray& name = m_page->Attr[size_t(CursorSlot)][kAttrPhoto];
-    const char rotation = m_page->Slots[size_t(CursorSlot)].Rotation();
-    if (twins && !name.isEmpty() && HungTwinOf(name, rotation)) here.AddTwin(CursorPage, CursorSlot, name, rotation);
-    else AddDecode(here, CursorPage, CursorSlot, *m_page);
-    here.FrontReady(true);
-    return here.TakeFront();
-}
-
-DecodedPhoto TGallery::TakeDecoded() {
-    const QByteArray& name = m_page->Attr[size_t(CursorSlot)][kAttrPhoto];
-    DecodedPhoto photo;
-    if (m_decodes->Empty() || m_decodes->FrontPage() != CursorPage || m_decodes->FrontSlot() != CursorSlot) {
-        // The album changed under the look-ahead: this photograph here, the rest ahead anew.
-        RestartDecodes();
-        photo = DecodeHere(true);
-    } else {
-        m_decodes->FrontReady(true);
-        photo = m_decodes->TakeFront();
-    }
-    if (photo.path != name) {
-        photo.img.reset();
-        photo.pixels.reset();
-    }
-    const char rotation = m_page->Slots[size_t(CursorSlot)].Rotation();
-    // Pixels made for a texture side or quality that no longer holds are of no use.
+bool TGallery::TakeDecoded(const PhotoAhead& next, bool wait, DecodedPhoto& photo) {
+    const QByteArray& name = next.on->Attr[size_t(next.slot)][kAttrPhoto];
+    const char rotation = next.on->Slots[size_t(next.slot)].Rotation();
+    // The album changed under the look-ahead: this photograph first, the rest anew behind it.
+    if (!m_decodes->FrontIs(next.page, next.slot, name, rotation)) RestartDecodesAt(next, true);
+    if (!m_decodes->FrontReady(wait)) return false;
+    photo = m_decodes->TakeFront();
+    // Pixels made for a texture side or quality that no longer holds are of no use; nor is a
+    // repeat whose first picture did not hang after all, unless its photograph does not read.
     const bool stale = photo.pixels && (photo.pixels->fit.side != PhotoTextureSide() ||
                                         photo.pixels->quality != m_core->GalOpts.Quality());
-    // Or the picture it was to hang by did not hang after all: decoded here, this once, and the
-    // look-ahead left as it stands.
-    if (stale || (photo.twin && !HungTwinOf(name, rotation))) photo = DecodeHere(false);
-    return photo;
+    const bool orphan = photo.twin && !photo.unreadable && !HungTwinOf(name, rotation);
+    if (!stale && !orphan) return true;
+    RestartDecodesAt(next, false);
+    if (!m_decodes->FrontReady(wait)) return false;
+    photo = m_decodes->TakeFront();
+    return true;
 }
 
 void TGallery::HangPictures(int count, bool waitForDecodes, int budgetMs) {
@@ -159,8 +168,15 @@ void TGallery::HangPictures(int count, bool waitForDecodes, int budgetMs) {
         PlanDecodes(full - HungCount);
         // The timer's next tick looks again.
         if (!waitForDecodes && !m_decodes->Empty() && !m_decodes->FrontReady(false)) return;
-        if (!NextPhoto()) break;
-        const DecodedPhoto photo = TakeDecoded();
+        PhotoAhead next;
+        if (!PeekNextPhoto(next)) break;
+        DecodedPhoto photo;
+        // Queued anew on the look-ahead: the cursor stays before it until a later tick hangs it.
+        if (!TakeDecoded(next, waitForDecodes, photo)) {
+            PlanDecodes(full - HungCount);
+            return;
+        }
+        MoveCursorTo(next);
         const int t = ++HungCount;
         Placement.page = CursorPage;
         Placement.slot = CursorSlot;

@@ -17,6 +17,7 @@ struct HangingDecodes::Entry {
     char rotation = ' ';
     bool found = false;
     bool twin = false;
+    PhotoDecoder decode;
     TexPixelsMaker maker;
     // Written by whoever runs the decode, read once done.
     std::unique_ptr<OrbImgUt::TDibImg> img;
@@ -34,6 +35,7 @@ struct HangingDecodes::Entry {
         e->load.job.stop = &e->dropped;
         e->rotation = rotation;
         e->found = found;
+        e->decode = decode;
         e->maker = maker;
         return e;
     }
@@ -44,7 +46,7 @@ struct HangingDecodes::Entry {
         if (!state.compare_exchange_strong(expected, kRunning)) return false;
         if (found && !Stopped()) {
             std::unique_ptr<OrbImgUt::TDibImg> out;
-            if (TAlbum::DecodePhoto(load, rotation, out)) img = std::move(out);
+            if (decode(load, rotation, out)) img = std::move(out);
         }
         if (img && maker && !Stopped()) {
             try {
@@ -64,14 +66,19 @@ struct HangingDecodes::Entry {
     bool Stopped() const { return dropped || OrbImgUt::JobStopped(); }
 };
 
-HangingDecodes::HangingDecodes(Where where) : m_where(where) {}
+HangingDecodes::HangingDecodes() : m_decode(TAlbum::DecodePhoto) {}
 
 HangingDecodes::~HangingDecodes() { Clear(); }
+
+void HangingDecodes::SetDecoder(PhotoDecoder decode) {
+    m_decode = decode ? std::move(decode) : PhotoDecoder(TAlbum::DecodePhoto);
+}
 
 void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load,
                          char rotation, TexPixelsMaker maker) {
     const std::shared_ptr<Entry> e = Push(page, slot, path, rotation);
     e->found = load != nullptr;
+    e->decode = m_decode;
     e->maker = std::move(maker);
     if (load) e->load = *load;
     e->load.job.stop = &e->dropped;
@@ -79,7 +86,6 @@ void HangingDecodes::Add(int page, int slot, const QByteArray& path, const OrbIm
         e->state = Entry::kDone;
         return;
     }
-    if (m_where == Where::ThisThread) return;
     // The worker holds the entry, so a decode dropped half way has somewhere to finish.
     LookAheadPool().Start([e] { e->Run(); }, &e->dropped);
 }
@@ -101,15 +107,27 @@ std::shared_ptr<HangingDecodes::Entry> HangingDecodes::Push(int page, int slot, 
 }
 
 bool HangingDecodes::Queues(const QByteArray& path, char rotation) const {
+    if (Unreadable(path, rotation)) return true;
     return std::any_of(m_queue.begin(), m_queue.end(), [&](const std::shared_ptr<Entry>& e) {
         return e->found && e->path == path && e->rotation == rotation;
     });
+}
+
+bool HangingDecodes::Unreadable(const QByteArray& path, char rotation) const {
+    return std::find(m_unreadable.begin(), m_unreadable.end(), std::pair{path, rotation}) != m_unreadable.end();
 }
 
 void HangingDecodes::Clear() {
     for (auto& e : m_queue) e->dropped = true;
     if (!m_queue.empty()) OrbImgUt::WakeStoppedLoads();
     m_queue.clear();
+    m_unreadable.clear();
+}
+
+bool HangingDecodes::FrontIs(int page, int slot, const QByteArray& path, char rotation) const {
+    if (m_queue.empty()) return false;
+    const Entry& e = *m_queue.front();
+    return e.page == page && e.slot == slot && e.path == path && e.rotation == rotation;
 }
 
 bool HangingDecodes::FrontReady(bool wait) {
@@ -126,10 +144,6 @@ bool HangingDecodes::FrontReady(bool wait) {
     return true;
 }
 
-int HangingDecodes::FrontPage() const { return m_queue.empty() ? 0 : m_queue.front()->page; }
-
-int HangingDecodes::FrontSlot() const { return m_queue.empty() ? -1 : m_queue.front()->slot; }
-
 HangingDecodes::Photo HangingDecodes::TakeFront() {
     Photo p;
     if (m_queue.empty()) return p;
@@ -142,6 +156,12 @@ HangingDecodes::Photo HangingDecodes::TakeFront() {
     if (e->state == Entry::kDone) {
         p.img = std::move(e->img);
         p.pixels = std::move(e->pixels);
+    }
+    if (p.twin) {
+        p.unreadable = Unreadable(p.path, e->rotation);
+    } else if (!p.img && !p.pixels) {
+        p.unreadable = true;
+        m_unreadable.emplace_back(p.path, e->rotation);
     }
     return p;
 }

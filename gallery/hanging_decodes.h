@@ -2,11 +2,14 @@
 // The photographs a gallery is about to hang, decoded on the look-ahead pool (LookAheadPool) ahead
 // of the hanging, in the order they will hang, and there made into their textures' pixels when
 // the engine gives a maker. The hanging takes them from the front once ready, so the GUI thread
-// only places pictures and uploads pixels. It never waits for a look-ahead thread, which stands
-// back: a photograph it must have now it decodes itself.
+// only places pictures and uploads pixels: it decodes nothing, and never waits for a look-ahead
+// thread, which stands back. A photograph it must have next is queued anew at the front.
 #include <QByteArray>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "gallery/texture_fit.h"
 #include "imglib/TImgCtx.h"
@@ -20,16 +23,20 @@ struct DecodedPhoto {
     std::shared_ptr<const TexPixels> pixels;
     std::unique_ptr<OrbImgUt::TDibImg> img;
     bool twin = false;  // queued without a decode: an earlier picture shows the same photograph
+    // The file is missing or does not decode; for a twin, the photograph it repeats did not.
+    bool unreadable = false;
 };
+
+// Decodes a photograph as TAlbum::DecodePhoto does, on whichever thread runs the decode; tests
+// pass one that notes where that is.
+using PhotoDecoder =
+    std::function<bool(const OrbImgUt::PreparedLoad&, char rotation, std::unique_ptr<OrbImgUt::TDibImg>&)>;
 
 class HangingDecodes {
 public:
     using Photo = DecodedPhoto;
 
-    // ThisThread: nothing goes to the pool; FrontReady(true) decodes here.
-    enum class Where { Pool, ThisThread };
-
-    explicit HangingDecodes(Where where = Where::Pool);
+    HangingDecodes();
     // Drops what is queued and tells the decodes under way to stop (at their next read, row band
     // or level). It does not wait for them, as they stand back: each holds what it uses, its
     // maker's values included, and the program's end waits for the pool.
@@ -37,23 +44,28 @@ public:
     HangingDecodes(const HangingDecodes&) = delete;
     HangingDecodes& operator=(const HangingDecodes&) = delete;
 
-    // Queues the decode of the photograph of page and slot, then, with a maker, the making of
-    // its pixels on the same worker; a null load (its file not found) queues it as failed.
+    // The decoder of the photographs queued from now on; empty: TAlbum::DecodePhoto, as at first.
+    void SetDecoder(PhotoDecoder decode);
+    // Queues the decode of the photograph of page and slot on the pool, then, with a maker, the
+    // making of its pixels on the same worker; a null load (its file not found) queues it as failed.
     void Add(int page, int slot, const QByteArray& path, const OrbImgUt::PreparedLoad* load, char rotation,
              TexPixelsMaker maker = {});
-    // Queues the slot as the twin of an earlier photograph, hung or queued: nothing to decode.
+    // Queues the slot as the twin of an earlier photograph, hung, queued or found unreadable:
+    // nothing to decode.
     void AddTwin(int page, int slot, const QByteArray& path, char rotation);
-    // A queued photograph of the path turned the same way, decoded or on its way.
+    // A queued photograph of the path turned the same way, decoded or on its way, or one taken
+    // since the last Clear that did not read: a repeat of it needs no decode of its own.
     bool Queues(const QByteArray& path, char rotation) const;
     void Clear();
     bool Empty() const { return m_queue.empty(); }
     size_t Size() const { return m_queue.size(); }
-    // The front's decode (and making) has finished. With wait, it finishes first, here: when a
-    // worker has begun it, that worker is told to stop and the front is done again on this thread
-    // rather than waited for, as the worker stands back.
+    // The front is the photograph of page and slot, of that path turned that way.
+    bool FrontIs(int page, int slot, const QByteArray& path, char rotation) const;
+    // The front's decode (and making) has finished. With wait, which only tests, the fuzz target
+    // and the gallery shot tool ask for (the program never does), it finishes first, here: when
+    // a worker has begun it, that worker is told to stop and the front is done again on this
+    // thread rather than waited for, as the worker stands back.
     bool FrontReady(bool wait);
-    int FrontPage() const;
-    int FrontSlot() const;
     // The front, removed; call only once FrontReady.
     Photo TakeFront();
 
@@ -61,6 +73,9 @@ private:
     struct Entry;
     // A new entry for the slot at the back of the queue.
     std::shared_ptr<Entry> Push(int page, int slot, const QByteArray& path, char rotation);
+    bool Unreadable(const QByteArray& path, char rotation) const;
     std::deque<std::shared_ptr<Entry>> m_queue;
-    Where m_where;
+    // Photographs taken that did not read, with their rotation.
+    std::vector<std::pair<QByteArray, char>> m_unreadable;
+    PhotoDecoder m_decode;
 };

@@ -1,6 +1,7 @@
 // Picture objects and hanging: sizes, frame and caption geometry, the hanging ticks and albums
 // whose photographs are missing.
 #include <QFile>
+#include <QFileInfo>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,11 +12,13 @@
 #include <set>
 #include <thread>
 
+#include "core/TAlbum.h"
 #include "core/decode_pool.h"
 #include "gallery/gallery_pictures.h"
 #include "gallery/TGalTex.h"
 #include "gallery/hanging_decodes.h"
 #include "gallery/picture_textures.h"
+#include "imglib/worker_pool.h"
 #include "tests/gallery/gallery_fixture.h"
 
 using gallery::Axes;
@@ -285,6 +288,7 @@ public:
         return m_nice;
     }
     int fromPixels = 0, fromDecoded = 0;
+    QByteArray refuseOnce;  // the first upload of this photograph fails
 
 protected:
     TexPixelsMaker PhotoPixelsMaker(int side) const override {
@@ -298,7 +302,11 @@ protected:
             return MakeGlPhotoPixels(photo, side, quality, true);
         };
     }
-    bool MakePictureTextures(TGalPict&, HangingPhoto photo) override {
+    bool MakePictureTextures(TGalPict& pict, HangingPhoto photo) override {
+        if (!refuseOnce.isEmpty() && pict.PhotoPath == refuseOnce) {
+            refuseOnce.clear();
+            return false;
+        }
         if (photo.pixels) {
             ++fromPixels;
             EXPECT_EQ(photo.pixels->fit.side, PhotoTextureSide());
@@ -379,6 +387,182 @@ TEST_F(Hanging, PixelsOfAnOldQualityAreMadeAgainOnThePool) {
     EXPECT_EQ(g.fromDecoded, 0);
     EXPECT_EQ(g.Makers().count(std::this_thread::get_id()), 0u) << "pixels made on the GUI thread";
     for (int i = 0; i < 12; ++i) EXPECT_EQ(g.Pictures[size_t(i)]->PhotoPath, QStringLiteral("p%1.png").arg(i).toUtf8());
+}
+
+namespace {
+
+// Every photograph decoded for the hanging: its file, and whether a pool's job decoded it. The
+// decoder holds the log, so a decode still under way as a test ends has it still.
+class DecodeLog {
+public:
+    static PhotoDecoder Watching(const std::shared_ptr<DecodeLog>& log) {
+        return [log](const OrbImgUt::PreparedLoad& load, char rotation, std::unique_ptr<OrbImgUt::TDibImg>& out) {
+            {
+                std::lock_guard lock(log->m_mutex);
+                log->m_runs.push_back({QFileInfo(load.job.path).fileName().toStdString(), OrbImgUt::InPoolJob()});
+            }
+            return TAlbum::DecodePhoto(load, rotation, out);
+        };
+    }
+    // The files decoded on a thread that no pool runs: the GUI thread, here.
+    std::vector<std::string> OffThePool() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> files;
+        for (const Run& r : m_runs)
+            if (!r.onPool) files.push_back(r.file);
+        return files;
+    }
+    int Decodes(const std::string& file) const {
+        std::lock_guard lock(m_mutex);
+        return int(std::count_if(m_runs.begin(), m_runs.end(), [&](const Run& r) { return r.file == file; }));
+    }
+
+private:
+    struct Run {
+        std::string file;
+        bool onPool;
+    };
+    mutable std::mutex m_mutex;
+    std::vector<Run> m_runs;
+};
+
+// The hanging timer's ticks, the look-ahead's work done before each, until every picture hangs;
+// false when twenty ticks do not hang them.
+bool TickUntilAllHung(TGallery& g) {
+    for (int tick = 0; tick < 20 && !g.AllHung; ++tick) {
+        LookAheadPool().WaitForDone();
+        g.HangingTick();
+    }
+    return g.AllHung;
+}
+
+std::vector<std::string> HungPaths(const TGallery& g) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < g.HungCount; ++i) paths.push_back(g.Pictures[size_t(i)]->PhotoPath.toStdString());
+    return paths;
+}
+
+}  // namespace
+
+// The look-ahead left behind the cursor, by another album or another texture side, is queued
+// anew from the cursor, its first photograph first in line, and decoded on the pool, never by
+// the hanging on the GUI thread: while the pool is held nothing more hangs, and once it runs
+// every picture hangs, in album order, from pixels made there.
+TEST_F(Hanging, ALookAheadLeftBehindIsQueuedAnewNotDecodedHere) {
+    TAlbum other(core);
+    ASSERT_NO_FATAL_FAILURE(OpenOtherAlbum(other, 2));
+
+    struct Case {
+        const char* name;
+        std::function<void(TGallery&)> change;
+        std::vector<std::string> after;  // the pictures hung after the change
+    };
+    const Case cases[] = {
+        // The cursor stood on page 1, slot 5: it goes on from the other album's page 2, slot 6.
+        {"another_album", [&](TGallery& g) { g.SetAlbum(&other); },
+         {"q14.png", "q15.png", "q16.png", "q17.png", "q18.png", "q19.png"}},
+        {"another_texture_side", [&](TGallery&) { core->GalOpts.SetTexSize(256); },
+         {"p6.png", "p7.png", "p8.png", "p9.png", "p10.png", "p11.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core->GalOpts = TGalOptsRec::Defaults();
+        core->ResumePage = 0;
+        PhotoAlbum(2);
+        Script({1});
+        Only({TGallery::kCorridor});
+        Photos(12, 12);
+        const auto log = std::make_shared<DecodeLog>();
+        ReadyPixels g(0, core, album.get(), gallery::Axes::Direct3D);
+        g.SetPhotoDecoder(DecodeLog::Watching(log));
+        ASSERT_TRUE(g.Init(true));
+        g.TickBudgetMs = 0;
+        g.RenderFrame(false);
+        LookAheadPool().WaitForDone();
+        g.HangingTick();
+        ASSERT_EQ(g.HungCount, 6);
+        LookAheadPool().WaitForDone();  // the next six decoded for the gallery as it was
+        {
+            PoolGate gate;
+            c.change(g);
+            g.HangingTick();
+            g.HangingTick();
+            EXPECT_EQ(g.HungCount, 6) << "a picture hung while the look-ahead was held";
+        }
+        ASSERT_TRUE(TickUntilAllHung(g));
+        std::vector<std::string> want = {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png", "p5.png"};
+        want.insert(want.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(HungPaths(g), want);
+        EXPECT_EQ(g.fromPixels, 12);
+        EXPECT_EQ(g.fromDecoded, 0);
+        EXPECT_EQ(log->OffThePool(), std::vector<std::string>{}) << "decoded on the GUI thread";
+        EXPECT_EQ(g.Makers().count(std::this_thread::get_id()), 0u) << "pixels made on the GUI thread";
+        LookAheadPool().WaitForDone();
+    }
+}
+
+// A repeat of a photograph hangs by its first picture, without a decode. When that picture did
+// not hang after all (its upload failed), the repeat is decoded on the pool, first in line, and
+// hangs once decoded; when the photograph does not read, the repeat is passed over as the
+// photograph was, and not decoded again. Nothing is decoded on the GUI thread.
+TEST_F(Hanging, ARepeatWhoseFirstPictureDidNotHang) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> photos;  // page 1, the album's only page
+        const char* refused;             // its first upload fails
+        int hungWhileHeld;
+        std::vector<std::string> paths;
+        std::string repeated;  // decoded this many times
+        int decodes;
+    };
+    const Case cases[] = {
+        {"upload_refused",
+         {"p0.png", "p1.png", "p2.png", "p0.png", "p3.png", "p4.png", "p5.png", "p6.png"},
+         "p0.png",
+         2,
+         {"p1.png", "p2.png", "p0.png", "p3.png", "p4.png", "p5.png"},
+         "p0.png",
+         2},
+        {"unreadable",
+         {"p0.png", "bad.png", "p1.png", "bad.png", "p2.png", "p3.png", "p4.png", "p5.png"},
+         "",
+         4,
+         {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png", "p5.png"},
+         "bad.png",
+         1},
+    };
+    SavePhotos({"p0.png", "p1.png", "p2.png", "p3.png", "p4.png", "p5.png", "p6.png"});
+    SaveUnreadable("bad.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        albumfile::AlbumDesc d = ThreePages();
+        d.pages.assign(1, {});
+        for (size_t s = 0; s < c.photos.size(); ++s) d.pages[0].filledSlots.push_back(Photo(int(s), c.photos[s]));
+        OpenAlbum(d);
+        core->ResumePage = 0;  // the case before left its own
+        Script({1});
+        Only({TGallery::kCorridor});
+        Photos(6, 6);
+        const auto log = std::make_shared<DecodeLog>();
+        ReadyPixels g(0, core, album.get(), gallery::Axes::Direct3D);
+        g.SetPhotoDecoder(DecodeLog::Watching(log));
+        g.refuseOnce = c.refused;
+        ASSERT_TRUE(g.Init(true));
+        g.TickBudgetMs = 0;
+        g.RenderFrame(false);
+        LookAheadPool().WaitForDone();
+        {
+            PoolGate gate;
+            g.HangingTick();
+            g.HangingTick();
+            EXPECT_EQ(g.HungCount, c.hungWhileHeld);
+        }
+        ASSERT_TRUE(TickUntilAllHung(g));
+        EXPECT_EQ(HungPaths(g), c.paths);
+        EXPECT_EQ(log->Decodes(c.repeated), c.decodes);
+        EXPECT_EQ(log->OffThePool(), std::vector<std::string>{}) << "decoded on the GUI thread";
+        LookAheadPool().WaitForDone();
+    }
 }
 
 namespace {
