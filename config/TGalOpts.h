@@ -157,8 +157,9 @@ private:
     void ShowSurface(int i);
     // The surface leaves the album's pattern for its own pattern or, without one, its colour.
     void ShowOwnSurface(int i, bool pattern);
-    // Decodes the surface's own pattern file on a worker, showing the colour until it is in; with
-    // usesIfRead, the surface shows a pattern only if the file reads.
+    // Decodes the surface's own pattern file on a worker, no larger than the gallery's texture of
+    // it, showing the colour until it is in; with usesIfRead, the surface shows a pattern only if
+    // the file reads.
     void LoadSurfacePattern(int i, const QString& path, bool usesIfRead);
     // The file of a surface pattern or of the album's background as a path here.
     QString LocalPath(const QByteArray& stored) const;

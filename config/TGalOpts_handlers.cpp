@@ -124,7 +124,7 @@ void TGalOpts::LoadSurfacePattern(int i, const QString& path, bool usesIfRead) {
     SurfImgs[s].reset();
     if (usesIfRead) SurfUsePattern[s] = true;
     ShowSurface(i);
-    m_surfacePreps[s].Start({PatternFileJob(*Core, path, false)},
+    m_surfacePreps[s].Start({PatternFileJob(*Core, path, false, Core->SurfacePatternSide())},
                             [this, i, s, usesIfRead](std::vector<PhotoPreparation::Result>& r) {
                                 SurfImgs[s] = std::move(r.front().img);
                                 if (usesIfRead) SurfUsePattern[s] = SurfImgs[s] != nullptr;
@@ -299,8 +299,8 @@ void TGalOpts::SaveAlbum() {
         put(opts.SurfColor(s), SurfColors[i], [&](uint32_t v) { opts.SetSurfColor(s, v); });
         put(opts.SurfPattern(s), SurfUsePattern[i], [&](bool v) { opts.SetSurfPattern(s, v); });
         if (put(album.SurfPatterns[i], SurfPatterns[i], [&](const QByteArray& v) { album.SurfPatterns[i] = v; }))
-            album.SurfImgs[i].reset();
-        if (!SurfUsePattern[i] || SurfUseAlbum[i]) album.SurfImgs[i].reset();
+            album.DropSurfacePattern(int(i));
+        if (!SurfUsePattern[i] || SurfUseAlbum[i]) album.DropSurfacePattern(int(i));
     }
     put(opts.Alternate(), Alternate->isChecked(), [&](bool v) { opts.SetAlternate(v); });
     put(opts.ShowFrames(), ShowFrames->isChecked(), [&](bool v) { opts.SetShowFrames(v); });

@@ -44,9 +44,7 @@ void TAlbum::Reset() {
     if (!CurPage) CurPage = std::make_unique<TAlbumPage>(Core, 'M');
     PageFailureReported = false;
     // The pattern files were reset with the head: what was loaded from them no longer applies.
-    BkgImg.reset();
-    for (auto& img : SurfImgs) img.reset();
-    for (QString& file : UnreadablePatterns) file.clear();
+    DropPatterns();
 }
 
 bool TAlbum::OutsideUserDir(const QString& path) const {

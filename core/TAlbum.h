@@ -92,22 +92,31 @@ public:
     static bool DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
                             std::unique_ptr<OrbImgUt::TDibImg>& slot);
 
-    // Patterns (core/album_patterns.cpp): the background's tile in BkgImg and the gallery surfaces'
-    // pictures in SurfImgs, each loaded once, here (LoadBkgImg, LoadSurfImg) or elsewhere from
-    // PreparePattern and handed back with TakePattern. One that could not be loaded is not tried
-    // again while its file stays the same.
-    // Which pattern: 0..2 the picture of that gallery surface (TAlbumOpts::Surface), or the tile.
+    // Patterns (core/album_patterns.cpp): the background's tile in BkgImg, the gallery surfaces'
+    // pictures in SurfImgs and, whole, in SurfBackdrops, each loaded once, here (LoadBkgImg,
+    // LoadSurfImg) or elsewhere from PreparePattern and handed back with TakePattern. One that
+    // could not be loaded is not tried again while its file stays the same.
+    // Which pattern: 0..2 the picture of that gallery surface (TAlbumOpts::Surface) as its texture
+    // needs it, the tile, or the surface's whole picture that the photo window tiles behind a
+    // photo (kSurfBackdrop + the surface).
     static constexpr int kBkgTile = 3;
+    static constexpr int kSurfBackdrop = 4;
+    static constexpr int kPatternCount = 7;
     // The file the pattern comes from: BkgPattern for the tile; for a surface nothing when it
     // shows its colour, else the album's pattern file when it uses that, else its own. Empty
-    // when there is none, or `which` is none of the four.
+    // when there is none, or `which` is none of the patterns.
     QString PatternFile(int which) const;
-    // The pattern as loaded; null when it has not been (yet), could not be, or has no file.
+    // The pattern as loaded; null when it has not been (yet), could not be, or has no file. A
+    // surface's backdrop is its texture's picture when that was decoded whole.
     OrbImgUt::TDibImg* Pattern(int which) const;
     // It has a file and has been neither loaded nor found unreadable: a load is due.
     bool PatternWanted(int which) const;
-    // Its load, with the image options of now, to run anywhere with TAppCore::DecodePattern,
-    // which makes the background's tile of it when PatternTiled.
+    // The side both sides of its picture keep (TAppCore::PreparePattern): the tile's for the
+    // tile, the texture's (TAppCore::SurfacePatternSide) for a surface, 0 (whole) for a backdrop
+    // or a file not made into a tile.
+    int PatternSide(int which) const;
+    // Its load, with the image options of now and its side, to run anywhere with
+    // TAppCore::DecodePattern, which makes the background's tile of it when PatternTiled.
     OrbImgUt::PreparedLoad PreparePattern(int which) const;
     bool PatternTiled(int which) const;
     // The load's outcome becomes the pattern: the picture, or with null one that is not tried again.
@@ -117,17 +126,21 @@ public:
     // loaded (the background colour is used then).
     OrbImgUt::TDibImg* LoadBkgImg();
     // The picture of gallery surface i (TAlbumOpts::Surface): null when the surface shows its
-    // colour, else its source (PatternFile) loaded here at full size into SurfImgs[i] on first
-    // need. Null when there is no source or it cannot be loaded.
+    // colour, else its source (PatternFile) loaded here at its texture's size into SurfImgs[i] on
+    // first need. Null when there is no source or it cannot be loaded.
     OrbImgUt::TDibImg* LoadSurfImg(int i);
     // BkgPattern names another file: the pictures loaded from the old one are dropped.
     void SetBkgPattern(const QByteArray& pattern);
+    // Surface i's file or look changed: its pictures are dropped. DropPatterns drops them all.
+    void DropSurfacePattern(int i);
+    void DropPatterns();
 
     std::unique_ptr<TAlbumPage> CurPage;
     std::unique_ptr<OrbImgUt::TDibImg> BkgImg;
     std::array<std::unique_ptr<OrbImgUt::TDibImg>, 3> SurfImgs;
-    // The file each pattern (surfaces 0..2, then the tile) could not be loaded from.
-    std::array<QString, 4> UnreadablePatterns;
+    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 3> SurfBackdrops;
+    // The file each pattern (by which) could not be loaded from.
+    std::array<QString, kPatternCount> UnreadablePatterns;
     // The CD prompt was shown; never cleared.
     bool CdAsked = false;
     // A page's cut text was reported; cleared when another album is opened.

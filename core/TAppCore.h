@@ -56,13 +56,21 @@ public:
     // becomes exactly 256 x 256 (unless the path begins with "Brinde"). False when the load failed.
     bool LoadPattern(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& path, bool reduce);
     // LoadPattern in its two halves, for loading elsewhere than on the GUI thread. PreparePattern:
-    // the file's load with the image options of now. TilesPattern: whether LoadPattern's reduce
-    // applies to the path. DecodePattern, safe on any thread: runs the load into slot and, with
-    // tile, makes the 256 x 256 tile of it; on false (memory running out, or its pool job told to
-    // stop, too) the slot is empty.
-    OrbImgUt::PreparedLoad PreparePattern(const QString& path) const;
+    // the file's load with the image options of now, for a picture of which both sides are to
+    // keep at least `side` pixels (0: the whole picture); the load carries it as a side x side
+    // box that only DecodePattern understands. TilesPattern: whether LoadPattern's reduce applies
+    // to the path. DecodePattern, safe on any thread: decodes the file no larger than the side
+    // needs (pattern_decodes::Decode: JPEG and JPEG-2000 reduced while loading) and with tile
+    // makes the kTileSide square of it, else averages it down to the smallest size that keeps
+    // the side (a picture with a side that short already stays whole). On false (memory running
+    // out, or its pool job told to stop, too) the slot is empty.
+    static constexpr int kTileSide = 256;
+    OrbImgUt::PreparedLoad PreparePattern(const QString& path, int side) const;
     static bool TilesPattern(const QString& path, bool reduce);
     static bool DecodePattern(const OrbImgUt::PreparedLoad& load, bool tile, std::unique_ptr<OrbImgUt::TDibImg>& slot);
+    // The side a gallery surface's picture must keep: that of the square texture the gallery
+    // stretches it onto; 0 when the texture repeats the picture at its own size instead.
+    int SurfacePatternSide() const;
     // Texture numbers are 1-based; one outside the range (0 included) picks at random. With
     // makeCurrent the pick becomes the current texture (and the door is composed again).
     void LoadDoorImage(uint8_t number, bool makeCurrent);

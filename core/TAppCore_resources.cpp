@@ -2,11 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
 
 #include "core/TAppCore.h"
+#include "core/pattern_decodes.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/dib_draw.h"
@@ -18,7 +20,6 @@ using OrbImgUt::TDibImg;
 namespace {
 
 constexpr int kFrameCount = 13;
-constexpr int kPatternSide = 256;
 constexpr int kDefaultDoorSide = 512;
 const QString kTextureSearch = QStringLiteral("textures");
 
@@ -103,6 +104,19 @@ void BlendPixel(uint8_t* door, const uint8_t* overlay, uint8_t alpha) {
         door[k] = uint8_t(float(door[k]) * (1.0f - a) + float(overlay[k]) * a);
 }
 
+// The tile: the whole picture stretched into the square, the aspect not kept.
+bool MakeTile(const TDibImg& picture, std::unique_ptr<TDibImg>& slot) {
+    auto square = std::make_unique<TDibImg>();
+    if (!square->CreateDib(TAppCore::kTileSide, TAppCore::kTileSide, 0, 0)) return false;
+    OrbImgUt::DeviceContext dc(*square);
+    if (dc.GetStretchMode() != OrbImgUt::StretchMode::Halftone) dc.SetStretchMode(OrbImgUt::StretchMode::Halftone);
+    dc.StretchBlt(0, 0, TAppCore::kTileSide, TAppCore::kTileSide, picture, 0, 0, picture.Width(), picture.Height());
+    // A stopped job leaves rows of the square undone: half a tile must not pass for the pattern.
+    if (OrbImgUt::JobStopped()) return false;
+    slot = std::move(square);
+    return true;
+}
+
 }  // namespace
 
 bool TAppCore::LoadResourceImage(std::unique_ptr<TDibImg>& slot, const QString& name, bool png) {
@@ -124,11 +138,12 @@ bool TAppCore::LoadResourceImage(std::unique_ptr<TDibImg>& slot, const QString& 
 }
 
 bool TAppCore::LoadPattern(std::unique_ptr<TDibImg>& slot, const QString& path, bool reduce) {
-    return DecodePattern(PreparePattern(path), TilesPattern(path, reduce), slot);
+    const bool tile = TilesPattern(path, reduce);
+    return DecodePattern(PreparePattern(path, tile ? kTileSide : 0), tile, slot);
 }
 
-OrbImgUt::PreparedLoad TAppCore::PreparePattern(const QString& path) const {
-    OrbImgUt::PreparedLoad load = ImgCtx->PrepareLoad(path, 0, 0);
+OrbImgUt::PreparedLoad TAppCore::PreparePattern(const QString& path, int side) const {
+    OrbImgUt::PreparedLoad load = ImgCtx->PrepareLoad(path, std::max(side, 0), std::max(side, 0));
     load.job.infoOnly = false;
     return load;
 }
@@ -137,27 +152,15 @@ bool TAppCore::TilesPattern(const QString& path, bool reduce) {
     return reduce && !path.startsWith(QStringLiteral("Brinde"));
 }
 
+int TAppCore::SurfacePatternSide() const { return GalOpts.Tiling() == 's' ? GalOpts.HalfTexSize() : 0; }
+
 bool TAppCore::DecodePattern(const OrbImgUt::PreparedLoad& load, bool tile, std::unique_ptr<TDibImg>& slot) try {
-    std::string why;
-    if (!load.Run(slot, why) || !slot || !slot->HasPixels()) {
-        slot.reset();
-        return false;
-    }
-    if (!tile || (slot->Width() <= kPatternSide && slot->Height() <= kPatternSide))
-        return true;
-    // Tiled backgrounds are drawn from a 256 x 256 square: the aspect is not kept.
-    TDibImg square;
-    if (!square.CreateDib(kPatternSide, kPatternSide, 0, 0))
-        return true;
-    OrbImgUt::DeviceContext dc(square);
-    if (dc.GetStretchMode() != OrbImgUt::StretchMode::Halftone)
-        dc.SetStretchMode(OrbImgUt::StretchMode::Halftone);
-    dc.StretchBlt(0, 0, kPatternSide, kPatternSide, *slot, 0, 0, slot->Width(), slot->Height());
-    // A stopped job leaves rows of the square undone: half a tile must not pass for the pattern.
-    if (OrbImgUt::JobStopped() || !slot->CopyFrom(&square)) {
-        slot.reset();
-        return false;
-    }
+    slot.reset();
+    std::unique_ptr<TDibImg> picture;
+    if (!pattern_decodes::Decode(load, load.job.maxW, picture)) return false;
+    if (tile && (picture->Width() > kTileSide || picture->Height() > kTileSide)) return MakeTile(*picture, slot);
+    if (!pattern_decodes::Reduce(picture, load.job.maxW)) return false;
+    slot = std::move(picture);
     return true;
 } catch (const std::bad_alloc&) {
     // Mostly on a worker thread, where the exception would end the program: as if unreadable.

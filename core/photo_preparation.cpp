@@ -123,8 +123,10 @@ bool PreparePatterns(PhotoPreparation& prep, TAlbum& album, std::initializer_lis
     return true;
 }
 
-PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce) {
-    return {0, core.PreparePattern(path), ' ', PhotoPreparation::Kind::Pattern, TAppCore::TilesPattern(path, reduce)};
+PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce, int side) {
+    const bool tile = TAppCore::TilesPattern(path, reduce);
+    return {0, core.PreparePattern(path, tile ? TAppCore::kTileSide : side), ' ', PhotoPreparation::Kind::Pattern,
+            tile};
 }
 
 QSize ExpectedSize(const OrbImgUt::PreparedLoad& load, char rotation, int W, int H) {

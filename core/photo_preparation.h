@@ -77,14 +77,15 @@ std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slo
 // asking for the CD (a page read ahead of its time).
 std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& page, const std::vector<int>& wanted,
                                              int W, int H, bool mayAsk = true);
-// Starts prep on the album's patterns among `which` (TAlbum::kBkgTile, gallery surfaces 0..2) that
-// it wants loaded; once decoded they are handed back to it, a failed one remembered as such, and
-// then `then` runs. False, with nothing started, when none is wanted.
+// Starts prep on the album's patterns among `which` (TAlbum::kBkgTile, gallery surfaces 0..2, their
+// backdrops) that it wants loaded; once decoded they are handed back to it, a failed one remembered
+// as such, and then `then` runs. False, with nothing started, when none is wanted.
 bool PreparePatterns(PhotoPreparation& prep, TAlbum& album, std::initializer_list<int> which,
                      std::function<void()> then);
-// The load of a pattern file outside any album (a dialog's preview), as TAppCore::LoadPattern
-// loads it with reduce.
-PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce);
+// The load of a pattern file outside any album (a dialog's preview): as TAppCore::LoadPattern
+// loads it with reduce; without, or for a file LoadPattern does not reduce, keeping at least
+// `side` of both sides (0: the whole picture).
+PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce, int side = 0);
 // The bytes of the photos the page holds.
 size_t PhotoBytes(const TAlbumPage& page);
 // The size a photo's decode for the W x H box gives, turned by its rotation letter, from the file's

@@ -207,9 +207,10 @@ void TTavShow::ChooseBackground(int surface) {
     if (surface >= 1 && surface <= 3) {
         const auto s = TAlbumOpts::Surface(surface - 1);
         m_bkgColour = opts.SurfColor(s);
-        // A surface on the album's pattern shows the album's tile, as the slide show draws it.
+        // A surface on the album's pattern shows the album's tile, as the slide show draws it; one
+        // on its own its whole picture, which its texture may hold reduced.
         if (!opts.SurfPattern(s)) which = -1;
-        else if (!opts.SurfUseAlbum(s)) which = surface - 1;
+        else if (!opts.SurfUseAlbum(s)) which = TAlbum::kSurfBackdrop + surface - 1;
     }
     m_bkgPattern = m_album->Pattern(which);
     PreparePatterns(m_patternPrep, *m_album, {which}, [this, which] {

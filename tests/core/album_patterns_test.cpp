@@ -5,16 +5,26 @@
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
+#include "core/pattern_decodes.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/jpeg_writer.h"
 #include "tests/support/test_core.h"
+#include "tools/lib/grainy_photo.h"
 
 using OrbImgUt::TDibImg;
 
 namespace {
+
+// How far, on average per colour byte, a tile made from a reduced decode may lie from the whole
+// picture's. Below it the two look the same; a reduction that picks pixels instead of averaging
+// them shows the photo's grain and lies above it (3.4 on the TIFF here).
+constexpr double kTileMeanDifference = 2.0;
 
 class AlbumPatterns : public ::testing::Test {
 protected:
@@ -30,6 +40,18 @@ protected:
         desc.height = h;
         desc.pixel = [](int, int, uint8_t* s) { s[0] = s[1] = s[2] = 128; };
         const std::vector<uint8_t> bytes = jpegwrite::Write(desc);
+        const QString path = tc.dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return path.toUtf8();
+    }
+
+    // A photo-like picture of the size in the format, written once per test.
+    QByteArray WritePhoto(const char* name, OrbImgUt::ImgType type, int w, int h) {
+        const std::unique_ptr<TDibImg> photo = grainy::Photo(w, h);
+        const std::vector<uint8_t> bytes = photo ? grainy::Saved(*photo, type) : std::vector<uint8_t>{};
+        EXPECT_FALSE(bytes.empty());
         const QString path = tc.dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -158,6 +180,97 @@ TEST_F(AlbumPatterns, DecodedElsewhereAndHandedBack) {
     album->TakePattern(which, nullptr);
     EXPECT_EQ(album->Pattern(which), decoded);
     EXPECT_FALSE(album->PatternWanted(which));
+}
+
+// The pictures as they are decoded, before a tile is made of any: no larger than what is drawn
+// of them needs, which is the tile's 256 x 256 square for the tile, the texture's square for a
+// surface that the texture stretches, and the whole picture where it is drawn at its own size.
+// JPEG and JPEG-2000 decode reduced while loading, by eighths and by halves; the other formats,
+// which read every pixel at any size, decode whole; and all are averaged down to exactly that.
+TEST_F(AlbumPatterns, DecodedNoLargerThanItIsDrawn) {
+    struct Case {
+        const char* file;
+        OrbImgUt::ImgType type;
+        int w, h;
+        QSize loaded, tile, texture;  // as the loader made it for the tile; kept for the tile; for a
+                                      // surface on a texture of 512
+    };
+    const Case cases[] = {
+        {"wide.jpg", OrbImgUt::ImgType::Jpeg, 1600, 1000, {800, 500}, {410, 256}, {819, 512}},
+        {"wide.jp2", OrbImgUt::ImgType::Jp2, 1600, 1000, {800, 500}, {410, 256}, {819, 512}},
+        {"wide.png", OrbImgUt::ImgType::Png, 1600, 1000, {1600, 1000}, {410, 256}, {819, 512}},
+        {"wide.tif", OrbImgUt::ImgType::Tiff, 1600, 1000, {1600, 1000}, {410, 256}, {819, 512}},
+        {"tall.png", OrbImgUt::ImgType::Png, 1000, 1600, {1000, 1600}, {256, 410}, {512, 819}},
+        {"narrow.jpg", OrbImgUt::ImgType::Jpeg, 1600, 200, {1600, 200}, {1600, 200}, {1600, 200}},
+    };
+    TAppCore& core = *album->Core;
+    core.GalOpts.SetHalfTexSize(512);
+    Surface(TAlbumOpts::kCeiling, true, true);
+    const auto decoded = [&](int which) {
+        std::unique_ptr<TDibImg> img;
+        EXPECT_TRUE(TAppCore::DecodePattern(album->PreparePattern(which), false, img));
+        return SizeOf(img.get());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        album->SetBkgPattern(WritePhoto(c.file, c.type, c.w, c.h));
+        core.GalOpts.SetTiling('s');
+        std::unique_ptr<TDibImg> loaded;
+        ASSERT_TRUE(pattern_decodes::Decode(album->PreparePattern(TAlbum::kBkgTile), TAppCore::kTileSide, loaded));
+        EXPECT_EQ(SizeOf(loaded.get()), c.loaded);
+        EXPECT_EQ(decoded(TAlbum::kBkgTile), c.tile);
+        EXPECT_EQ(SizeOf(album->LoadBkgImg()), QSize(256, 256));
+        EXPECT_EQ(decoded(0), c.texture) << "stretched onto the texture";
+        core.GalOpts.SetTiling('r');
+        EXPECT_EQ(decoded(0), QSize(c.w, c.h)) << "repeated at its own size";
+        EXPECT_EQ(decoded(TAlbum::kSurfBackdrop), QSize(c.w, c.h)) << "the photo window's";
+        album->SetBkgPattern(QByteArray());
+    }
+}
+
+// Decoded reduced, the tile looks as it does made from the whole picture.
+TEST_F(AlbumPatterns, ReducedTileLooksAsTheWholePicturesTile) {
+    for (const auto& [name, type] : {std::pair{"photo.jpg", OrbImgUt::ImgType::Jpeg},
+                                     std::pair{"photo.tif", OrbImgUt::ImgType::Tiff},
+                                     std::pair{"photo.jp2", OrbImgUt::ImgType::Jp2}}) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromUtf8(WritePhoto(name, type, 2400, 1600));
+        std::unique_ptr<TDibImg> reduced, whole;
+        ASSERT_TRUE(TAppCore::DecodePattern(album->Core->PreparePattern(file, TAppCore::kTileSide), true, reduced));
+        ASSERT_TRUE(TAppCore::DecodePattern(album->Core->PreparePattern(file, 0), true, whole));
+        ASSERT_EQ(SizeOf(reduced.get()), QSize(256, 256));
+        ASSERT_EQ(SizeOf(whole.get()), QSize(256, 256));
+        int64_t sum = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 3 * 256; ++x) sum += std::abs(int(reduced->Row(y)[x]) - int(whole->Row(y)[x]));
+        EXPECT_LT(double(sum) / (256.0 * 256 * 3), kTileMeanDifference);
+    }
+}
+
+// The photo window tiles a surface's whole picture: the texture's when that is whole, else its own.
+TEST_F(AlbumPatterns, BackdropIsTheWholePicture) {
+    album->SurfPatterns[0] = WritePhoto("own.png", OrbImgUt::ImgType::Png, 1200, 800);
+    Surface(TAlbumOpts::kCeiling, true, false);
+    const int backdrop = TAlbum::kSurfBackdrop;
+    album->Core->GalOpts.SetHalfTexSize(256);
+    album->Core->GalOpts.SetTiling('r');
+    ASSERT_EQ(SizeOf(album->LoadSurfImg(0)), QSize(1200, 800));
+    EXPECT_EQ(album->Pattern(backdrop), album->Pattern(0)) << "the repeated texture's picture is whole";
+    EXPECT_FALSE(album->PatternWanted(backdrop));
+
+    album->DropSurfacePattern(0);
+    album->Core->GalOpts.SetTiling('s');
+    ASSERT_EQ(SizeOf(album->LoadSurfImg(0)), QSize(384, 256));
+    EXPECT_EQ(album->Pattern(backdrop), nullptr);
+    ASSERT_TRUE(album->PatternWanted(backdrop));
+    std::unique_ptr<TDibImg> whole;
+    ASSERT_TRUE(TAppCore::DecodePattern(album->PreparePattern(backdrop), album->PatternTiled(backdrop), whole));
+    album->TakePattern(backdrop, std::move(whole));
+    EXPECT_EQ(SizeOf(album->Pattern(backdrop)), QSize(1200, 800));
+    EXPECT_EQ(SizeOf(album->Pattern(0)), QSize(384, 256));
+
+    Surface(TAlbumOpts::kCeiling, false, false);
+    EXPECT_EQ(album->Pattern(backdrop), nullptr) << "the surface shows its colour";
 }
 
 }  // namespace

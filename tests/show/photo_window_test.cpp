@@ -458,7 +458,7 @@ TEST_F(PhotoWindowTest, PatternTheAlbumHoldsOrDecodedOnAWorker) {
     Open();
     const auto corner = [](const TTavShow& w) { return Px(*w.Img(), 0, 0); };
     for (const auto& [surface, which, colour] :
-         {std::tuple{0, TAlbum::kBkgTile, kTile}, std::tuple{3, int(TAlbumOpts::kFloor), kFloor}}) {
+         {std::tuple{0, TAlbum::kBkgTile, kTile}, std::tuple{3, TAlbum::kSurfBackdrop + TAlbumOpts::kFloor, kFloor}}) {
         SCOPED_TRACE(surface);
         const Bgr want{uint8_t(qBlue(colour)), uint8_t(qGreen(colour)), uint8_t(qRed(colour))};
         auto first = Start(1, 0, 1, 0, 0, surface);
@@ -469,6 +469,35 @@ TEST_F(PhotoWindowTest, PatternTheAlbumHoldsOrDecodedOnAWorker) {
         auto second = Start(1, 0, 1, 0, 0, surface);
         EXPECT_EQ(corner(*second), want) << "the album's, at once";
     }
+}
+
+// The gallery's texture holds its surface's picture reduced; the window tiles the whole picture,
+// as it did when the gallery decoded the picture whole: a 1200 x 900 picture of one colour above
+// and another below is larger than the window, so only its middle shows, the one colour at the
+// top and the other at the bottom (tiles of the texture's 171 x 128 picture would differ).
+TEST_F(PhotoWindowTest, SurfaceBackgroundIsTheWholePictureNotTheTextures) {
+    const QRgb kTop = qRgb(0xF0, 0x20, 0x20), kBottom = qRgb(0x20, 0x20, 0xF0);
+    QImage halves(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 1200; ++x) halves.setPixel(x, y, y < 450 ? kTop : kBottom);
+    ASSERT_TRUE(halves.save(folder + "halves.png", "PNG"));
+    desc.surfPatterns[TAlbumOpts::kWalls] = (folder + "halves.png").toUtf8();
+    desc.opts[size_t(TAlbumOpts::kSurfPattern) + TAlbumOpts::kWalls] = 1;
+    desc.opts[size_t(TAlbumOpts::kSurfUseAlbum) + TAlbumOpts::kWalls] = 0;
+    desc.pages = {Page({Slot(0, "small.jpg")})};
+    Open();
+    core->GalOpts.SetTiling('s');
+    core->GalOpts.SetHalfTexSize(128);
+    const TDibImg* texture = album->LoadSurfImg(TAlbumOpts::kWalls);
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(texture->Width(), 171) << "the texture's picture, reduced";
+    auto w = Make(1, 0, 1, 0, 0, 2);
+    const TDibImg* shown = album->Pattern(TAlbum::kSurfBackdrop + TAlbumOpts::kWalls);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Width(), 1200);
+    const auto bgr = [](QRgb c) { return Bgr{uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c))}; };
+    EXPECT_EQ(Px(*w->Img(), 0, 0), bgr(kTop));
+    EXPECT_EQ(Px(*w->Img(), 0, w->Img()->Height() - 1), bgr(kBottom));
 }
 
 TEST_F(PhotoWindowTest, MissingOrUnreadablePhotoShowsTheMarkersOnTheBackground) {
