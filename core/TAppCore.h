@@ -63,7 +63,9 @@ public:
     // needs (pattern_decodes::Decode: JPEG and JPEG-2000 reduced while loading) and with tile
     // makes the kTileSide square of it, else averages it down to the smallest size that keeps
     // the side (a picture with a side that short already stays whole). On false (memory running
-    // out, or its pool job told to stop, too) the slot is empty.
+    // out, or its pool job told to stop, too) the slot is empty. Decodes of one file at one time
+    // share a decode: the first reads the file, the others wait for it and take a copy, or their
+    // tile, when its picture keeps enough for them, and otherwise read the file after it.
     static constexpr int kTileSide = 256;
     OrbImgUt::PreparedLoad PreparePattern(const QString& path, int side) const;
     static bool TilesPattern(const QString& path, bool reduce);

@@ -156,12 +156,19 @@ int TAppCore::SurfacePatternSide() const { return GalOpts.Tiling() == 's' ? GalO
 
 bool TAppCore::DecodePattern(const OrbImgUt::PreparedLoad& load, bool tile, std::unique_ptr<TDibImg>& slot) try {
     slot.reset();
-    std::unique_ptr<TDibImg> picture;
+    pattern_decodes::Picture picture;
     if (!pattern_decodes::Decode(load, load.job.maxW, picture)) return false;
-    if (tile && (picture->Width() > kTileSide || picture->Height() > kTileSide)) return MakeTile(*picture, slot);
-    if (!pattern_decodes::Reduce(picture, load.job.maxW)) return false;
-    slot = std::move(picture);
-    return true;
+    const TDibImg& source = picture.Get();
+    if (tile && (source.Width() > kTileSide || source.Height() > kTileSide)) return MakeTile(source, slot);
+    if (picture.own) {
+        slot = std::move(picture.own);
+    } else {
+        slot = std::make_unique<TDibImg>();
+        if (!slot->CopyFrom(picture.shared.get())) slot.reset();
+    }
+    if (slot && pattern_decodes::Reduce(slot, load.job.maxW)) return true;
+    slot.reset();
+    return false;
 } catch (const std::bad_alloc&) {
     // Mostly on a worker thread, where the exception would end the program: as if unreadable.
     slot.reset();

@@ -1,6 +1,10 @@
 #include "core/pattern_decodes.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -74,15 +78,118 @@ bool DecodeKeeping(const OrbImgUt::PreparedLoad& load, int side, std::unique_ptr
     return own.Run(img, why) && img && img->HasPixels();
 }
 
+// The side a decoded picture keeps on both sides: 0 when it is the whole picture.
+int KeptSide(const TDibImg& img) {
+    return img.Width() == img.FileWidth && img.Height() == img.FileHeight ? 0 : std::min(img.Width(), img.Height());
+}
+
+bool Keeps(int kept, int wanted) { return kept == 0 || (wanted > 0 && kept >= wanted); }
+
+// One file's decodes at this time.
+struct FileDecodes {
+    int users = 0;         // decodes reading the file or waiting for it
+    int keepers = 0;       // KeepPictures objects that name the file
+    bool reading = false;  // one of the users reads it
+    bool failed = false;   // the file did not read
+    int kept = 0;          // KeptSide of picture
+    std::shared_ptr<const TDibImg> picture;
+};
+
+struct Board {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<QString, FileDecodes> files;
+
+    // Under the mutex: the file's record goes once nothing uses or keeps it.
+    void Leave(const QString& path, FileDecodes& file) {
+        if (file.users == 0 && file.keepers == 0) files.erase(path);
+    }
+};
+
+Board& TheBoard() {
+    static Board board;
+    return board;
+}
+
+class Keeper {
+public:
+    explicit Keeper(const QStringList& files) : m_files(files) {
+        Board& board = TheBoard();
+        std::lock_guard lock(board.mutex);
+        for (const QString& path : m_files) ++board.files[path].keepers;
+    }
+    ~Keeper() {
+        Board& board = TheBoard();
+        std::lock_guard lock(board.mutex);
+        for (const QString& path : m_files) {
+            FileDecodes& file = board.files[path];
+            if (--file.keepers == 0 && file.users == 0) board.files.erase(path);
+        }
+    }
+    Keeper(const Keeper&) = delete;
+    Keeper& operator=(const Keeper&) = delete;
+
+private:
+    QStringList m_files;
+};
+
 }  // namespace
 
-bool Decode(const OrbImgUt::PreparedLoad& load, int side, std::unique_ptr<TDibImg>& img) {
+bool Decode(const OrbImgUt::PreparedLoad& load, int side, Picture& picture) {
+    Board& board = TheBoard();
+    const QString& path = load.job.path;
+    std::unique_lock lock(board.mutex);
+    FileDecodes& file = board.files[path];
+    ++file.users;
+    const auto leave = [&](bool ok) {
+        --file.users;
+        board.Leave(path, file);
+        return ok;
+    };
+    for (;;) {
+        if (file.picture && Keeps(file.kept, side)) {
+            picture.shared = file.picture;
+            return leave(true);
+        }
+        if (file.failed) return leave(false);
+        if (!file.reading) break;
+        if (OrbImgUt::Stopped(load.job.stop)) return leave(false);
+        // The decode's end wakes it; the wait is cut short only to look at the stop again.
+        board.changed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    file.reading = true;
+    lock.unlock();
+    std::unique_ptr<TDibImg> img;
+    bool ok = false;
     try {
-        return DecodeKeeping(load, side, img);
+        ok = DecodeKeeping(load, side, img);
+        // What others take is kept at the side only; alone, the caller makes of it what it wants.
+        lock.lock();
+        const bool alone = file.users == 1 && file.keepers == 0;
+        lock.unlock();
+        if (ok && !alone) ok = Reduce(img, side);
     } catch (const std::bad_alloc&) {
         img.reset();
-        return false;
+        ok = false;
     }
+    lock.lock();
+    file.reading = false;
+    board.changed.notify_all();
+    // A stopped decode leaves nothing: one that waited for it reads the file itself.
+    if (!ok) {
+        if (!OrbImgUt::Stopped(load.job.stop)) file.failed = true;
+        return leave(false);
+    }
+    if (file.users == 1 && file.keepers == 0) {
+        picture.own = std::move(img);
+        return leave(true);
+    }
+    file.kept = KeptSide(*img);
+    file.picture = std::move(img);
+    picture.shared = file.picture;
+    return leave(true);
 }
+
+std::shared_ptr<void> KeepPictures(const QStringList& files) { return std::make_shared<Keeper>(files); }
 
 }  // namespace pattern_decodes

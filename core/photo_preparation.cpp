@@ -9,6 +9,7 @@
 #include "core/TAppCore.h"
 #include "core/album_page_photo.h"
 #include "core/decode_pool.h"
+#include "core/pattern_decodes.h"
 #include "imglib/TDibImg.h"
 #include "imglib/child_load.h"
 #include "imglib/jpeg_reader.h"
@@ -111,12 +112,33 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
 
 bool PreparePatterns(PhotoPreparation& prep, TAlbum& album, std::initializer_list<int> which,
                      std::function<void()> then) {
-    std::vector<PhotoPreparation::Job> jobs;
+    std::vector<int> wanted;
+    QStringList files;
     for (int w : which)
-        if (album.PatternWanted(w))
-            jobs.push_back({w, album.PreparePattern(w), ' ', PhotoPreparation::Kind::Pattern, album.PatternTiled(w)});
-    if (jobs.empty()) return false;
-    prep.Start(std::move(jobs), [&album, then = std::move(then)](std::vector<PhotoPreparation::Result>& results) {
+        if (album.PatternWanted(w)) {
+            wanted.push_back(w);
+            files.push_back(album.PatternFile(w));
+        }
+    if (wanted.empty()) return false;
+    // Patterns of one file decode once, at the largest side any of them keeps (0, the whole
+    // picture, is the largest); the others take theirs from that decode, which is kept for them
+    // until the batch is over.
+    const auto largest = [](int a, int b) { return a == 0 || b == 0 ? 0 : a > b ? a : b; };
+    std::vector<PhotoPreparation::Job> jobs;
+    QStringList shared;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const QString& file = files[qsizetype(i)];
+        int side = album.PatternSide(wanted[i]);
+        for (size_t other = 0; other < wanted.size(); ++other)
+            if (other != i && files[qsizetype(other)] == file) {
+                side = largest(side, album.PatternSide(wanted[other]));
+                if (!shared.contains(file)) shared.push_back(file);
+            }
+        jobs.push_back({wanted[i], album.Core->PreparePattern(file, side), ' ', PhotoPreparation::Kind::Pattern,
+                        album.PatternTiled(wanted[i])});
+    }
+    std::shared_ptr<void> keep = shared.isEmpty() ? nullptr : pattern_decodes::KeepPictures(shared);
+    prep.Start(std::move(jobs), [&album, then = std::move(then), keep](std::vector<PhotoPreparation::Result>& results) {
         for (PhotoPreparation::Result& r : results) album.TakePattern(r.slot, std::move(r.img));
         then();
     });

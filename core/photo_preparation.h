@@ -79,7 +79,8 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
                                              int W, int H, bool mayAsk = true);
 // Starts prep on the album's patterns among `which` (TAlbum::kBkgTile, gallery surfaces 0..2, their
 // backdrops) that it wants loaded; once decoded they are handed back to it, a failed one remembered
-// as such, and then `then` runs. False, with nothing started, when none is wanted.
+// as such, and then `then` runs. Patterns of the same file share one decode of it. False, with
+// nothing started, when none is wanted.
 bool PreparePatterns(PhotoPreparation& prep, TAlbum& album, std::initializer_list<int> which,
                      std::function<void()> then);
 // The load of a pattern file outside any album (a dialog's preview): as TAppCore::LoadPattern

@@ -1,16 +1,20 @@
 // The album's background pattern and the gallery's surface pictures: which file each comes from,
 // whether it is reduced, and that it is loaded once and dropped when its file changes.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <functional>
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "core/TAlbum.h"
 #include "core/TAppCore.h"
 #include "core/pattern_decodes.h"
+#include "core/photo_preparation.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/jpeg_writer.h"
@@ -215,9 +219,9 @@ TEST_F(AlbumPatterns, DecodedNoLargerThanItIsDrawn) {
         SCOPED_TRACE(c.file);
         album->SetBkgPattern(WritePhoto(c.file, c.type, c.w, c.h));
         core.GalOpts.SetTiling('s');
-        std::unique_ptr<TDibImg> loaded;
+        pattern_decodes::Picture loaded;
         ASSERT_TRUE(pattern_decodes::Decode(album->PreparePattern(TAlbum::kBkgTile), TAppCore::kTileSide, loaded));
-        EXPECT_EQ(SizeOf(loaded.get()), c.loaded);
+        EXPECT_EQ(SizeOf(&loaded.Get()), c.loaded);
         EXPECT_EQ(decoded(TAlbum::kBkgTile), c.tile);
         EXPECT_EQ(SizeOf(album->LoadBkgImg()), QSize(256, 256));
         EXPECT_EQ(decoded(0), c.texture) << "stretched onto the texture";
@@ -244,6 +248,51 @@ TEST_F(AlbumPatterns, ReducedTileLooksAsTheWholePicturesTile) {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 3 * 256; ++x) sum += std::abs(int(reduced->Row(y)[x]) - int(whole->Row(y)[x]));
         EXPECT_LT(double(sum) / (256.0 * 256 * 3), kTileMeanDifference);
+    }
+}
+
+// Bytes this process has read from files so far.
+int64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// Three surfaces on the album's pattern and the tile: one decode of the file, at the texture's
+// size, whichever order the batch's jobs run in (one thread: one after the other; four: at once,
+// the others waiting for the first). Each still gets a picture of its own.
+TEST_F(AlbumPatterns, OneFileNamedFourTimesIsDecodedOnce) {
+    album->Core->GalOpts.SetTiling('s');
+    album->Core->GalOpts.SetHalfTexSize(512);
+    album->SetBkgPattern(WritePhoto("shared.bmp", OrbImgUt::ImgType::Bmp, 1600, 1200));
+    for (int s = 0; s < 3; ++s) Surface(TAlbumOpts::Surface(s), true, true);
+    ASSERT_GE(BytesRead(), 0) << "no /proc/self/io";
+    int64_t before = BytesRead();
+    {
+        std::unique_ptr<TDibImg> alone;
+        ASSERT_TRUE(TAppCore::DecodePattern(album->PreparePattern(0), false, alone));
+    }
+    const int64_t oneDecode = BytesRead() - before;
+    ASSERT_GT(oneDecode, 1600 * 1200);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        album->DropPatterns();
+        PhotoPreparation prep(threads);
+        bool done = false;
+        before = BytesRead();
+        ASSERT_TRUE(PreparePatterns(prep, *album, {0, 1, 2, TAlbum::kBkgTile}, [&] { done = true; }));
+        const QDeadlineTimer guard(60000);
+        while (!done && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_TRUE(done) << "the patterns did not come back within a minute";
+        EXPECT_LT(BytesRead() - before, oneDecode * 3 / 2) << "decoded more than once";
+        for (int s = 0; s < 3; ++s) {
+            EXPECT_EQ(SizeOf(album->Pattern(s)), QSize(683, 512)) << s;
+            for (int other = 0; other < s; ++other) EXPECT_NE(album->Pattern(s), album->Pattern(other));
+        }
+        EXPECT_EQ(SizeOf(album->Pattern(TAlbum::kBkgTile)), QSize(256, 256));
     }
 }
 
