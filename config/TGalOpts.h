@@ -62,12 +62,17 @@ public:
     void LoadPatternPreview(int i);
     // Whether a surface's pattern is still decoding.
     bool PatternsPending() const;
+    // Whether one of those decodes is to decide if its surface shows a pattern at all: a Save
+    // meanwhile is made once they have.
+    bool PatternUseUndecided() const;
     // d: -1 back, +1 on, 0 only shows the current choice.
     void StepFrame(int d);
     void StepDoor(int d);
     void StepBorder(int d);
     void Save();
     void ShowHelp();
+    // Ends the dialog, dropping the previews still decoding and a Save waiting for them.
+    void done(int code) override;
 
     TAppCore* Core;
     TAlbum* Album;
@@ -161,6 +166,8 @@ private:
     // it, showing the colour until it is in; with usesIfRead, the surface shows a pattern only if
     // the file reads.
     void LoadSurfacePattern(int i, const QString& path, bool usesIfRead);
+    // Makes the Save that waited for PatternUseUndecided, once it is no longer so.
+    void SaveIfWaiting();
     // The file of a surface pattern or of the album's background as a path here.
     QString LocalPath(const QByteArray& stored) const;
     // The core's record with the controls' values laid over it.
@@ -173,4 +180,7 @@ private:
     std::vector<QWidget*> m_bold;
     // The surfaces' pattern decodes: a photo taken as a pattern would hold the dialog for seconds.
     std::array<PhotoPreparation, 3> m_surfacePreps;
+    // Per surface: its decode decides whether it shows a pattern (LoadSurfacePattern's usesIfRead).
+    std::array<bool, 3> m_decidesUse{};
+    bool m_saveWhenDecided = false;
 };

@@ -75,6 +75,7 @@ void TGalOpts::ShowOwnSurface(int i, bool pattern) {
     SurfUseAlbum[s] = false;
     UseAlbumPattern[s]->setChecked(false);
     ShowSurface(i);
+    SaveIfWaiting();
 }
 
 void TGalOpts::PickColor(int i) {
@@ -122,19 +123,38 @@ void TGalOpts::SelectPattern(int i) {
 void TGalOpts::LoadSurfacePattern(int i, const QString& path, bool usesIfRead) {
     const auto s = size_t(i);
     SurfImgs[s].reset();
-    if (usesIfRead) SurfUsePattern[s] = true;
+    // Until the decode says whether the file reads, the surface keeps its pattern flag.
+    m_decidesUse[s] = usesIfRead;
     ShowSurface(i);
     m_surfacePreps[s].Start({PatternFileJob(*Core, path, false, Core->SurfacePatternSide())},
-                            [this, i, s, usesIfRead](std::vector<PhotoPreparation::Result>& r) {
+                            [this, i, s](std::vector<PhotoPreparation::Result>& r) {
                                 SurfImgs[s] = std::move(r.front().img);
-                                if (usesIfRead) SurfUsePattern[s] = SurfImgs[s] != nullptr;
+                                if (m_decidesUse[s]) SurfUsePattern[s] = SurfImgs[s] != nullptr;
                                 ShowSurface(i);
+                                SaveIfWaiting();
                             });
 }
 
 bool TGalOpts::PatternsPending() const {
     return std::any_of(m_surfacePreps.begin(), m_surfacePreps.end(),
                        [](const PhotoPreparation& prep) { return prep.Busy(); });
+}
+
+bool TGalOpts::PatternUseUndecided() const {
+    for (size_t s = 0; s < m_surfacePreps.size(); ++s)
+        if (m_decidesUse[s] && m_surfacePreps[s].Busy()) return true;
+    return false;
+}
+
+void TGalOpts::SaveIfWaiting() {
+    if (m_saveWhenDecided && !PatternUseUndecided()) Save();
+}
+
+void TGalOpts::done(int code) {
+    // Once the dialog has ended, neither a preview nor a Save waiting for one is wanted.
+    m_saveWhenDecided = false;
+    for (PhotoPreparation& prep : m_surfacePreps) prep.Cancel();
+    SubDialog::done(code);
 }
 
 void TGalOpts::LoadPatternPreview(int i) {
@@ -237,6 +257,10 @@ void TGalOpts::StepBorder(int d) {
 }
 
 void TGalOpts::Save() {
+    // A surface whose decode decides whether it shows a pattern would be stored as showing one
+    // for a file that may not read: the Save comes once the decode has said.
+    m_saveWhenDecided = PatternUseUndecided();
+    if (m_saveWhenDecided) return;
     const OneSave once(m_saving, Core->Config());
     if (once.AlreadyUnderWay()) return;
     const TGalOptsRec rec = RecordFromControls();

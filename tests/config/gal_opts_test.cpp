@@ -621,6 +621,56 @@ TEST_F(GalOptsTest, UseAlbumPatternTakesTheBackgroundAndSaveDropsTheOldPicture) 
     EXPECT_TRUE(album->Modified);
 }
 
+// "Use Album Pattern" cleared falls back to the surface's own file, which shows as a pattern only
+// if it reads. A Save while its decode is on its way stores what the decode says, not a pattern
+// for a file that may not read; Cancel meanwhile stores nothing.
+TEST_F(GalOptsTest, SaveWhileTheOwnPatternDecodesWaitsForItsOutcome) {
+    const QString good = Picture("own.png", Qt::green, 60, 40);
+    QFile broken(t.dir.path() + "/broken.png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    struct Case {
+        const char* name;
+        QString file;
+        bool cancel;
+        bool pattern;  // stored
+    };
+    const Case cases[] = {
+        {"unreadable", broken.fileName(), false, false},
+        {"readable", good, false, true},
+        {"cancelled", broken.fileName(), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bkg = std::make_unique<TDibImg>();
+        ASSERT_TRUE(bkg->CreateDib(8, 6, 0, 0));
+        album->BkgImg = std::move(bkg);
+        album->Opts.SetSurfPattern(TAlbumOpts::kWalls, true);
+        album->Opts.SetSurfUseAlbum(TAlbumOpts::kWalls, true);
+        album->SurfPatterns[1] = c.file.toUtf8();
+        album->Modified = false;
+        auto dlg = Open();
+        ASSERT_TRUE(dlg->UseAlbumPattern[1]->isChecked());
+        dlg->UseAlbumPattern[1]->click();
+        ASSERT_TRUE(dlg->PatternUseUndecided());
+        if (c.cancel) {
+            dlg->Save();
+            dlg->CancelButton->click();
+        } else {
+            dlg->SaveButton->click();
+        }
+        EXPECT_EQ(dlg->result(), c.cancel ? kDialogCancel : 0) << "saved before the decode said";
+        EXPECT_FALSE(album->Modified);
+        Settle(*dlg);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg->result(), c.cancel ? kDialogCancel : kDialogAccept);
+        EXPECT_EQ(album->Opts.SurfPattern(TAlbumOpts::kWalls), c.pattern);
+        EXPECT_EQ(album->Opts.SurfUseAlbum(TAlbumOpts::kWalls), c.cancel);
+        EXPECT_EQ(album->Modified, !c.cancel);
+    }
+}
+
 TEST_F(GalOptsTest, SelectPatternAsksAndShowsThePicture) {
     const QString chosen = Picture("tiles.png", Qt::yellow, 300, 280);
     files.AnswerCancel();
