@@ -14,6 +14,8 @@ long after a 50-pixel mouse movement, made 20 ms after Right, the show has ended
   show_response.py TAVROSS --pattern FILE ...   (first writes FILE into the settings as the show's own
       background pattern, in place of the album's: a large picture times the start while it decodes;
       signal_end.py takes it too)
+  show_response.py TAVROSS --shot FILE ...   (half a second after the first page, writes the screen to
+      FILE as a binary PPM, FILE-2 and so on for the later runs: to compare what two builds show)
 
 The album and its settings come from $XDG_CONFIG_HOME (tools/makecamalbum FOLDER 3 --use 600), or
 with --format EXT from an album of --pages pages (default 2) of photos in that format that
@@ -86,6 +88,25 @@ def decoding_children(pid):
             except OSError:
                 pass
     return found
+
+
+def save_shot(d, root, w, h, path):
+    """The whole screen as a binary PPM (24-bit RGB)."""
+    img = X.XGetImage(d, root, 0, 0, w, h, 0xffffffff, 2)
+    if not img:
+        return
+    xi = XImage.from_address(img)
+    rows = ctypes.string_at(xi.data, xi.bpl * h)
+    rgb = bytearray(w * h * 3)
+    for y in range(h):
+        row = rows[y * xi.bpl:y * xi.bpl + w * 4]
+        out = memoryview(rgb)[y * w * 3:(y + 1) * w * 3]
+        out[0::3], out[1::3], out[2::3] = row[2::4], row[1::4], row[0::4]
+    X.XFree(ctypes.c_void_p(xi.data))
+    X.XFree(ctypes.c_void_p(img))
+    with open(path, 'wb') as f:
+        f.write(b'P6\n%d %d\n255\n' % (w, h))
+        f.write(rgb)
 
 
 def start_xvfb(display, size):
@@ -175,7 +196,7 @@ def choose_pattern(path):
         json.dump(doc, f)
 
 
-def one_run(args, d, root, w, h):
+def one_run(args, d, root, w, h, run=1):
     t0 = time.monotonic()
     proc = subprocess.Popen([args.tavross, '/s'], env=show_env(args.display),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -201,6 +222,9 @@ def one_run(args, d, root, w, h):
         proc.kill()
         return None, None, 'no page within 30 s'
     else:
+        if args.shot:
+            time.sleep(0.5)
+            save_shot(d, root, w, h, args.shot if run == 1 else '%s-%d' % (args.shot, run))
         time.sleep(args.settle)
         key = X.XKeysymToKeycode(d, XK_g if args.gallery is not None else XK_Right)
         XT.XTestFakeKeyEvent(d, key, 1, 0)
@@ -249,6 +273,7 @@ def main():
     p.add_argument('--no-stops', action='store_true', help='with --engine: View Photos off')
     p.add_argument('--at', type=float, default=None,
                    help='move the mouse this many seconds after the start instead of after the first page and Right')
+    p.add_argument('--shot', help='half a second after the first page, the screen as a PPM file')
     add_format_options(p)
     args = p.parse_args()
     use_format_album(args)
@@ -264,7 +289,7 @@ def main():
             return
         for i in range(args.runs):
             load = os.getloadavg()[0]
-            first, ended, why = one_run(args, d, root, w, h)
+            first, ended, why = one_run(args, d, root, w, h, i + 1)
             fmt = lambda v: '-' if v is None else '%.0f ms' % (v * 1000)
             print('run %d: load %.1f  window %.0f ms  first page %s  after the movement: window gone %.0f ms, '
                   'process ended %s %s' % (i + 1, load, args.window_ms, fmt(first), args.gone_ms, fmt(ended), why),
