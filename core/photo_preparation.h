@@ -24,7 +24,8 @@ class TAppCore;
 class PhotoPreparation : public QObject {
 public:
     // A page's photo, turned by its rotation letter; or one of the album's patterns (slot then
-    // says which: TAlbum::kBkgTile or a gallery surface), made into the background's tile when tile.
+    // says which: TAlbum::kBkgTile, a gallery surface or a surface's whole picture for the photo
+    // window, TAlbum::kSurfBackdrop + the surface), made into the background's tile when tile.
     enum class Kind { Photo, Pattern };
     struct Job {
         int slot = -1;
