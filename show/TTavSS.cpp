@@ -97,7 +97,8 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_core->InputEndsShow = [this] { return PointerEndsShow(); };
     m_core->InputOn = true;
 
-    m_tick.setTimerType(Qt::CoarseTimer);
+    // A coarse timer may fire up to 5% early, which would cut each page's time short.
+    m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, [this] { m_seq->OnTimer(); });
     connect(&m_follow, &QTimer::timeout, this, &TTavSS::FollowHost);
     connect(&m_awake, &QTimer::timeout, this, [] { platform::X11KeepDisplayAwake(); });
