@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,6 +13,7 @@
 
 #include "core/TAlbum.h"
 #include "core/decode_pool.h"
+#include "tests/support/pool_gate.h"
 #include "gallery/gallery_pictures.h"
 #include "gallery/TGalTex.h"
 #include "gallery/hanging_decodes.h"
@@ -44,26 +44,6 @@ float MaxU(const GalBatch& b, size_t quad) {
 
 using Hanging = GalleryFixture;
 
-// Holds every thread of the hanging decodes until opened (or the end of the scope).
-class PoolGate {
-public:
-    PoolGate() {
-        OrbImgUt::WorkerPool& pool = LookAheadPool();
-        for (int i = 0; i < pool.MaxThreads(); ++i) pool.Start([f = m_future] { f.wait(); });
-    }
-    ~PoolGate() { Open(); }
-    void Open() {
-        if (m_open) return;
-        m_open = true;
-        m_gate.set_value();
-        LookAheadPool().WaitForDone();
-    }
-
-private:
-    std::promise<void> m_gate;
-    std::shared_future<void> m_future = m_gate.get_future().share();
-    bool m_open = false;
-};
 
 }  // namespace
 
@@ -252,7 +232,7 @@ TEST_F(Hanging, ATickNeverWaitsForADecode) {
     int repaints = 0;
     core->SaverNotify = [&](int code) { repaints += code == 101; };
     Script({1});
-    PoolGate gate;
+    PoolGate gate(LookAheadPool());
     auto g = Started(TGallery::kCorridor, 12);
     g->TickBudgetMs = 0;
     g->RenderFrame(false);
@@ -336,7 +316,7 @@ TEST_F(Hanging, TheGuiThreadOnlyUploadsPixelsMadeOnThePool) {
     Only({TGallery::kCorridor});
     Photos(12, 12);
     core->GalOpts.SetQuality(6);
-    PoolGate gate;
+    PoolGate gate(LookAheadPool());
     ReadyPixels g(0, core, album.get(), gallery::Axes::Direct3D);
     ASSERT_TRUE(g.Init(true));
     g.TickBudgetMs = 0;
@@ -483,7 +463,7 @@ TEST_F(Hanging, ALookAheadLeftBehindIsQueuedAnewNotDecodedHere) {
         ASSERT_EQ(g.HungCount, 6);
         LookAheadPool().WaitForDone();  // the next six decoded for the gallery as it was
         {
-            PoolGate gate;
+            PoolGate gate(LookAheadPool());
             c.change(g);
             g.HangingTick();
             g.HangingTick();
@@ -552,7 +532,7 @@ TEST_F(Hanging, ARepeatWhoseFirstPictureDidNotHang) {
         g.RenderFrame(false);
         LookAheadPool().WaitForDone();
         {
-            PoolGate gate;
+            PoolGate gate(LookAheadPool());
             g.HangingTick();
             g.HangingTick();
             EXPECT_EQ(g.HungCount, c.hungWhileHeld);
@@ -736,7 +716,7 @@ TEST_F(Hanging, RepeatsHangWithoutADecodeOfTheirOwn) {
     Photos(12, 12);
     SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
     ASSERT_TRUE(g.Init(true));
-    PoolGate gate;
+    PoolGate gate(LookAheadPool());
     g.HangPictures(8);  // decoded here, the pool being held; p0 to p3 come next, again
     ASSERT_EQ(g.HungCount, 8);
     g.HangPictures(4, false);

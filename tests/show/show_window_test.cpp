@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 #include "core/TAlbum.h"
@@ -27,52 +24,12 @@
 #include "imglib/jpeg_writer.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_music_player.h"
+#include "tests/support/pool_gate.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
 
 namespace {
-
-// Holds every thread of the decode pool until opened: the decodes asked for meanwhile wait in the
-// pool's queue, as on a machine too busy to decode a page within its show time.
-class DecodeGate {
-public:
-    DecodeGate() {
-        OrbImgUt::WorkerPool& pool = SharedDecodePool();
-        const int threads = pool.MaxThreads();
-        for (int i = 0; i < threads; ++i)
-            pool.Start([this] {
-                std::unique_lock lock(m_mutex);
-                ++m_held;
-                m_change.notify_all();
-                m_change.wait(lock, [this] { return m_open; });
-                --m_held;
-                m_change.notify_all();
-            }, nullptr, 1000);
-        std::unique_lock lock(m_mutex);
-        m_allHeld = m_change.wait_for(lock, std::chrono::minutes(2), [&] { return m_held == threads; });
-    }
-    // Opens and waits until the pool's threads have left the gate.
-    ~DecodeGate() {
-        Open();
-        std::unique_lock lock(m_mutex);
-        m_change.wait(lock, [this] { return m_held == 0; });
-    }
-    // False when the pool's threads were never all held (a hang guard, not a clock).
-    bool Closed() const { return m_allHeld; }
-    void Open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_change.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_change;
-    int m_held = 0;
-    bool m_open = false;
-    bool m_allHeld = false;
-};
 
 struct Closings {
     explicit Closings(TTavSS& w) { QObject::connect(&w, &TTavSS::Closed, [this] { ++count; }); }
@@ -419,7 +376,7 @@ TEST_F(ShowWindow, PageWhosePhotosComeLateIsShownItsWholeTime) {
         EXPECT_TRUE(w->Preparing()) << page;
     };
     {
-        DecodeGate gate;
+        PoolGate gate(SharedDecodePool());
         ASSERT_TRUE(gate.Closed());
         ShowAndStart(*w);
         ASSERT_TRUE(w->Core().ShowRunning);
@@ -433,7 +390,7 @@ TEST_F(ShowWindow, PageWhosePhotosComeLateIsShownItsWholeTime) {
     ASSERT_EQ(w->AheadPage(), 2);
     ASSERT_TRUE(TurnEventsUntil([&] { return !w->AheadDecoding(); }, "page 2 decoded ahead"));
 
-    DecodeGate gate;
+    PoolGate gate(SharedDecodePool());
     ASSERT_TRUE(gate.Closed());
     // Page 1's whole time: page 2, decoded ahead, comes at once; page 3's decodes then wait.
     w->Sequence().Tick();
