@@ -5,16 +5,20 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
-#include <QPointer>
-#include <QThreadPool>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
+#include "imglib/byte_reader.h"
+#include "imglib/child_load.h"
 #include "imglib/dib_draw.h"
 #include "imglib/draw_img.h"
 #include "imglib/load_img.h"
+#include "imglib/worker_pool.h"
 
 namespace OrbImgUt {
 
@@ -26,6 +30,25 @@ QImage Black(int w, int h) {
     return img;
 }
 
+// The previews' threads, made with the first preview and ended with the application: a dialog
+// that closes stops its decode but does not wait for it, and a stopped decode gives up at its next
+// read (a JPEG-2000 one, in a child process, is killed), so at the end there is no more than that
+// to wait for. Two threads: a new selection's decode need not wait for the old one to give up.
+WorkerPool* g_previewPool = nullptr;  // GUI thread only
+
+void EndPreviews() {
+    delete std::exchange(g_previewPool, nullptr);
+    WaitForKilledLoads(std::chrono::seconds(2));
+}
+
+WorkerPool& PreviewPool() {
+    if (!g_previewPool) {
+        g_previewPool = new WorkerPool(2);
+        qAddPostRoutine(EndPreviews);
+    }
+    return *g_previewPool;
+}
+
 // What a worker hands back: the finished preview and its texts.
 struct Preview {
     QImage picture;
@@ -34,13 +57,26 @@ struct Preview {
     QSize loaded;
 };
 
+bool LoadPreview(const LoadJob& job, bool video, const TOpImgDlg::PreviewWatch* watch, TDibImg& img,
+                 std::string& why) {
+    if (video || !LoaderFor(job.type)) return LoadDetached(job, video, img, why);
+    ByteReader in;
+    if (!in.OpenFile(job.path, why)) return false;
+    if (watch && watch->reads) in.WatchReads(watch->reads);
+    return LoadFrom(in, job, img, why);
+}
+
 // Loads the picture at preview size and draws it centred to fit on black; runs on a worker thread.
-Preview MakePreview(const LoadJob& job, bool video, int w, int h) {
+Preview MakePreview(const LoadJob& job, bool video, int w, int h, const TOpImgDlg::PreviewWatch* watch) {
     Preview p;
     TDibImg img;
     std::string why;
     TDibImg canvas;
-    if (!canvas.CreateDib(w, h, 0, 0) || !LoadDetached(job, video, img, why)) {
+    bool ok = canvas.CreateDib(w, h, 0, 0);
+    if (!ok) why = "out of memory";
+    ok = ok && LoadPreview(job, video, watch, img, why);
+    if (watch && watch->ended) watch->ended(ok, ok ? std::string() : why);
+    if (!ok) {
         p.picture = Black(w, h);
         return p;
     }
@@ -58,13 +94,24 @@ Preview MakePreview(const LoadJob& job, bool video, int w, int h) {
 
 }  // namespace
 
-TOpImgDlg::TOpImgDlg(QWidget* owner, TImgCtx* ctx) : TOpSvDlg(owner, ctx) {
+struct TOpImgDlg::Link {
+    std::mutex mutex;
+    TOpImgDlg* dialog = nullptr;
+};
+
+TOpImgDlg::TOpImgDlg(QWidget* owner, TImgCtx* ctx) : TOpSvDlg(owner, ctx), m_link(std::make_shared<Link>()) {
+    m_link->dialog = this;
     ShowPreview = Ctx->ImgOpts.ShowPreview();
     Ctx->SkipMeta = true;
     BuildPanel();
 }
 
 TOpImgDlg::~TOpImgDlg() {
+    StopLoad();
+    {
+        const std::lock_guard lock(m_link->mutex);
+        m_link->dialog = nullptr;
+    }
     Ctx->SkipMeta = false;
     if (ShowPreview != Ctx->ImgOpts.ShowPreview()) {
         Ctx->ImgOpts.SetShowPreview(ShowPreview);
@@ -113,6 +160,14 @@ bool TOpImgDlg::Execute(QString& file, const QString& title, const QString& fold
     return RunOpen(file, SelFiles);
 }
 
+void TOpImgDlg::WatchPreview(PreviewWatch watch) { m_watch = std::make_shared<const PreviewWatch>(std::move(watch)); }
+
+void TOpImgDlg::done(int result) {
+    StopLoad();
+    m_pending = false;
+    TOpSvDlg::done(result);
+}
+
 QString TOpImgDlg::NameText() const { return m_name->text(); }
 QString TOpImgDlg::SizeText() const { return m_size->text(); }
 
@@ -129,6 +184,7 @@ void TOpImgDlg::InitDone() {
 void TOpImgDlg::FileNotify(int code) {
     ++m_generation;
     const bool wanted = ShowPreview && !CurPath.isEmpty() && TImgCtx::FileFound(CurPath) && !QFileInfo(CurPath).isDir();
+    StopLoad();  // the old selection's picture is no longer wanted
     if (!wanted) {
         ShowResult(Black(PrevW, PrevH), {}, {}, {});
         return;
@@ -139,38 +195,48 @@ void TOpImgDlg::FileNotify(int code) {
     m_preview->setPixmap(QPixmap::fromImage(m_shown));
     m_name->clear();
     m_size->clear();
-    // One load at a time: a selection made meanwhile is loaded when the running one returns.
-    if (!m_loading) StartLoad();
+    StartLoad();
 }
 
 void TOpImgDlg::StartLoad() {
-    m_loading = true;
     const std::optional<ImgType> type = Ctx->TypeOf(CurPath);
     LoadJob job = type ? Ctx->MakeJob(CurPath, *type, PrevW, PrevH) : LoadJob{CurPath};
     job.infoOnly = false;
     job.skipMeta = true;
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    job.stop = m_stop.get();
     const bool video = !type;
     const int w = PrevW, h = PrevH;
     const uint64_t generation = m_generation;
-    QThreadPool::globalInstance()->start([job, video, w, h, self = QPointer<TOpImgDlg>(this), generation] {
-        Preview p = MakePreview(job, video, w, h);
-        // The result is taken on the GUI thread, and only by a dialog that still exists.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, p = std::move(p)] {
-                if (self) self->LoadDone(generation, p.picture, p.name, p.size, p.loaded);
-            },
-            Qt::QueuedConnection);
-    });
+    PreviewPool().Start([job, video, w, h, generation, stop = m_stop, link = m_link, watch = m_watch] {
+        Preview p = MakePreview(job, video, w, h, watch.get());
+        if (Stopped(stop.get())) return;
+        // The result is taken on the GUI thread, and only by a dialog that still exists: one that
+        // is being deleted waits here for the post, and drops it with its other events.
+        const std::lock_guard lock(link->mutex);
+        if (TOpImgDlg* dialog = link->dialog)
+            QMetaObject::invokeMethod(
+                dialog,
+                [dialog, generation, p = std::move(p)] {
+                    dialog->LoadDone(generation, p.picture, p.name, p.size, p.loaded);
+                },
+                Qt::QueuedConnection);
+    }, m_stop.get());
+}
+
+void TOpImgDlg::StopLoad() {
+    if (!m_stop) return;
+    m_stop->store(true);
+    m_stop.reset();
+    // A decode that waits for its child process sees the stop now.
+    WakeStoppedLoads();
 }
 
 void TOpImgDlg::LoadDone(uint64_t generation, const QImage& picture, const QString& name, const QString& size,
                          QSize loaded) {
-    m_loading = false;
-    if (generation == m_generation)
-        ShowResult(picture, name, size, loaded);
-    else if (m_pending)
-        StartLoad();  // the selection moved on while this one loaded
+    if (generation != m_generation) return;
+    m_stop.reset();
+    ShowResult(picture, name, size, loaded);
 }
 
 void TOpImgDlg::ShowResult(const QImage& picture, const QString& name, const QString& size, QSize loaded) {

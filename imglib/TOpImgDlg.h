@@ -1,9 +1,14 @@
 #pragma once
 // The open-image dialog: the file dialog with a panel that previews the selected picture (or a
 // video's poster frame), its name and its size, and the "Show Preview" box, remembered in the image
-// options. While the object exists, the context loads without metadata.
+// options. While the object exists, the context loads without metadata. The preview decodes on a
+// worker thread; a new selection or the dialog's close stops that decode without waiting for it.
 #include <QImage>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "imglib/TOpSvDlg.h"
 
@@ -40,7 +45,19 @@ public:
     // A preview is being loaded off the GUI thread.
     bool PreviewPending() const { return m_pending; }
 
+    // For tests and benchmarks that act at a point of a preview's decode, called on the decoding
+    // thread: after every read of a picture's file (as ByteReader::WatchReads; a video's frame is
+    // not read through it), and once each decode is over, with its reason (empty when it loaded;
+    // kLoadStopped when it was stopped). Set before the selection it is to watch.
+    struct PreviewWatch {
+        std::function<void(uint64_t asked)> reads;
+        std::function<void(bool ok, const std::string& why)> ended;
+    };
+    void WatchPreview(PreviewWatch watch);
+
 protected:
+    // Closing stops the preview's decode.
+    void done(int result) override;
     void InitDone() override;
     void FileNotify(int code) override;
     void CmdNotify(int id) override;
@@ -48,6 +65,8 @@ protected:
 private:
     void BuildPanel();
     void StartLoad();
+    // Tells the running decode to stop, and forgets it: whatever it still delivers is dropped.
+    void StopLoad();
     void LoadDone(uint64_t generation, const QImage& picture, const QString& name, const QString& size, QSize loaded);
     void ShowResult(const QImage& picture, const QString& name, const QString& size, QSize loaded);
 
@@ -59,7 +78,11 @@ private:
     QSize m_loaded;
     uint64_t m_generation = 0;
     bool m_pending = false;  // the current selection's preview is still to come
-    bool m_loading = false;  // a worker is loading
+    // The way back from a decode to this dialog, which forgets the dialog once it is gone.
+    struct Link;
+    std::shared_ptr<Link> m_link;
+    std::shared_ptr<std::atomic<bool>> m_stop;  // the running decode's; null when none runs
+    std::shared_ptr<const PreviewWatch> m_watch;
 };
 
 }  // namespace OrbImgUt

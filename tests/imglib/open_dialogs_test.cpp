@@ -7,11 +7,20 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "imglib/TOpFileDlg.h"
 #include "imglib/TOpImgDlg.h"
 #include "imglib/jpeg_reader.h"
+#include "imglib/load_img.h"
 #include "platform/media_init.h"
 #include "tests/imglib/dialog_test_util.h"
 #include "imglib/jpeg_writer.h"
@@ -24,6 +33,60 @@ using dialogtest::Touch;
 using dialogtest::WaitFor;
 
 namespace {
+
+// Holds the first preview decode that reads, after its first read, until the test lets it go;
+// every other read passes. It remembers how the decode it held ended. Its wait has only a hang
+// guard: a dialog that waited for the held decode would otherwise hang the test. The decodes
+// share it, so that one still on its way when the test is over finds it there.
+class ReadGate : public std::enable_shared_from_this<ReadGate> {
+public:
+    TOpImgDlg::PreviewWatch Watch() {
+        return {[self = shared_from_this()](uint64_t) { self->OnRead(); },
+                [self = shared_from_this()](bool ok, const std::string& why) { self->OnEnd(ok, why); }};
+    }
+    bool Held() {
+        const std::lock_guard lock(m_mutex);
+        return m_state == State::Held;
+    }
+    // True once the hang guard let the decode go.
+    bool GuardLetGo() {
+        const std::lock_guard lock(m_mutex);
+        return m_state == State::GuardLetGo;
+    }
+    void Open() {
+        const std::lock_guard lock(m_mutex);
+        if (m_state == State::Held) m_state = State::Open;
+        m_change.notify_all();
+    }
+    // How the held decode ended: whether it loaded, and its reason.
+    std::optional<std::pair<bool, std::string>> HeldEnd() {
+        const std::lock_guard lock(m_mutex);
+        return m_heldEnd;
+    }
+
+private:
+    enum class State { Waiting, Held, Open, GuardLetGo };
+    void OnRead() {
+        std::unique_lock lock(m_mutex);
+        if (m_state != State::Waiting) return;
+        m_state = State::Held;
+        m_holder = std::this_thread::get_id();
+        if (!m_change.wait_for(lock, std::chrono::minutes(2), [this] { return m_state != State::Held; }))
+            m_state = State::GuardLetGo;
+    }
+    // The held decode runs on until its end on the thread it was held on.
+    void OnEnd(bool ok, const std::string& why) {
+        const std::lock_guard lock(m_mutex);
+        if (m_state != State::Waiting && !m_heldEnd && std::this_thread::get_id() == m_holder)
+            m_heldEnd = std::make_pair(ok, why);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_change;
+    State m_state = State::Waiting;
+    std::thread::id m_holder;
+    std::optional<std::pair<bool, std::string>> m_heldEnd;
+};
 
 class OpenDialogs : public ::testing::Test, public dialogtest::CtxFixture {
 protected:
@@ -162,6 +225,37 @@ TEST_F(OpenDialogs, PreviewIsOfTheLastPickAfterQuickPicks) {
         EXPECT_GT(qBlue(mid), 200);
         EXPECT_LT(qRed(mid), 60);
     }, [&] { return dlg.Execute(file, "Select Pattern Image", Files(), 'i', false); });
+}
+
+// A large picture's decode is held after its first read: a new pick, and the dialog's close and
+// end, go on without it, and once let go it gives up at its next read.
+TEST_F(OpenDialogs, PreviewDecodeStopsAndIsNotWaitedFor) {
+    WriteJpeg("big.jpg", 3000, 2000);
+    WriteJpeg("small.jpg", 64, 48, qRgb(20, 20, 230));
+    for (const bool pickAnother : {true, false}) {
+        SCOPED_TRACE(pickAnother ? "another pick" : "the dialog closed");
+        const auto shared = std::make_shared<ReadGate>();
+        ReadGate& gate = *shared;
+        auto dlg = std::make_unique<TOpImgDlg>(nullptr, ctx.get());
+        dlg->WatchPreview(gate.Watch());
+        QString file;
+        RunModal(*dlg, [&] {
+            Pick(*dlg, File("big.jpg"));
+            ASSERT_TRUE(WaitFor([&] { return gate.Held(); })) << "the preview's decode never read";
+            if (!pickAnother) return;  // closed by RunModal
+            Pick(*dlg, File("small.jpg"));
+            ASSERT_TRUE(WaitFor([&] { return !dlg->PreviewPending(); }));
+            EXPECT_EQ(dlg->NameText(), "small.jpg");
+            EXPECT_EQ(dlg->SizeText(), "64 x 48");
+            EXPECT_GT(qBlue(dlg->PreviewShown().pixel(dlg->PrevW / 2, dlg->PrevH / 2)), 200);
+            EXPECT_TRUE(gate.Held());
+        }, [&] { return dlg->Execute(file, "Select Pattern Image", Files(), 'i', false); });
+        dlg.reset();
+        EXPECT_TRUE(gate.Held()) << (gate.GuardLetGo() ? "the dialog waited for the decode" : "the decode went on");
+        gate.Open();
+        ASSERT_TRUE(WaitFor([&] { return gate.HeldEnd().has_value(); })) << "the held decode never ended";
+        EXPECT_EQ(gate.HeldEnd(), std::make_pair(false, std::string(OrbImgUt::kLoadStopped)));
+    }
 }
 
 TEST_F(OpenDialogs, SkipsMetadataWhileItExists) {
