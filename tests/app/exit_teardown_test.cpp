@@ -19,6 +19,7 @@
 #include "tests/app/cached_fixture.h"
 #include "tests/app/program_group.h"
 #include "tests/app/program_run.h"
+#include "tests/support/proc_stat.h"
 #include "tests/support/wait_for.h"
 #include "tools/lib/camera_album.h"
 #include "tests/app/hosted_program.h"
@@ -53,12 +54,8 @@ int ThreadsAtNiceness(pid_t pid, int niceness) {
     int n = 0;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + "/" + tid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        // After comm: state is field 3, nice field 19.
-        if (f.size() > 16 && f[16].toInt() == niceness && line.contains("(Thread (pooled))")) ++n;
+        const std::optional<ProcStat> s = ReadProcStat(tasks + "/" + tid + "/stat");
+        if (s && s->Field(19) == niceness && s->comm == "Thread (pooled)") ++n;
     }
     return n;
 }

@@ -37,6 +37,7 @@
 #include "imglib/img_save.h"
 #include "imglib/load_img.h"
 #include "tests/imglib/reader_test_util.h"
+#include "tests/support/proc_stat.h"
 #include "tools/lib/grainy_photo.h"
 
 using namespace OrbImgUt;
@@ -304,11 +305,8 @@ constexpr StopPoint kStopsByChild[] = {{"at the start", 0},
 
 // False once the process has ended, waited for or not.
 bool Runs(int pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && end + 2 < line.size() && line[end + 2] != 'Z' && line[end + 2] != 'X';
+    const std::optional<ProcStat> s = ReadProcStat(pid_t(pid));
+    return s && s->Alive();
 }
 
 // True once the child has opened the photo itself, past its checks of the request: it decodes.
