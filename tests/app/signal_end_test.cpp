@@ -25,6 +25,7 @@
 #include "tools/lib/camera_album.h"
 #include "tools/lib/demo_album.h"
 #include "tools/lib/demo_media.h"
+#include "tests/support/proc_stat.h"
 #include "tests/app/real_program.h"
 
 namespace {
@@ -371,9 +372,10 @@ protected:
 TEST_P(PatternFormatEnds, ThroughItsOwnTeardown) {
     const PatternCase& c = GetParam();
     Start({"/s"});
-    // The ending comes while the pattern's file is open, its decode under way; should the test
-    // miss that moment, after it.
-    WaitFor([&] { return Decoding() || program.state() == QProcess::NotRunning; }, kHangGuardMs);
+    // The ending comes while the pattern's file is open, its decode under way: a 24-megapixel
+    // photograph in these formats takes far longer to decode than the test takes to look.
+    ASSERT_TRUE(WaitFor([&] { return Decoding() || program.state() == QProcess::NotRunning; }, kHangGuardMs))
+        << "the pattern's decode was never seen under way";
     ASSERT_EQ(program.state(), QProcess::Running);
 
     if (c.ending == Ending::Sigterm) ASSERT_EQ(kill(pid, SIGTERM), 0);
@@ -397,16 +399,14 @@ protected:
     }
 
     static char State(pid_t process) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
-        if (!stat.open(QIODevice::ReadOnly)) return 0;
-        const QByteArray line = stat.readAll();
-        const qsizetype at = line.lastIndexOf(')') + 2;
-        return at > 1 && at < line.size() ? line[at] : 0;
+        const std::optional<ProcStat> s = ReadProcStat(process);
+        return s ? s->State() : 0;
     }
 };
 
-// The show's window does not wait for its pattern's decode.
-TEST_F(HeldPatternDecode, TheShowsWindowComesWhileItIsHeld) {
+// The show answers its keys while its pattern's decode is held: the video player, which only a
+// key pressed once the decode is held can open, comes while it is still held.
+TEST_F(HeldPatternDecode, TheShowAnswersAKeyWhileItIsHeld) {
     Start({"/s"});
     pid_t child = 0;
     ASSERT_TRUE(WaitFor([&] { return (child = DecodingChild()) != 0 || program.state() == QProcess::NotRunning; },
@@ -417,7 +417,14 @@ TEST_F(HeldPatternDecode, TheShowsWindowComesWhileItIsHeld) {
     ASSERT_TRUE(WaitFor([&] { return State(child) == 'T'; }, kHangGuardMs)) << "the decoding child did not stop";
     ASSERT_TRUE(HasPatternOpen(child)) << "the decode ended before the test could hold it";
 
-    EXPECT_TRUE(WaitFor([&] { return Show() != 0; }, kHangGuardMs)) << "the show's window waits for the pattern's decode";
+    const Window show = Show();
+    ASSERT_NE(show, 0u) << "no show window";
+    x->Key(show, XK_v);
+    WaitFor([&] { return x->ModalTitled("Video Player") != 0 || program.state() == QProcess::NotRunning; }, kHangGuardMs);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    EXPECT_NE(x->ModalTitled("Video Player"), 0u) << "the show does not answer while its pattern's decode is held";
+    EXPECT_EQ(State(child), 'T');
+    EXPECT_TRUE(HasPatternOpen(child)) << "the decode was not held all along";
     ASSERT_EQ(kill(child, SIGCONT), 0);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ExpectEndedCleanly();

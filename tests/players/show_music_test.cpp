@@ -13,6 +13,7 @@
 #include "tests/players/player_test_util.h"
 #include "tests/players/show_start.h"
 #include "show/TTavSS.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
@@ -21,6 +22,10 @@ namespace {
 
 using namespace playertest;
 
+// Long enough that no pause of a busy machine lets the tune end before the panel has shown a second
+// of it: past its end the time would start again from nothing.
+constexpr double kToneSecs = 60;
+
 TEST(ShowMusic, MShowsThePanelAndItsTimeAdvances) {
     setenv("TAVROSS_AUDIO_SINK", "fakesink sync=true", 1);
     TestCore t;
@@ -28,7 +33,7 @@ TEST(ShowMusic, MShowsThePanelAndItsTimeAdvances) {
     const QString folder = t.dir.path() + "/demo";
     ASSERT_TRUE(demo::MakeDemoAlbum(folder, album, why, QSize(160, 120))) << why.toStdString();
     QDir().mkpath(folder + "/music");
-    ASSERT_TRUE(albumfile::WriteFile(folder + "/music/tone.wav", ToneWav(3), why));
+    ASSERT_TRUE(albumfile::WriteFile(folder + "/music/tone.wav", ToneWav(kToneSecs), why));
 
     // The album's companion gives it a play directory and music that plays without the panel.
     albumfile::CompanionDesc c;
@@ -52,10 +57,10 @@ TEST(ShowMusic, MShowsThePanelAndItsTimeAdvances) {
 
     auto* player = dynamic_cast<TAudPlay*>(w.Media().Panel());
     ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(TurnEventsUntil([&] {
         player->QueryState();
         return player->PlayState() == 'r';
-    })) << "the album's music did not start";
+    }, "the album's music to start"));
     EXPECT_EQ(player->PlayMode(), 'P');
     EXPECT_EQ(player->CurFile(), folder + "/music/tone.wav");
     EXPECT_FALSE(w.Media().PanelShown());
@@ -64,7 +69,8 @@ TEST(ShowMusic, MShowsThePanelAndItsTimeAdvances) {
     QCoreApplication::sendEvent(&w, &m);
     EXPECT_TRUE(w.Media().PanelShown());
     EXPECT_EQ(player->geometry().bottomRight(), w.mapToGlobal(QPoint(w.width() - 1, w.height() - 1)));
-    EXPECT_TRUE(WaitFor([&] { return player->ElapsedMs() >= 1000; }));
+    // The panel's time follows the player's progress polls, however late they come.
+    EXPECT_TRUE(TurnEventsUntil([&] { return player->ElapsedMs() >= 1000; }, "a second of the tune on the panel"));
     EXPECT_NE(player->PositionText(), "0:00");
     EXPECT_TRUE(t.prompt.calls.empty());
 }
