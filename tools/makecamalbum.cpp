@@ -3,7 +3,8 @@
 // with --format the photos are in that format instead (tif, jp2, bmp, png, psd, ppm, ras, tga, ...:
 // any the image library saves). With --use the album becomes the one the screensaver shows, as
 // pages, in album order, each for SECONDS (the current user's settings, under $XDG_CONFIG_HOME
-// when that is set).
+// when that is set). The photos are written one at a time, a line on standard error for each; the
+// album's path is the one line on standard output.
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -43,7 +44,13 @@ int main(int argc, char** argv) {
         return tooluse::Wrong(kUsage);
     QString album, why;
     std::vector<QString> photos;
-    if (!camalbum::MakeCameraAlbum(args[0], pages, album, photos, why, format)) {
+    // One at a time: a lossless 24-megapixel photo takes hundreds of megabytes to encode.
+    camalbum::Writing writing;
+    writing.writers = 1;
+    writing.written = [](size_t done, size_t total, const QString& photo) {
+        std::fprintf(stderr, "makecamalbum: photo %zu of %zu written: %s\n", done, total, qPrintable(photo));
+    };
+    if (!camalbum::MakeCameraAlbum(args[0], pages, album, photos, why, format, writing)) {
         std::fprintf(stderr, "makecamalbum: %s\n", qPrintable(why));
         return 1;
     }

@@ -91,7 +91,7 @@ bool WritePhoto(const QString& path, int index, std::string& why) {
 }
 
 bool MakeCameraAlbum(const QString& folder, int pages, QString& album, std::vector<QString>& photos, QString& why,
-                     const QString& ext) {
+                     const QString& ext, const Writing& writing) {
     if (!SavesFormat(ext)) {
         why = "no image format for the extension " + ext;
         return false;
@@ -122,15 +122,19 @@ bool MakeCameraAlbum(const QString& folder, int pages, QString& album, std::vect
         desc.pages.push_back(page);
     }
 
-    // Side by side: a large lossless photo takes a while to encode.
+    // Side by side unless told: a large lossless photo takes a while to encode.
     std::vector<std::string> failures(photos.size());
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> next{0}, done{0};
     auto work = [&] {
-        for (size_t i; (i = next++) < photos.size();)
+        for (size_t i; (i = next++) < photos.size();) {
             if (!WritePhoto(photos[i], int(i), failures[i]) && failures[i].empty())
                 failures[i] = "cannot write " + photos[i].toStdString();
+            const size_t count = ++done;
+            if (writing.written && failures[i].empty()) writing.written(count, photos.size(), photos[i]);
+        }
     };
-    const size_t threads = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), photos.size());
+    const size_t wanted = writing.writers > 0 ? size_t(writing.writers) : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const size_t threads = std::min(wanted, photos.size());
     std::vector<std::thread> writers;
     for (size_t t = 1; t < threads; ++t) writers.emplace_back(work);
     work();
