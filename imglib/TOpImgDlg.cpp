@@ -63,6 +63,7 @@ bool LoadPreview(const LoadJob& job, bool video, const TOpImgDlg::PreviewWatch* 
     ByteReader in;
     if (!in.OpenFile(job.path, why)) return false;
     if (watch && watch->reads) in.WatchReads(watch->reads);
+    if (watch && watch->child) in.WatchChild(watch->child);
     return LoadFrom(in, job, img, why);
 }
 

@@ -47,11 +47,13 @@ public:
 
     // For tests and benchmarks that act at a point of a preview's decode, called on the decoding
     // thread: after every read of a picture's file (as ByteReader::WatchReads; a video's frame is
-    // not read through it), and once each decode is over, with its reason (empty when it loaded;
-    // kLoadStopped when it was stopped). Set before the selection it is to watch.
+    // not read through it), once a child process decodes for it (as ByteReader::WatchChild), and
+    // once each decode is over, with its reason (empty when it loaded; kLoadStopped when it was
+    // stopped). Set before the selection it is to watch.
     struct PreviewWatch {
         std::function<void(uint64_t asked)> reads;
         std::function<void(bool ok, const std::string& why)> ended;
+        std::function<void(int pid)> child;
     };
     void WatchPreview(PreviewWatch watch);
 

@@ -7,6 +7,8 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -23,6 +25,8 @@
 #include "imglib/load_img.h"
 #include "platform/media_init.h"
 #include "tests/imglib/dialog_test_util.h"
+#include "tests/support/proc_stat.h"
+#include "tools/lib/grainy_photo.h"
 #include "imglib/jpeg_writer.h"
 
 using OrbImgUt::TOpFileDlg;
@@ -255,6 +259,64 @@ TEST_F(OpenDialogs, PreviewDecodeStopsAndIsNotWaitedFor) {
         gate.Open();
         ASSERT_TRUE(WaitFor([&] { return gate.HeldEnd().has_value(); })) << "the held decode never ended";
         EXPECT_EQ(gate.HeldEnd(), std::make_pair(false, std::string(OrbImgUt::kLoadStopped)));
+    }
+}
+
+// A JPEG-2000 preview decodes in a child process, which the dialog's close ends: held stopped
+// here from its start, the child could never finish by itself.
+TEST_F(OpenDialogs, ClosingEndsAJpeg2000PreviewsDecodingChild) {
+    const std::unique_ptr<OrbImgUt::TDibImg> picture = grainy::Photo(512, 384);
+    ASSERT_TRUE(picture);
+    const std::vector<uint8_t> jp2 = grainy::Saved(*picture, OrbImgUt::ImgType::Jp2);
+    ASSERT_FALSE(jp2.empty());
+    Touch(File("photo.jp2"), QByteArray(reinterpret_cast<const char*>(jp2.data()), qsizetype(jp2.size())));
+
+    struct Seen {
+        std::mutex mutex;
+        int child = 0;
+        std::optional<std::pair<bool, std::string>> end;
+    };
+    const auto seen = std::make_shared<Seen>();
+    TOpImgDlg::PreviewWatch watch;
+    watch.child = [seen](int pid) {
+        kill(pid, SIGSTOP);
+        const std::lock_guard lock(seen->mutex);
+        seen->child = pid;
+    };
+    watch.ended = [seen](bool ok, const std::string& why) {
+        const std::lock_guard lock(seen->mutex);
+        seen->end = std::make_pair(ok, why);
+    };
+    const auto child = [&] {
+        const std::lock_guard lock(seen->mutex);
+        return seen->child;
+    };
+    const auto end = [&] {
+        const std::lock_guard lock(seen->mutex);
+        return seen->end;
+    };
+
+    auto dlg = std::make_unique<TOpImgDlg>(nullptr, ctx.get());
+    dlg->WatchPreview(watch);
+    QString file;
+    RunModal(*dlg, [&] {
+        Pick(*dlg, File("photo.jp2"));
+        ASSERT_TRUE(WaitFor([&] { return child() != 0 || end(); })) << "the decode never began";
+        ASSERT_NE(child(), 0) << "no child process decoded the preview";
+        EXPECT_FALSE(end()) << "the decode ended while its child was held";
+    }, [&] { return dlg->Execute(file, "Select Pattern Image", Files(), 'i', false); });
+    dlg.reset();
+    const bool ended = WaitFor([&] { return end().has_value(); });
+    const int pid = child();
+    EXPECT_TRUE(ended) << "the decode never ended";
+    EXPECT_EQ(end(), std::make_pair(false, std::string(OrbImgUt::kLoadStopped)));
+    // Its load waits for it once killed; never left behind, held stopped, when the test fails.
+    if (pid) {
+        EXPECT_TRUE(WaitFor([&] {
+            const std::optional<ProcStat> s = ReadProcStat(pid_t(pid));
+            return !s || !s->Alive();
+        })) << "the decoding child was not ended";
+        if (!ended) kill(pid, SIGKILL);
     }
 }
 
