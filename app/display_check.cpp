@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -100,6 +101,13 @@ struct HeldMessage {
     QByteArray file, function, category;
     int line;
     QString text;
+
+    // Points into this message.
+    QMessageLogContext Context() const {
+        return QMessageLogContext(file.isNull() ? nullptr : file.constData(), line,
+                                  function.isNull() ? nullptr : function.constData(),
+                                  category.isNull() ? nullptr : category.constData());
+    }
 };
 
 struct StartState {
@@ -113,11 +121,32 @@ struct StartState {
 
 std::unique_ptr<StartState> g_start;
 
+// Qt's X11 platform says that it could not connect before its fatal message that no platform
+// started; a connection lost while Qt starts is the fatal message itself.
+bool ConnectionFailed(const std::vector<HeldMessage>& held, const QString& fatal) {
+    if (fatal.startsWith(QLatin1String("The X11 connection broke"))) return true;
+    return std::any_of(held.begin(), held.end(), [](const HeldMessage& m) {
+        return m.category == "qt.qpa.xcb" && m.text.startsWith(QLatin1String("could not connect to display"));
+    });
+}
+
+// A message as Qt's own handler words it, straight to standard error: inside the handler Qt
+// would write a message given back to it without its category.
+void WriteAsQtDoes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+}
+
 void DuringStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     StartState& s = *g_start;
-    if (type == QtFatalMsg) {
-        // Qt aborts as soon as this returns: the end is made here instead, without the exit
-        // handlers of a half-made toolkit.
+    if (type != QtFatalMsg) {
+        const std::lock_guard lock(s.mutex);
+        s.held.push_back({type, context.file, context.function, context.category, context.line, text});
+        return;
+    }
+    // Qt aborts as soon as this returns: the end is made here instead, without the exit handlers
+    // of a half-made toolkit.
+    const std::lock_guard lock(s.mutex);
+    if (ConnectionFailed(s.held, text)) {
         s.stderrHeld.Release(false);
         std::vector<const char*> argv;
         for (const std::string& a : s.args) argv.push_back(a.c_str());
@@ -125,8 +154,13 @@ void DuringStart(QtMsgType type, const QMessageLogContext& context, const QStrin
         std::fflush(nullptr);
         std::_Exit(code);
     }
-    const std::lock_guard lock(s.mutex);
-    s.held.push_back({type, context.file, context.function, context.category, context.line, text});
+    // Anything else is no matter of the display: Qt's own words, with what it said before them,
+    // and a failure whatever the command line asked for.
+    s.stderrHeld.Release(true);
+    for (const HeldMessage& m : s.held) WriteAsQtDoes(m.type, m.Context(), m.text);
+    WriteAsQtDoes(type, context, text);
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 }  // namespace
@@ -143,8 +177,8 @@ std::optional<int> EndWithoutDisplay(int argc, const char* const* argv) {
 }
 
 ToolkitStart::ToolkitStart(int argc, const char* const* argv) {
+    if (g_start) return;
     const ToolkitTarget target = TargetOf(argc, argv);
-    if (!target.x11 || g_start) return;
     m_active = true;
     g_start = std::make_unique<StartState>();
     g_start->args.assign(argv, argv + argc);
@@ -161,11 +195,6 @@ ToolkitStart::~ToolkitStart() {
         const std::lock_guard lock(g_start->mutex);
         held.swap(g_start->held);
     }
-    for (const HeldMessage& m : held) {
-        const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
-                                         m.function.isNull() ? nullptr : m.function.constData(),
-                                         m.category.isNull() ? nullptr : m.category.constData());
-        qt_message_output(m.type, context, m.text);
-    }
+    for (const HeldMessage& m : held) qt_message_output(m.type, m.Context(), m.text);
     g_start.reset();
 }

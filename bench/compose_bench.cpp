@@ -36,6 +36,7 @@
 #include "platform/prompt.h"
 #include "platform/random_source.h"
 #include "tools/lib/camera_album.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ Fixture& Shared() {
 // Reading the page again drops its bitmaps, so every composition follows nine photo loads here.
 int Composed(Fixture& f) {
     if (!f.album->LoadPage(f.album->CurPage.get(), 1)) return 0;
-    for (int s = 0; s < kPhotos; ++s) f.album->LoadSlotPhoto(f.album->CurPage.get(), s, kScreenW, kScreenH);
+    for (int s = 0; s < kPhotos; ++s) LoadSlotPhoto(*f.album, f.album->CurPage.get(), s, kScreenW, kScreenH);
     TSlideView view;
     view.page = 1;
     view.showTitles = true;
@@ -175,7 +176,7 @@ void BM_LoadNine(benchmark::State& state) {
     if (!f.ok) return state.SkipWithError("no album");
     for (auto _ : state) {
         f.album->LoadPage(f.album->CurPage.get(), 1);
-        for (int s = 0; s < kPhotos; ++s) f.album->LoadSlotPhoto(f.album->CurPage.get(), s, kScreenW, kScreenH);
+        for (int s = 0; s < kPhotos; ++s) LoadSlotPhoto(*f.album, f.album->CurPage.get(), s, kScreenW, kScreenH);
     }
 }
 

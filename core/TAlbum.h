@@ -69,33 +69,25 @@ public:
     // first cut text of a page is reported, once per album); a chain that loops or leaves the
     // file ends there.
     bool LoadPage(TAlbumPage* page, int n);
-    // Loads the slot's photo at most maxW x maxH (0: no limit), turned as the slot says, unless
-    // its bitmap is already the file's full size or reaches the size asked for. Nothing for a
-    // missing page, a slot outside 0..8 or a slot without a photo. May prompt (see LoadPhoto).
-    void LoadSlotPhoto(TAlbumPage* page, int slot, int maxW, int maxH);
-    // Loads a photo named as the album names it (under PicDir, or a full path with either
-    // separator, a drive letter, names in another case) into slot, turned by the rotation letter;
-    // for 'r' and 'l' it is read within maxH x maxW before the turn. A photo that is missing on a
-    // removable or optical drive asks once per album object for the CD. False when the photo is
-    // not found or cannot be read: the slot is then empty, or keeps its bitmap when the file was
-    // not found. Meant for a tick or a queued call: inside a widget's paint the CD is not asked
-    // for, and the next load outside it asks.
-    bool LoadPhoto(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QByteArray& file, int maxW, int maxH,
-                   char rotation);
-    // LoadPhoto in its two halves, for decoding elsewhere than on the GUI thread. FindPhotoFile:
-    // the file a photo named as the album names it is here (asking for the CD as LoadPhoto does,
-    // unless mayAsk is false), or empty. PreparePhoto: its load at most maxW x maxH for the
-    // rotation letter, with the image options of now. DecodePhoto, safe on any thread: runs the
-    // load into slot and turns it; on false (memory running out too) the slot is empty.
+    // A photo's load, in two halves, the second for decoding elsewhere than on the GUI thread.
+    // FindPhotoFile: the file a photo named as the album names it (under PicDir, or a full path
+    // with either separator, a drive letter, names in another case) is here, or empty. A photo
+    // missing on a removable or optical drive asks once per album object for the CD, unless
+    // mayAsk is false; inside a widget's paint it is not asked for, and the next call outside it
+    // asks. PreparePhoto: its load at most maxW x maxH (0: no limit) for the rotation letter, with
+    // the image options of now; for 'r' and 'l' it is read within maxH x maxW before the turn.
+    // DecodePhoto, safe on any thread: runs the load into slot and turns it; on false (memory
+    // running out too) the slot is empty, and the reason, unless the load was stopped, goes to
+    // standard error the first time this run meets it.
     QString FindPhotoFile(const QByteArray& file, bool mayAsk = true);
     OrbImgUt::PreparedLoad PreparePhoto(const QString& path, int maxW, int maxH, char rotation) const;
     static bool DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
                             std::unique_ptr<OrbImgUt::TDibImg>& slot);
 
     // Patterns (core/album_patterns.cpp): the background's tile in BkgImg, the gallery surfaces'
-    // pictures in SurfImgs and, whole, in SurfBackdrops, each loaded once, here (LoadBkgImg,
-    // LoadSurfImg) or elsewhere from PreparePattern and handed back with TakePattern. One that
-    // could not be loaded is not tried again while its file stays the same.
+    // pictures in SurfImgs and, whole, in SurfBackdrops, each loaded once, here (LoadSurfImg) or
+    // elsewhere from PreparePattern and handed back with TakePattern. One that could not be
+    // loaded is not tried again while its file stays the same.
     // Which pattern: 0..2 the picture of that gallery surface (TAlbumOpts::Surface) as its texture
     // needs it, the tile, or the surface's whole picture that the photo window tiles behind a
     // photo (kSurfBackdrop + the surface).
@@ -121,10 +113,6 @@ public:
     bool PatternTiled(int which) const;
     // The load's outcome becomes the pattern: the picture, or with null one that is not tried again.
     void TakePattern(int which, std::unique_ptr<OrbImgUt::TDibImg> img);
-    // The background pattern as the show draws it: BkgPattern loaded here into BkgImg, reduced to
-    // a tile, unless BkgImg already holds it. Null when the album names none or it cannot be
-    // loaded (the background colour is used then).
-    OrbImgUt::TDibImg* LoadBkgImg();
     // The picture of gallery surface i (TAlbumOpts::Surface): null when the surface shows its
     // colour, else its source (PatternFile) loaded here at its texture's size into SurfImgs[i] on
     // first need. Null when there is no source or it cannot be loaded.

@@ -1,7 +1,7 @@
 #pragma once
 // One album page in memory: up to nine slots, each with its photo file, texts, caption lines,
 // audio and video file, rotation, its loaded bitmap and where it is placed on the screen.
-// TAlbum::LoadPage fills it from the album file; TAlbum::LoadSlotPhoto loads its bitmaps.
+// TAlbum::LoadPage fills it from the album file; its bitmaps are the photos decoded for it.
 #include <QByteArray>
 #include <array>
 #include <memory>

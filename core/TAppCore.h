@@ -52,14 +52,13 @@ public:
     // Loads the program's image resource `name` (PNG when png, else JPEG) into the slot; on any
     // failure the slot is left empty and false returned.
     bool LoadResourceImage(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& name, bool png);
-    // Loads a pattern or background file; with reduce, a picture wider or taller than 256 pixels
-    // becomes exactly 256 x 256 (unless the path begins with "Brinde"). False when the load failed.
-    bool LoadPattern(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& path, bool reduce);
-    // LoadPattern in its two halves, for loading elsewhere than on the GUI thread. PreparePattern:
-    // the file's load with the image options of now, for a picture of which both sides are to
-    // keep at least `side` pixels (0: the whole picture); the load carries it as a side x side
-    // box that only DecodePattern understands. TilesPattern: whether LoadPattern's reduce applies
-    // to the path. DecodePattern, safe on any thread: decodes the file no larger than the side
+    // A pattern or background file's load, in two halves, the second for loading elsewhere than
+    // on the GUI thread. PreparePattern: the file's load with the image options of now, for a
+    // picture of which both sides are to keep at least `side` pixels (0: the whole picture); the
+    // load carries it as a side x side box that only DecodePattern understands. TilesPattern:
+    // whether a pattern loaded to reduce it becomes a tile: a picture wider or taller than
+    // kTileSide becomes exactly kTileSide square, unless its path begins with "Brinde".
+    // DecodePattern, safe on any thread: decodes the file no larger than the side
     // needs (pattern_decodes::Decode: JPEG and JPEG-2000 reduced while loading) and with tile
     // makes the kTileSide square of it, else averages it down to the smallest size that keeps
     // the side (a picture with a side that short already stays whole). On false (memory running

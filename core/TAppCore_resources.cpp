@@ -137,11 +137,6 @@ bool TAppCore::LoadResourceImage(std::unique_ptr<TDibImg>& slot, const QString& 
     return true;
 }
 
-bool TAppCore::LoadPattern(std::unique_ptr<TDibImg>& slot, const QString& path, bool reduce) {
-    const bool tile = TilesPattern(path, reduce);
-    return DecodePattern(PreparePattern(path, tile ? kTileSide : 0), tile, slot);
-}
-
 OrbImgUt::PreparedLoad TAppCore::PreparePattern(const QString& path, int side) const {
     OrbImgUt::PreparedLoad load = ImgCtx->PrepareLoad(path, std::max(side, 0), std::max(side, 0));
     load.job.infoOnly = false;

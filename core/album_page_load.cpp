@@ -1,8 +1,13 @@
 // TAlbum's page reads and photo loads.
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 #include <new>
+#include <set>
+#include <string>
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
@@ -10,6 +15,8 @@
 #include "core/album_page_photo.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
+#include "imglib/load_img.h"
+#include "imglib/worker_pool.h"
 #include "platform/prompt.h"
 #include "platform/win_path.h"
 
@@ -39,13 +46,6 @@ bool TAlbum::LoadPage(TAlbumPage* page, int n) {
         PageOffs.push_back(next);
     if (page == CurPage.get()) CurPageNo = n;
     return true;
-}
-
-void TAlbum::LoadSlotPhoto(TAlbumPage* page, int slot, int maxW, int maxH) {
-    if (!page || slot < 0 || slot >= kPageSlots || page->Attr[slot][kAttrPhoto].isEmpty()) return;
-    std::unique_ptr<OrbImgUt::TDibImg>& img = page->Imgs[slot];
-    if (img && KeepLoadedPhoto(*img, maxW, maxH)) return;
-    LoadPhoto(img, page->Attr[slot][kAttrPhoto], maxW, maxH, page->Slots[slot].Rotation());
 }
 
 namespace {
@@ -87,14 +87,21 @@ bool SomeWidgetPainting() {
                        [](const QWidget* w) { return w->testAttribute(Qt::WA_WState_InPaintEvent); });
 }
 
-}  // namespace
-
-bool TAlbum::LoadPhoto(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QByteArray& file, int maxW, int maxH,
-                       char rotation) {
-    const QString path = FindPhotoFile(file);
-    if (path.isEmpty()) return false;
-    return DecodePhoto(PreparePhoto(path, maxW, maxH, rotation), rotation, slot);
+// A photo that does not decode leaves its place on the page empty and says nothing there: the
+// reason goes to standard error, each one once per run, with the first file that met it, so that
+// a decoder missing from the installation shows once and not for every photo it would decode.
+// Called when memory runs out too, where saying so may fail as well.
+void SayWhyOnce(const QString& file, const std::string& why) noexcept try {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::lock_guard lock(mutex);
+    if (!said.insert(why).second) return;
+    std::fprintf(stderr, "tavross: %s: %s\n", QFile::encodeName(file).constData(), why.c_str());
+    std::fflush(stderr);
+} catch (const std::bad_alloc&) {
 }
+
+}  // namespace
 
 QString TAlbum::FindPhotoFile(const QByteArray& file, bool mayAsk) {
     const QString full = StatedPhotoPath(*this, file);
@@ -121,6 +128,8 @@ bool TAlbum::DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
     std::string why;
     if (!load.Run(slot, why)) {
         slot.reset();
+        // A stopped load is no longer wanted, not a failure.
+        if (!OrbImgUt::LoadStopped(why) && !OrbImgUt::Stopped(load.job.stop)) SayWhyOnce(load.job.path, why);
         return false;
     }
     RotateDib(slot, rotation);
@@ -128,5 +137,6 @@ bool TAlbum::DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
 } catch (const std::bad_alloc&) {
     // Mostly on a worker thread, where the exception would end the program: as if unreadable.
     slot.reset();
+    SayWhyOnce(load.job.path, "out of memory");
     return false;
 }

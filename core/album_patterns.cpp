@@ -88,8 +88,6 @@ TDibImg* LoadHere(TAlbum& album, int which) {
 
 }  // namespace
 
-TDibImg* TAlbum::LoadBkgImg() { return LoadHere(*this, kBkgTile); }
-
 TDibImg* TAlbum::LoadSurfImg(int i) { return i >= 0 && i < kBkgTile ? LoadHere(*this, i) : nullptr; }
 
 void TAlbum::SetBkgPattern(const QByteArray& pattern) {

@@ -84,9 +84,9 @@ std::vector<PhotoPreparation::Job> PhotoJobs(TAlbum& album, const TAlbumPage& pa
 // nothing started, when none is wanted.
 bool PreparePatterns(PhotoPreparation& prep, TAlbum& album, std::initializer_list<int> which,
                      std::function<void()> then);
-// The load of a pattern file outside any album (a dialog's preview): as TAppCore::LoadPattern
-// loads it with reduce; without, or for a file LoadPattern does not reduce, keeping at least
-// `side` of both sides (0: the whole picture).
+// The load of a pattern file outside any album (a dialog's preview): with reduce, made into the
+// background's tile (TAppCore::TilesPattern); without, or for a file not made into a tile,
+// keeping at least `side` of both sides (0: the whole picture).
 PhotoPreparation::Job PatternFileJob(const TAppCore& core, const QString& path, bool reduce, int side = 0);
 // The bytes of the photos the page holds.
 size_t PhotoBytes(const TAlbumPage& page);

@@ -25,6 +25,7 @@
 #include "platform/removable_media.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -168,15 +169,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         };
         Require(g.Init(true));
         check();
-        g.HangPictures(0);
+        HangPictures(g, 0);
         check();
         for (const bool previous : {false, true}) {
             Require(g.Generate(true, previous, false));
-            g.HangPictures(0);
+            HangPictures(g, 0);
             check();
         }
         Require(g.Reset());
-        g.HangPictures(0);
+        HangPictures(g, 0);
         check();
     }
     return 0;

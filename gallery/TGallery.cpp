@@ -109,7 +109,7 @@ void TGallery::HangingTick() {
     }
     if (m_core->InputEndsShow && m_core->InputEndsShow()) return;
     const int before = HungCount;
-    HangPictures(kPicturesPerTick, false, TickBudgetMs);
+    HangPictures(kPicturesPerTick, TickBudgetMs);
     // A tick that found nothing decoded yet has nothing new to show.
     if ((HungCount != before || AllHung) && m_core->SaverNotify) m_core->SaverNotify(kRepaintNotify);
 }

@@ -91,12 +91,10 @@ public:
     bool Reset() override;
     virtual bool Generate(bool newStyle, bool previous, bool resync);
     // Hangs up to count further pictures of the current gallery (0: all). Their photographs are
-    // decoded ahead on the look-ahead pool; without waitForDecodes it returns at the first one
-    // not decoded yet, to hang it at a later call, and decodes nothing itself. waitForDecodes is
-    // for tests, the fuzz target and the gallery shot tool, never the program: a photograph not
-    // decoded yet is then decoded on the calling thread. With a budget above zero it returns
-    // once a picture has taken the call past that many milliseconds.
-    void HangPictures(int count, bool waitForDecodes = true, int budgetMs = 0);
+    // decoded ahead on the look-ahead pool; it returns at the first one not decoded yet, to hang
+    // it at a later call, and neither decodes nor waits itself. With a budget above zero it
+    // returns once a picture has taken the call past that many milliseconds.
+    void HangPictures(int count, int budgetMs = 0);
     // Moves the photo cursor to the next slot holding a photograph; false when a page cannot be
     // read or one round of the album finds none.
     bool NextPhoto();
@@ -302,8 +300,8 @@ private:
     // The next photograph from the front of the queue, true once it can hang. When the front is
     // not that photograph (the album changed under the look-ahead), holds pixels of another side
     // or quality, or repeats a picture that did not hang after all (though its photograph reads),
-    // it is queued anew, first in line: false, unless wait decodes it on this thread.
-    bool TakeDecoded(const PhotoAhead& next, bool wait, DecodedPhoto& photo);
+    // it is queued anew, first in line, and false.
+    bool TakeDecoded(const PhotoAhead& next, DecodedPhoto& photo);
 
     // The tour's own (gallery_tour.cpp, gallery_stops.cpp).
     uint32_t TourViewTime() const;

@@ -137,12 +137,12 @@ void TGallery::PlanDecodes(int wanted) {
     }
 }
 
-bool TGallery::TakeDecoded(const PhotoAhead& next, bool wait, DecodedPhoto& photo) {
+bool TGallery::TakeDecoded(const PhotoAhead& next, DecodedPhoto& photo) {
     const QByteArray& name = next.on->Attr[size_t(next.slot)][kAttrPhoto];
     const char rotation = next.on->Slots[size_t(next.slot)].Rotation();
     // The album changed under the look-ahead: this photograph first, the rest anew behind it.
     if (!m_decodes->FrontIs(next.page, next.slot, name, rotation)) RestartDecodesAt(next, true);
-    if (!m_decodes->FrontReady(wait)) return false;
+    if (!m_decodes->FrontReady(false)) return false;
     photo = m_decodes->TakeFront();
     // Pixels made for a texture side or quality that no longer holds are of no use; nor is a
     // repeat whose first picture did not hang after all, unless its photograph does not read.
@@ -151,12 +151,12 @@ bool TGallery::TakeDecoded(const PhotoAhead& next, bool wait, DecodedPhoto& phot
     const bool orphan = photo.twin && !photo.unreadable && !HungTwinOf(name, rotation);
     if (!stale && !orphan) return true;
     RestartDecodesAt(next, false);
-    if (!m_decodes->FrontReady(wait)) return false;
+    if (!m_decodes->FrontReady(false)) return false;
     photo = m_decodes->TakeFront();
     return true;
 }
 
-void TGallery::HangPictures(int count, bool waitForDecodes, int budgetMs) {
+void TGallery::HangPictures(int count, int budgetMs) {
     QElapsedTimer clock;
     clock.start();
     Placement.framePick = uint8_t(FramePick);
@@ -167,12 +167,12 @@ void TGallery::HangPictures(int count, bool waitForDecodes, int budgetMs) {
     while (HungCount < full) {
         PlanDecodes(full - HungCount);
         // The timer's next tick looks again.
-        if (!waitForDecodes && !m_decodes->Empty() && !m_decodes->FrontReady(false)) return;
+        if (!m_decodes->Empty() && !m_decodes->FrontReady(false)) return;
         PhotoAhead next;
         if (!PeekNextPhoto(next)) break;
         DecodedPhoto photo;
         // Queued anew on the look-ahead: the cursor stays before it until a later tick hangs it.
-        if (!TakeDecoded(next, waitForDecodes, photo)) {
+        if (!TakeDecoded(next, photo)) {
             PlanDecodes(full - HungCount);
             return;
         }

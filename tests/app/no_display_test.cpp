@@ -1,7 +1,8 @@
 // The real program where there is no X display: DISPLAY unset, naming a display with no server
 // behind it, or a server that takes the program's own check but refuses the toolkit's connection
 // after it. A command line that ends at once ends as it does with a display; any other says on
-// one line which display it could not open and gives 1, instead of Qt's abort and core.
+// one line which display it could not open and gives 1, instead of Qt's abort and core. A fatal
+// message of Qt's about anything else keeps Qt's words and gives 1 whatever the command line.
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,6 +52,16 @@ std::string DeadDisplay() {
     return {};
 }
 
+// The environment of the program without a display of any kind: no X11 display, no Wayland
+// compositor, no platform chosen; home and runtime folder in `home`.
+QProcessEnvironment WithoutDisplays(const QString& home) {
+    QProcessEnvironment env = OwnHomeEnvironment(home);
+    env.insert("XDG_RUNTIME_DIR", home);
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        env.remove(name);
+    return env;
+}
+
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, EndsAsItsCommandLineSays) {
@@ -63,16 +74,10 @@ TEST_P(NoDisplay, EndsAsItsCommandLineSays) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = OwnHomeEnvironment(home.path());
-    env.insert("XDG_RUNTIME_DIR", home.path());
-    env.remove("DISPLAY");
+    QProcessEnvironment env = WithoutDisplays(home.path());
     if (c.display == Env::Dead) env.insert("DISPLAY", QString::fromStdString(dead));
-    env.remove("QT_QPA_PLATFORM");
     if (c.platformEnv) env.insert("QT_QPA_PLATFORM", c.platformEnv);
-    env.remove("XDG_SESSION_TYPE");
     if (c.sessionType) env.insert("XDG_SESSION_TYPE", c.sessionType);
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("WAYLAND_SOCKET");
     QProcess program;
     ASSERT_TRUE(RunToEnd(program, args, env)) << "did not start, or still running a minute later";
 
@@ -136,6 +141,10 @@ std::vector<NoDisplayCase> Cases() {
         {"OffscreenArgument", {"-platform", "offscreen", "--window-id", "0x123"}, Env::Dead, nullptr, 0, Says::NoWindow},
         // A Wayland session's Wayland fails with no compositor in the runtime folder, leaving X11.
         {"WaylandSessionWithoutCompositor", {"/s"}, Env::Unset, nullptr, 1, Says::Display, "wayland"},
+        // X11 is tried first and is what fails: the platform after it, which does not exist, is
+        // not what ends the program.
+        {"PlatformListX11First", {"/s"}, Env::Dead, "xcb;nosuch", 1, Says::Display},
+        {"PlatformListX11FirstUnknownSwitch", {"/x"}, Env::Dead, "xcb;nosuch", 0, Says::Nothing},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     return cases;
@@ -146,6 +155,61 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NoDisplay, ::testing::ValuesIn(Cases()),
                              const NoDisplayCase& c = info.param;
                              return std::string(c.name) + (c.display == Env::Unset ? "_DisplayUnset" : "_NoServer");
                          });
+
+// ---- a fatal message of Qt's that has nothing to do with the display ----
+
+struct OtherFatalCase {
+    std::string name;
+    QStringList args;
+    bool platformArgument;  // else QT_QPA_PLATFORM
+};
+
+void PrintTo(const OtherFatalCase& c, std::ostream* os) { *os << c.name; }
+
+class OtherFatal : public ::testing::TestWithParam<OtherFatalCase> {};
+
+// A platform that does not exist: Qt's own words, and 1 whatever the command line asks for, rather
+// than the ending without a display or Qt's abort and core.
+TEST_P(OtherFatal, KeepsQtsWordsAndFails) {
+    const OtherFatalCase& c = GetParam();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = WithoutDisplays(home.path());
+    QStringList args = c.args;
+    if (c.platformArgument) args = QStringList{"-platform", "nosuch"} + args;
+    else env.insert("QT_QPA_PLATFORM", "nosuch");
+    QProcess program;
+    ASSERT_TRUE(RunToEnd(program, args, env)) << "did not start, or still running a minute later";
+
+    const std::string err = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 1) << err;
+    EXPECT_NE(err.find("Could not find the Qt platform plugin \"nosuch\""), std::string::npos) << err;
+    EXPECT_NE(err.find("no Qt platform plugin could be initialized"), std::string::npos) << err;
+    EXPECT_EQ(err.find("X display"), std::string::npos) << err;
+}
+
+std::vector<OtherFatalCase> OtherFatalCases() {
+    const OtherFatalCase lines[] = {
+        {"Show", {"/s"}, false},
+        {"PreviewOfNoWindow", {"/p", "123"}, false},
+        {"UnknownSwitch", {"/x"}, false},
+        {"Config", {"/c"}, false},
+        {"WindowId", {"--window-id", "0x123"}, false},
+    };
+    std::vector<OtherFatalCase> cases;
+    for (const auto& [argument, how] : {std::pair{true, "_Argument"}, std::pair{false, "_Environment"}})
+        for (OtherFatalCase c : lines) {
+            c.name += how;
+            c.platformArgument = argument;
+            cases.push_back(c);
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, OtherFatal, ::testing::ValuesIn(OtherFatalCases()),
+                         [](const ::testing::TestParamInfo<OtherFatalCase>& info) { return info.param.name; });
 
 // ---- a server that refuses the toolkit after the check ----
 

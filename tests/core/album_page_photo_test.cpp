@@ -10,6 +10,7 @@
 #include "imglib/jpeg_writer.h"
 #include "tests/imglib/dib_test_util.h"
 #include "tests/support/album_fixture.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -136,22 +137,22 @@ TEST_F(SlotPhotos, ReloadedOnlyWhenLarger) {
     OpenWith(album, (albumDir + "pics/").toUtf8(), {"big.jpg"});
     TAlbumPage* page = album.CurPage.get();
 
-    album.LoadSlotPhoto(page, 0, 80, 60);
+    LoadSlotPhoto(album, page, 0, 80, 60);
     ASSERT_TRUE(page->Imgs[0]);
     EXPECT_EQ(page->Imgs[0]->Width(), 100) << "the smallest DCT scale that reaches 80 x 60";
     const TDibImg* first = page->Imgs[0].get();
-    album.LoadSlotPhoto(page, 0, 50, 40);
+    LoadSlotPhoto(album, page, 0, 50, 40);
     EXPECT_EQ(page->Imgs[0].get(), first) << "kept: it reaches 50 x 40";
-    album.LoadSlotPhoto(page, 0, 120, 90);
+    LoadSlotPhoto(album, page, 0, 120, 90);
     EXPECT_EQ(page->Imgs[0]->Width(), 200) << "reloaded for 120 x 90";
-    album.LoadSlotPhoto(page, 0, 0, 0);
+    LoadSlotPhoto(album, page, 0, 0, 0);
     EXPECT_EQ(page->Imgs[0]->Width(), 400);
     const TDibImg* full = page->Imgs[0].get();
-    album.LoadSlotPhoto(page, 0, 4000, 3000);
+    LoadSlotPhoto(album, page, 0, 4000, 3000);
     EXPECT_EQ(page->Imgs[0].get(), full) << "the full size is never loaded again";
 
-    for (int slot : {-1, 1, 9}) album.LoadSlotPhoto(page, slot, 80, 60);
-    album.LoadSlotPhoto(nullptr, 0, 80, 60);
+    for (int slot : {-1, 1, 9}) LoadSlotPhoto(album, page, slot, 80, 60);
+    LoadSlotPhoto(album, nullptr, 0, 80, 60);
     EXPECT_EQ(page->Imgs[1], nullptr);
     EXPECT_TRUE(Messages().empty());
 }
@@ -171,7 +172,7 @@ TEST_F(SlotPhotos, TurnedAfterAReducedRead) {
         std::unique_ptr<TDibImg> slot;
         TAlbum album(core);
         OpenWith(album, {}, {});
-        ASSERT_TRUE(album.LoadPhoto(slot, "wide.jpg", 100, 80, r.code));
+        ASSERT_TRUE(LoadPhoto(album, slot, "wide.jpg", 100, 80, r.code));
         ASSERT_EQ(slot->Width(), r.w);
         ASSERT_EQ(slot->Height(), r.h);
         const bool quarter = r.w < r.h;
@@ -198,13 +199,13 @@ TEST_F(SlotPhotos, WindowsNamesFindTheirPhotos) {
     OpenWith(album, "C:\\Users\\Ann\\Photos\\",
              {"trip\\img.JPG", "D:\\Old\\Photos\\Trip\\IMG.jpg", "E:\\DCIM\\X.JPG", "missing.jpg"});
     EXPECT_EQ(album.LocalPath(album.PicDir), albumDir + "Photos/") << "repaired when the album opened";
-    for (int slot = 0; slot < 4; ++slot) album.LoadSlotPhoto(album.CurPage.get(), slot, 0, 0);
+    for (int slot = 0; slot < 4; ++slot) LoadSlotPhoto(album, album.CurPage.get(), slot, 0, 0);
     for (int slot = 0; slot < 3; ++slot) EXPECT_TRUE(album.CurPage->Imgs[slot]) << slot;
     EXPECT_FALSE(album.CurPage->Imgs[3]);
 
     TAlbum bare(core);
     OpenWith(bare, {}, {"beside.jpg"});
-    bare.LoadSlotPhoto(bare.CurPage.get(), 0, 0, 0);
+    LoadSlotPhoto(bare, bare.CurPage.get(), 0, 0, 0);
     EXPECT_TRUE(bare.CurPage->Imgs[0]) << "a bare name is looked for beside the album";
     EXPECT_TRUE(Messages().empty());
 }
@@ -229,9 +230,9 @@ TEST_F(CdPrompt, AskedOncePerAlbumWhateverTheAnswer) {
     OpenWith(album, (cd + "/photos/").toUtf8(), {"a.jpg", "b.jpg"});
     t.prompt.okAnswer = false;
     TAlbumPage* page = album.CurPage.get();
-    album.LoadSlotPhoto(page, 0, 80, 60);
-    album.LoadSlotPhoto(page, 1, 80, 60);
-    album.LoadSlotPhoto(page, 0, 80, 60);
+    LoadSlotPhoto(album, page, 0, 80, 60);
+    LoadSlotPhoto(album, page, 1, 80, 60);
+    LoadSlotPhoto(album, page, 0, 80, 60);
     EXPECT_FALSE(page->Imgs[0]);
     EXPECT_FALSE(page->Imgs[1]);
     ASSERT_EQ(t.prompt.calls.size(), 1u);
@@ -245,8 +246,8 @@ TEST_F(CdPrompt, AskedOncePerAlbumWhateverTheAnswer) {
     TAlbum other(core);
     other.Media = media.get();
     OpenWith(other, (cd + "/photos/").toUtf8(), {"a.jpg", "b.jpg"});
-    other.LoadSlotPhoto(other.CurPage.get(), 0, 80, 60);
-    other.LoadSlotPhoto(other.CurPage.get(), 1, 80, 60);
+    LoadSlotPhoto(other, other.CurPage.get(), 0, 80, 60);
+    LoadSlotPhoto(other, other.CurPage.get(), 1, 80, 60);
     EXPECT_EQ(t.prompt.calls.size(), 2u);
     EXPECT_FALSE(other.CurPage->Imgs[0]);
 }
@@ -255,7 +256,7 @@ TEST_F(CdPrompt, NoneForAFixedDrive) {
     TAlbum album(core);
     album.Media = media.get();
     OpenWith(album, (t.dir.path() + "/gone/photos/").toUtf8(), {"a.jpg"});
-    album.LoadSlotPhoto(album.CurPage.get(), 0, 80, 60);
+    LoadSlotPhoto(album, album.CurPage.get(), 0, 80, 60);
     EXPECT_TRUE(t.prompt.calls.empty());
     EXPECT_FALSE(album.CdAsked);
 }
@@ -283,7 +284,7 @@ TEST_F(CdPrompt, PhotoLoadsWhenTheDiscIsInAfterOk) {
     TAlbum album(&own);
     album.Media = media.get();
     OpenWith(album, (cd + "/photos/").toUtf8(), {"a.jpg"}, 'r');
-    album.LoadSlotPhoto(album.CurPage.get(), 0, 0, 0);
+    LoadSlotPhoto(album, album.CurPage.get(), 0, 0, 0);
     EXPECT_EQ(prompt.asked, 1);
     ASSERT_TRUE(album.CurPage->Imgs[0]);
     EXPECT_EQ(album.CurPage->Imgs[0]->Width(), 20);
@@ -307,7 +308,7 @@ TEST_F(CdPrompt, NotFromInsideAPaint) {
     OpenWith(album, (cd + "/photos/").toUtf8(), {"a.jpg"});
     t.prompt.okAnswer = false;
     LoadingInPaint window;
-    window.load = [&] { album.LoadSlotPhoto(album.CurPage.get(), 0, 80, 60); };
+    window.load = [&] { LoadSlotPhoto(album, album.CurPage.get(), 0, 80, 60); };
     window.resize(40, 30);
     window.show();
     // The offscreen platform exposes the window through its event queue.
@@ -320,7 +321,7 @@ TEST_F(CdPrompt, NotFromInsideAPaint) {
     EXPECT_FALSE(album.CdAsked);
 
     window.load = nullptr;
-    album.LoadSlotPhoto(album.CurPage.get(), 0, 80, 60);
+    LoadSlotPhoto(album, album.CurPage.get(), 0, 80, 60);
     EXPECT_EQ(t.prompt.calls.size(), 1u);
 }
 

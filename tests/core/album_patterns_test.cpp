@@ -20,6 +20,7 @@
 #include "imglib/jpeg_writer.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/grainy_photo.h"
+#include "tools/lib/loads_here.h"
 
 using OrbImgUt::TDibImg;
 
@@ -75,24 +76,24 @@ protected:
 };
 
 TEST_F(AlbumPatterns, BackgroundReducedAndLoadedOnce) {
-    TDibImg* bkg = album->LoadBkgImg();
+    TDibImg* bkg = LoadBkgImg(*album);
     ASSERT_EQ(bkg, album->BkgImg.get());
     EXPECT_EQ(SizeOf(bkg), QSize(256, 256));
     ASSERT_TRUE(QFile::remove(QString::fromUtf8(album->BkgPattern)));
-    EXPECT_EQ(album->LoadBkgImg(), bkg) << "a second call keeps what was loaded";
+    EXPECT_EQ(LoadBkgImg(*album), bkg) << "a second call keeps what was loaded";
 
     album->SetBkgPattern(Write("other.jpg", 20, 10));
     EXPECT_EQ(album->BkgImg, nullptr) << "a new pattern file drops the old picture";
-    EXPECT_EQ(SizeOf(album->LoadBkgImg()), QSize(20, 10));
+    EXPECT_EQ(SizeOf(LoadBkgImg(*album)), QSize(20, 10));
 
     album->SetBkgPattern(QByteArray());
-    EXPECT_EQ(album->LoadBkgImg(), nullptr);
+    EXPECT_EQ(LoadBkgImg(*album), nullptr);
     QFile broken(tc.dir.filePath("broken.jpg"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
     album->SetBkgPattern(broken.fileName().toUtf8());
-    EXPECT_EQ(album->LoadBkgImg(), nullptr) << "a file that cannot be read leaves the colour";
+    EXPECT_EQ(LoadBkgImg(*album), nullptr) << "a file that cannot be read leaves the colour";
 }
 
 TEST_F(AlbumPatterns, SurfacesAtFullSizeFromTheirSource) {
@@ -146,7 +147,7 @@ TEST_F(AlbumPatterns, UnreadableFileTriedOnce) {
         spoil();
         c.setFile(broken.toUtf8());
         const auto load = [&] {
-            return c.which == TAlbum::kBkgTile ? album->LoadBkgImg() : album->LoadSurfImg(c.which);
+            return c.which == TAlbum::kBkgTile ? LoadBkgImg(*album) : album->LoadSurfImg(c.which);
         };
         ASSERT_TRUE(album->PatternWanted(c.which));
         EXPECT_EQ(load(), nullptr);
@@ -173,7 +174,7 @@ TEST_F(AlbumPatterns, DecodedElsewhereAndHandedBack) {
     const TDibImg* decoded = tile.get();
     album->TakePattern(TAlbum::kBkgTile, std::move(tile));
     EXPECT_FALSE(album->PatternWanted(TAlbum::kBkgTile));
-    EXPECT_EQ(album->LoadBkgImg(), decoded);
+    EXPECT_EQ(LoadBkgImg(*album), decoded);
     EXPECT_EQ(SizeOf(decoded), QSize(256, 256));
 
     // A second decode of the same file handed back late, whole or failed, leaves the first in
@@ -223,7 +224,7 @@ TEST_F(AlbumPatterns, DecodedNoLargerThanItIsDrawn) {
         ASSERT_TRUE(pattern_decodes::Decode(album->PreparePattern(TAlbum::kBkgTile), TAppCore::kTileSide, loaded));
         EXPECT_EQ(SizeOf(&loaded.Get()), c.loaded);
         EXPECT_EQ(decoded(TAlbum::kBkgTile), c.tile);
-        EXPECT_EQ(SizeOf(album->LoadBkgImg()), QSize(256, 256));
+        EXPECT_EQ(SizeOf(LoadBkgImg(*album)), QSize(256, 256));
         EXPECT_EQ(decoded(0), c.texture) << "stretched onto the texture";
         core.GalOpts.SetTiling('r');
         EXPECT_EQ(decoded(0), QSize(c.w, c.h)) << "repeated at its own size";

@@ -19,6 +19,7 @@
 #include "imglib/jpeg_writer.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/album_fixture.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ protected:
 };
 
 TEST_F(PreparedPhotos, WorkersGiveTheBitmapsOfALoadHere) {
-    for (const Photo& p : kPhotos) album->LoadSlotPhoto(&Page(), p.slot, kW, kH);
+    for (const Photo& p : kPhotos) LoadSlotPhoto(*album, &Page(), p.slot, kW, kH);
     std::vector<QByteArray> serial(9);
     std::vector<QSize> sizes(9);
     for (const Photo& p : kPhotos) {

@@ -10,6 +10,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/jpeg_writer.h"
 #include "tests/support/test_core.h"
+#include "tools/lib/loads_here.h"
 
 using OrbImgUt::TDibImg;
 
@@ -275,7 +276,7 @@ TEST_F(ResourcesTest, PatternsReducedToATileWhenAsked) {
         f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
         f.close();
         std::unique_ptr<TDibImg> slot;
-        ASSERT_TRUE(core.LoadPattern(slot, c.file, c.reduce));
+        ASSERT_TRUE(LoadPattern(core, slot, c.file, c.reduce));
         ASSERT_TRUE(slot);
         EXPECT_EQ(slot->Width(), c.expectW);
         EXPECT_EQ(slot->Height(), c.expectH);
@@ -287,7 +288,7 @@ TEST_F(ResourcesTest, PatternsReducedToATileWhenAsked) {
     }
     QDir::setCurrent(before);
     std::unique_ptr<TDibImg> slot;
-    EXPECT_FALSE(core.LoadPattern(slot, dir.filePath("missing.jpg"), true));
+    EXPECT_FALSE(LoadPattern(core, slot, dir.filePath("missing.jpg"), true));
 }
 
 TEST_F(ResourcesTest, FrameImageSplitIntoCornerAndSide) {

@@ -9,6 +9,7 @@
 #include "tests/gallery/gallery_fixture.h"
 #include "tests/gallery/tour_harness.h"
 #include "tools/lib/gallery_shot.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -491,7 +492,7 @@ TEST_F(Dx9Renderer, AResetRebuildsTheSameGalleryInBothEngines) {
         if (engine == '9') g = std::make_unique<TGalDX9>(0, core, album.get());
         else g = std::make_unique<TGalOGL>(0, core, album.get());
         ASSERT_TRUE(g->Init(true));
-        g->HangPictures(4);
+        HangPictures(*g, 4);
         g->RenderFrame(false);
         struct Gallery {
             int style, dirSign, count, count2, hung;
@@ -512,7 +513,7 @@ TEST_F(Dx9Renderer, AResetRebuildsTheSameGalleryInBothEngines) {
         core->ScreenH = 180;
         core->GalleryImg.reset();
         ASSERT_TRUE(g->Reset());
-        g->HangPictures(4);
+        HangPictures(*g, 4);
         const Gallery after = now();
         EXPECT_EQ(after.style, before.style);
         EXPECT_EQ(after.dirSign, before.dirSign);

@@ -5,6 +5,7 @@
 #include "gallery/TGalDX9.h"
 #include "gallery/TGalOGL.h"
 #include "tests/gallery/tour_harness.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         }
         walk.exit = g->Doors[1];
         g->SetClock(std::make_unique<FakeClockHandle>(fakeClock));
-        g->HangPictures(0);
+        HangPictures(*g, 0);
         core->GalleryMode = true;
         core->AutoWalk = true;
         walk.worstShare = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/gallery/tour_harness.h"
+#include "tools/lib/loads_here.h"
 
 using gallery::Axes;
 
@@ -75,7 +76,7 @@ protected:
         core->GalOpts.SetSoundEffects(true);
         auto g = std::make_unique<PlacedGallery>(0, core, album.get(), axes);
         EXPECT_TRUE(g->Init(true));
-        g->HangPictures(0);
+        HangPictures(*g, 0);
         g->SetSoundVoice(std::make_unique<RecordingVoice>(heard));
         return g;
     }
@@ -105,20 +106,20 @@ TEST_F(GalleryNavigation, NextAndPreviousGalleryKeepTheAlbumOrder) {
     EXPECT_TRUE(g->CommandDone());
     EXPECT_EQ(g->PendingSound, 'd');
     EXPECT_EQ(g->HungCount, 0);
-    g->HangPictures(0);
+    HangPictures(*g, 0);
     EXPECT_EQ(first(), std::pair(2, 4));  // p12, after the twelve of the first gallery
 
     g->Command('n');  // F7
     EXPECT_TRUE(g->CommandDone());
     EXPECT_EQ(g->PendingSound, 'd');
-    g->HangPictures(0);
+    HangPictures(*g, 0);
     EXPECT_EQ(first(), std::pair(1, 0));  // the twelve before p12 again
 }
 
 TEST_F(GalleryNavigation, NextGalleryWhilePicturesAreStillHanging) {
     PhotoAlbum(5);
     auto g = Started(2, 12);
-    g->HangPictures(6);
+    HangPictures(*g, 6);
     ASSERT_FALSE(g->AllHung);
     g->Command('`');
     EXPECT_TRUE(g->CommandDone());
@@ -362,7 +363,7 @@ TEST_F(GalleryNavigation, GoToPhotoJumpsOrStartsANewGallery) {
             EXPECT_EQ(g->HungCount, 0);
             EXPECT_EQ(g->TourTarget, -1);
             EXPECT_FALSE(g->TourEndSeen);
-            g->HangPictures(0);
+            HangPictures(*g, 0);
             EXPECT_EQ(g->Pictures[0]->Place.page, c.shownPage);
             EXPECT_EQ(g->Pictures[0]->Place.slot, c.shownSlot);
         }
@@ -405,13 +406,13 @@ TEST_F(GalleryNavigation, GoToPhotoOutOfReachLeavesTheGalleryAsItIs) {
         SCOPED_TRACE(c.name);
         auto g = std::make_unique<PlacedGallery>(0, core, album.get(), Axes::Direct3D);
         ASSERT_TRUE(g->Init(true));
-        g->HangPictures(3);
+        HangPictures(*g, 3);
         const int style = g->Style;
         g->GoToPhoto(c.page, c.slot);
         EXPECT_EQ(g->Style, style);
         EXPECT_EQ(g->HungCount, 3);
         // Hanging goes on where it was.
-        g->HangPictures(0);
+        HangPictures(*g, 0);
         ASSERT_GT(g->HungCount, 5);
         EXPECT_EQ(g->Pictures[3]->Place.page, 1);
         EXPECT_EQ(g->Pictures[3]->Place.slot, 3);
@@ -424,7 +425,7 @@ TEST_F(GalleryNavigation, GoToPhotoInAnAlbumWithoutPhotosEnds) {
     Only({1, 2}, 1);
     TGallery g(0, core, album.get(), Axes::Direct3D);
     ASSERT_TRUE(g.Init(true));
-    g.HangPictures(0);
+    HangPictures(g, 0);
     ASSERT_EQ(g.HungCount, 0);
     const int style = g.Style;
     g.GoToPhoto(2, 3);
@@ -625,7 +626,7 @@ TEST_F(GalleryNavigation, SetAlbumHangsTheNextGalleryFromTheOtherAlbumsPage) {
 
     g->SetAlbum(&other);
     g->Command('`');
-    g->HangPictures(0);
+    HangPictures(*g, 0);
     ASSERT_GT(g->HungCount, 0);
     EXPECT_EQ(g->Pictures[0]->Place.page, 3);
     EXPECT_EQ(g->Pictures[0]->Place.slot, 4);

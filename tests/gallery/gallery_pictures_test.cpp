@@ -20,6 +20,7 @@
 #include "gallery/picture_textures.h"
 #include "imglib/worker_pool.h"
 #include "tests/gallery/gallery_fixture.h"
+#include "tools/lib/loads_here.h"
 
 using gallery::Axes;
 
@@ -658,7 +659,7 @@ TEST_F(Hanging, TwinsShareTheirPhotoTextureAndAFrameImageIsUploadedOnce) {
     album->Opts.SetFrameChoice(14);  // a frame image by photo
     SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
     ASSERT_TRUE(g.Init(true));
-    g.HangPictures(0);
+    HangPictures(g, 0);
     ASSERT_EQ(g.HungCount, 12);
     std::set<const FakeTex*> photos;
     std::map<uint8_t, const FakeTex*> corners;
@@ -697,7 +698,7 @@ TEST_F(Hanging, SlotsOfOneFileShareItsTextureWhenTurnedAlike) {
     Photos(8, 8);
     SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
     ASSERT_TRUE(g.Init(true));
-    g.HangPictures(0);
+    HangPictures(g, 0);
     ASSERT_EQ(g.HungCount, 8);
     EXPECT_EQ(g.Pict(4).photoTex, g.Pict(0).photoTex);
     EXPECT_EQ(g.Pict(6).photoTex, g.Pict(2).photoTex);
@@ -716,10 +717,11 @@ TEST_F(Hanging, RepeatsHangWithoutADecodeOfTheirOwn) {
     Photos(12, 12);
     SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
     ASSERT_TRUE(g.Init(true));
-    PoolGate gate(LookAheadPool());
-    g.HangPictures(8);  // decoded here, the pool being held; p0 to p3 come next, again
+    HangPictures(g, 8);  // p0 to p7; p0 to p3 come next, again
     ASSERT_EQ(g.HungCount, 8);
-    g.HangPictures(4, false);
+    PoolGate gate(LookAheadPool());
+    ASSERT_TRUE(gate.Closed());
+    g.HangPictures(4);
     ASSERT_EQ(g.HungCount, 12);
     for (int i = 8; i < 12; ++i) {
         SCOPED_TRACE(i);
@@ -745,7 +747,7 @@ TEST_F(Hanging, ARepeatOfAnUnreadablePhotoIsPassedOverToo) {
     Photos(4, 4);
     SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
     ASSERT_TRUE(g.Init(true));
-    g.HangPictures(0);
+    HangPictures(g, 0);
     ASSERT_EQ(g.HungCount, 4);
     const char* expected[] = {"p0.png", "p1.png", "p2.png", "p0.png"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(g.Pict(i).PhotoPath, expected[i]) << i;
@@ -811,7 +813,7 @@ TEST(PictureGeometry, PhotoTextureSideCappedByTheFrame) {
 TEST_F(Hanging, MissingPhotosArePassedOver) {
     PhotoAlbum(1, {0, 2});
     auto g = Started(TGallery::kCorridor, 6);
-    g->HangPictures(0);
+    HangPictures(*g, 0);
     EXPECT_TRUE(g->AllHung);
     ASSERT_EQ(g->HungCount, 6);
     const char* want[] = {"p1.png", "p3.png", "p4.png", "p5.png", "p6.png", "p7.png"};
@@ -825,7 +827,7 @@ TEST_F(Hanging, AnAlbumWithoutPhotosEnds) {
     for (auto& page : d.pages) page.filledSlots = {Empty(1)};
     OpenAlbum(d);
     auto g = Started(TGallery::kRotunda, 12);
-    g->HangPictures(6);
+    HangPictures(*g, 6);
     EXPECT_TRUE(g->AllHung);
     EXPECT_EQ(g->HungCount, 0);
 }

@@ -5,6 +5,7 @@
 #include "gallery/gallery_meshes.h"
 #include "platform/random_source.h"
 #include "tests/gallery/tour_harness.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_P(WholeTour, VisitsEveryPictureThenLeavesByTheExit) {
     EXPECT_FALSE(g->TourEndSeen);
     EXPECT_EQ(g->Cam.roll, 0.0f);
 
-    g->HangPictures(1);
+    HangPictures(*g, 1);
     ASSERT_GE(g->HungCount, 1);
     const GalPlacement next = g->Pictures[0]->Place;
     auto index = [](const GalPlacement& p) { return (p.page - 1) * 8 + p.slot; };

@@ -6,6 +6,7 @@
 #include "platform/gl_context.h"
 #include "tests/gallery/gallery_fixture.h"
 #include "tools/lib/gallery_shot.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(GlRenderer, PathsDrawFramedCaptionedPictures) {
         ASSERT_TRUE(g->Init(true)) << g->StartFailure().toStdString();
         EXPECT_EQ(g->CurrentPath(), c.path);
         g->SetShowTitles(true);
-        g->HangPictures(0);
+        HangPictures(*g, 0);
         ASSERT_EQ(g->HungCount, 12);
         g->RenderFrame(false);
         int photo = 0, frame = 0, caption = 0;
@@ -120,7 +121,7 @@ TEST_F(GlRenderer, ANearWallHidesThePhotoBehindIt) {
         SCOPED_TRACE(*missing ? missing : "all entry points");
         SteeredGl g(0, core, album.get(), *missing ? Without(missing) : GlProcLookup{}, TGalOGL::DefaultShaders());
         ASSERT_TRUE(g.Init(true)) << g.StartFailure().toStdString();
-        g.HangPictures(0);
+        HangPictures(g, 0);
         const TGalPict* far = nullptr;
         for (const auto& p : g.Pictures)
             if (p->Place.x > 0 && (!far || std::abs(p->Place.z) < std::abs(far->Place.z))) far = p.get();

@@ -9,6 +9,7 @@
 #include "platform/sound_voice.h"
 #include "tests/gallery/gallery_fixture.h"
 #include "tests/support/fake_music_player.h"
+#include "tools/lib/loads_here.h"
 
 // Time moves only when a test says; calls that fall due run then, in time order. The gallery
 // owns a handle on it (below), so that a gallery deleted by one of its calls takes its other
@@ -92,7 +93,7 @@ protected:
         auto g = Started(style, photos, axes);
         g->SetClock(std::make_unique<FakeClockHandle>(fakeClock));
         g->SetSoundVoice(std::make_unique<RecordingVoice>(log));
-        g->HangPictures(0);
+        HangPictures(*g, 0);
         core->GalleryMode = true;
         core->AutoWalk = true;
         return g;

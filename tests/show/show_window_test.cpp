@@ -28,6 +28,7 @@
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -494,7 +495,7 @@ TEST_F(ShowWindow, NextPageIsDecodedAhead) {
     ASSERT_TRUE(album.LoadPage(&own, 2));
     int photos = 0;
     for (int s = 0; s < 9; ++s) {
-        album.LoadSlotPhoto(&own, s, w->Core().ScreenW, w->Core().ScreenH);
+        LoadSlotPhoto(album, &own, s, w->Core().ScreenW, w->Core().ScreenH);
         const OrbImgUt::TDibImg* mine = own.Imgs[size_t(s)].get();
         const OrbImgUt::TDibImg* shown = album.CurPage->Imgs[size_t(s)].get();
         ASSERT_EQ(mine != nullptr, shown != nullptr) << s;

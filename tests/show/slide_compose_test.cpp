@@ -17,6 +17,7 @@
 #include "tests/support/album_fixture.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
+#include "tools/lib/loads_here.h"
 
 using dibtest::Bgr;
 using dibtest::Px;
@@ -67,7 +68,7 @@ albumfile::SlotDesc Slot(int slot, const char* photo, const char* title = "") {
 
 // Every photo of the page decoded here at the screen's size, as the show's workers decode them.
 void HoldPhotos(TAlbum& album, TAlbumPage& page) {
-    for (int s = 0; s < 9; ++s) album.LoadSlotPhoto(&page, s, album.Core->ScreenW, album.Core->ScreenH);
+    for (int s = 0; s < 9; ++s) LoadSlotPhoto(album, &page, s, album.Core->ScreenW, album.Core->ScreenH);
 }
 
 class ComposeTest : public ::testing::Test {
@@ -202,7 +203,7 @@ TEST_F(ComposeTest, PatternTiledCentredBehindThePhotos) {
     EXPECT_FALSE(album->BkgImg);
     EXPECT_EQ(CountNear(Screen(), TRect{0, 0, kW, kH}, kBkgPx, 0), kW * kH) << "the colour until the pattern is in";
 
-    ASSERT_TRUE(album->LoadBkgImg());
+    ASSERT_TRUE(LoadBkgImg(*album));
     Compose();
     for (int x : {2, 13, 18 + 32, 16 + 64 + 40}) EXPECT_TRUE(Near(Px(Screen(), x, 300), Bgr{0, 0, 0}, 40)) << x;
     for (int x : {20, 16 + 26, 16 + 64 + 5}) EXPECT_TRUE(Near(Px(Screen(), x, 300), Bgr{255, 255, 255}, 40)) << x;
@@ -216,7 +217,7 @@ TEST_F(ComposeTest, PatternThatCannotBeLoadedLeavesTheColour) {
     desc.bkgPattern = (folder + "broken.jpg").toUtf8();
     desc.pages = {Page('M', {})};
     Open();
-    EXPECT_FALSE(album->LoadBkgImg());
+    EXPECT_FALSE(LoadBkgImg(*album));
     EXPECT_FALSE(composer->Pattern());
     Compose();
     EXPECT_EQ(CountNear(Screen(), TRect{0, 0, kW, kH}, kBkgPx, 0), kW * kH);
@@ -372,7 +373,7 @@ TEST_F(ComposeTest, CompositionDecodesNothing) {
     EXPECT_EQ(CountNear(Screen(), rest, kBkgPx, 0), Area(rest)) << "no photo drawn";
 
     // Held and failed photos side by side: the failed one is drawn as not loading, not decoded.
-    album->LoadSlotPhoto(album->CurPage.get(), 3, kW, kH);
+    LoadSlotPhoto(*album, album->CurPage.get(), 3, kW, kH);
     album->CurPage->Failed[6] = true;
     ASSERT_TRUE(composer->Compose(view).composed);
     EXPECT_FALSE(album->CurPage->Imgs[6]);
@@ -524,7 +525,7 @@ TEST_F(ComposeTest, PatternIsTheAlbumsLoadedOnce) {
     desc.bkgPattern = (folder + "pattern.jpg").toUtf8();
     desc.pages = {Page('M', {})};
     Open();
-    const TDibImg* pattern = album->LoadBkgImg();
+    const TDibImg* pattern = LoadBkgImg(*album);
     ASSERT_TRUE(pattern);
     EXPECT_EQ(composer->Pattern(), pattern);
     ASSERT_TRUE(QFile::remove(folder + "pattern.jpg"));

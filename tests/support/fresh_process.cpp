@@ -20,15 +20,16 @@ QString TestPartHere() {
     return qEnvironmentVariable(kTestVariable) == CurrentTest() ? qEnvironmentVariable(kPartVariable) : QString();
 }
 
-bool StartTestPart(QProcess& process, const QString& part) {
+bool StartTestPart(QProcess& process, const QString& part, const QString& program) {
     const QString name = CurrentTest();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kTestVariable), name);
     env.insert(QString::fromLatin1(kPartVariable), part);
     process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
+    const QString file = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
+    process.start(file, {"--gtest_filter=" + name});
     if (process.waitForStarted()) return true;
-    ADD_FAILURE() << "cannot start " << QCoreApplication::applicationFilePath().toStdString();
+    ADD_FAILURE() << "cannot start " << file.toStdString();
     return false;
 }
 

@@ -17,10 +17,10 @@ bool RunsInFreshProcess(bool freshHere);
 // empty in the program the user ran.
 QString TestPartHere();
 
-// Starts the current test again, alone, in a new process of this program for which TestPartHere()
-// is `part` (not empty). Its standard output and error go as the process's channel mode says.
-// False, with the test failed, when it cannot be started.
-bool StartTestPart(QProcess& process, const QString& part);
+// Starts the current test again, alone, in a new process of this program (or of `program`, a copy
+// of it elsewhere) for which TestPartHere() is `part` (not empty). Its standard output and error
+// go as the process's channel mode says. False, with the test failed, when it cannot be started.
+bool StartTestPart(QProcess& process, const QString& part, const QString& program = {});
 
 // Runs the part so and waits for its end, its output going where this program's goes: its
 // failures and exit code become this test's.

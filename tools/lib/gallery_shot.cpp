@@ -5,6 +5,7 @@
 #include "gallery/TGalDX9.h"
 #include "gallery/TGalOGL.h"
 #include "imglib/TDibImg.h"
+#include "tools/lib/loads_here.h"
 
 GalleryShot::GalleryShot() : m_config(platform::ConfigPaths::InFolder(m_settings.path())) {
     platform::SystemFolders folders;
@@ -55,7 +56,7 @@ bool GalleryShot::Start(const QString& albumPath, const GalleryShotOptions& opti
 
 void GalleryShot::Render(int ticks) {
     m_gallery->SetShowTitles(true);
-    m_gallery->HangPictures(0);
+    HangPictures(*m_gallery, 0);
     m_core->AutoWalk = true;
     for (int i = 0; i < ticks; ++i) Tick();
     m_gallery->RenderFrame(false);
