@@ -1,7 +1,7 @@
 #include "imglib/ppm_reader.h"
 
-#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "imglib/TDibImg.h"
@@ -43,7 +43,7 @@ public:
     uint64_t Tell() const { return m_base + m_at; }
 
 private:
-    static constexpr size_t kBlock = 16 * 1024;
+    static constexpr size_t kBlock = 64 * 1024;
 
     int Next() {
         if (m_at == m_len && !Refill()) return -1;
@@ -66,9 +66,11 @@ private:
     int SkipComment() {
         for (;;) {
             const uint8_t* from = m_block.data() + m_at;
-            const uint8_t* end = m_block.data() + m_len;
-            const uint8_t* eol = std::find_if(from, end, [](uint8_t b) { return b == '\n' || b == '\r'; });
-            if (eol != end) {
+            const size_t n = m_len - m_at;
+            // memchr scans many bytes a step; a byte loop made a long comment cost several times its reading.
+            auto* eol = static_cast<const uint8_t*>(std::memchr(from, '\n', n));
+            if (auto* cr = static_cast<const uint8_t*>(std::memchr(from, '\r', eol ? size_t(eol - from) : n))) eol = cr;
+            if (eol) {
                 m_at = size_t(eol - m_block.data()) + 1;
                 return *eol;
             }

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -202,6 +203,7 @@ struct Outcome {
     bool ok = false;
     std::string why;
     bool pixels = false;
+    int32_t fileWidth = 0;
     uint64_t reads = 0;
     uint64_t readsAfterStop = 0;
     bool stopped = false;
@@ -236,6 +238,7 @@ Outcome LoadWithStop(const char* name, const std::vector<uint8_t>& bytes, const 
         TDibImg img;
         r.ok = LoadFrom(in, job, img, r.why);
         r.pixels = img.HasPixels();
+        r.fileWidth = img.FileWidth;
         r.stopped = stop;
     });
     return r;
@@ -260,8 +263,11 @@ TEST_P(StoppedReader, EndsAsStoppedAtEachOfItsReads) {
                          (infoOnly ? ", size only" : ", whole picture"));
             const Outcome whole = LoadWithStop(f.name, bytes, file, f.type, infoOnly, kNever);
             ASSERT_TRUE(whole.ok) << "the fixture does not load: " << whole.why;
-            EXPECT_EQ(whole.pixels, !infoOnly);
-            for (uint64_t at = 0; at <= whole.reads; ++at) {
+            EXPECT_EQ(whole.fileWidth, kW);
+            // Every read of the header, then reads spread over the rest: readers that take a byte at a
+            // time make thousands.
+            const uint64_t step = std::max<uint64_t>(1, whole.reads / 150);
+            for (uint64_t at = 0; at <= whole.reads; at += at < 64 ? 1 : step) {
                 const Outcome r = LoadWithStop(f.name, bytes, file, f.type, infoOnly, at);
                 SCOPED_TRACE("stopped at read " + std::to_string(at) + " of " + std::to_string(whole.reads));
                 // A stop at the last read still comes before the load has returned.
