@@ -4,6 +4,14 @@
 // "ratio" that time over the whole load's ("full_ms"), for loads that can be stopped as the show's
 // are; "missed" counts loads that ended before their stop came.
 //
+// StopLatency/ppm_comment: the same for a PPM whose header holds a 150 MB comment, so the stop comes
+// inside the header.
+//
+// SizeReadLongHeader: the most a size-only read (what the show asks for the page ahead, on its GUI
+// thread) may cost: a PPM whose comment runs to just under the bound of a size-only read. "size_ms"
+// is the read, "scan_ms" reading the same file in 64 KB blocks and finding the comment's end with
+// memchr, the least any reader could do; "ratio" the first over the second.
+//
 // Jp2Child: what decoding a JPEG-2000 picture in a child process costs, as the ratio of that load to
 // the same load in this process, on the camera photo and on one just past the size that goes to a
 // child.
@@ -18,6 +26,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,7 +35,9 @@
 #include <vector>
 
 #include "imglib/TDibImg.h"
+#include "imglib/TImgCtx.h"
 #include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
 #include "imglib/load_img.h"
 #include "tools/lib/grainy_photo.h"
 
@@ -34,20 +46,41 @@ namespace {
 using OrbImgUt::ImgType;
 using Clock = std::chrono::steady_clock;
 
-enum class Layout { Library, UncompressedTiles };
+enum class Layout { Library, UncompressedTiles, LongComment };
 
 struct Format {
     const char* name;
     ImgType type;
-    Layout layout = Layout::Library;  // as the library writes it, or a TIFF of 256 x 256 tiles
+    // As the library writes it, a TIFF of 256 x 256 tiles, or a PPM with a long comment.
+    Layout layout = Layout::Library;
 };
 
 constexpr Format kFormats[] = {
     {"jpeg", ImgType::Jpeg}, {"png", ImgType::Png}, {"bmp", ImgType::Bmp}, {"tiff", ImgType::Tiff},
     {"tiff_tiles", ImgType::Tiff, Layout::UncompressedTiles},
     {"dng", ImgType::Dng},   {"psd", ImgType::Psd}, {"jp2", ImgType::Jp2}, {"ppm", ImgType::Ppm},
-    {"sun", ImgType::Ras},   {"tga", ImgType::Tga},
+    {"sun", ImgType::Ras},   {"tga", ImgType::Tga}, {"ppm_comment", ImgType::Ppm, Layout::LongComment},
 };
+
+constexpr size_t kLongComment = size_t{150} << 20;
+
+// A raw PPM of the picture whose header holds a comment of `comment` bytes.
+bool WriteCommentedPpm(const OrbImgUt::TDibImg& pic, size_t comment, const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    std::string header = "P6\n#";
+    header.append(comment, 'c');
+    header += "\n" + std::to_string(pic.Width()) + " " + std::to_string(pic.Height()) + "\n255\n";
+    bool ok = f.write(header.data(), qint64(header.size())) == qint64(header.size());
+    std::vector<uint8_t> row(size_t(pic.Width()) * 3);
+    for (int y = 0; y < pic.Height() && ok; ++y) {
+        const uint8_t* bgr = pic.TopRow(y);
+        for (size_t x = 0; x < size_t(pic.Width()); ++x)
+            row[3 * x] = bgr[3 * x + 2], row[3 * x + 1] = bgr[3 * x + 1], row[3 * x + 2] = bgr[3 * x];
+        ok = f.write(reinterpret_cast<const char*>(row.data()), qint64(row.size())) == qint64(row.size());
+    }
+    return ok;
+}
 
 // The picture as an uncompressed RGB TIFF of 256 x 256 tiles, which the library does not write.
 bool WriteTiledTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
@@ -96,6 +129,8 @@ QString PhotoFile(const Format& format, int w, int h) {
     const std::unique_ptr<OrbImgUt::TDibImg> photo = grainy::Photo(w, h);
     const QString path = dir.path() + "/" + QString::fromStdString(key);
     if (format.layout == Layout::UncompressedTiles) return written[key] = photo && WriteTiledTiff(*photo, path) ? path : QString();
+    if (format.layout == Layout::LongComment)
+        return written[key] = photo && WriteCommentedPpm(*photo, kLongComment, path) ? path : QString();
     const std::vector<uint8_t> bytes = photo ? grainy::Saved(*photo, format.type) : std::vector<uint8_t>{};
     QFile f(path);
     if (bytes.empty() || !f.open(QIODevice::WriteOnly)) return written[key] = QString();
@@ -179,6 +214,48 @@ void Jp2Child(benchmark::State& state, int w, int h, Box box) {
                  [&] { return Load(path, ImgType::Jp2, box, nullptr); });
 }
 
+void SizeReadLongHeader(benchmark::State& state) {
+    static QTemporaryDir dir;
+    const QString path = dir.path() + "/long-header.ppm";
+    const std::unique_ptr<OrbImgUt::TDibImg> pic = grainy::Photo(64, 48);
+    if (!pic || !WriteCommentedPpm(*pic, size_t(OrbImgUt::kMaxHeaderBytes) - 64 * 1024, path)) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    OrbImgUt::PreparedLoad load;
+    load.type = ImgType::Ppm;
+    load.job.path = path;
+    load.job.type = ImgType::Ppm;
+    const QByteArray name = QFile::encodeName(path);
+    std::vector<char> block(64 * 1024);
+    Clock::duration size{}, scan{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        int64_t w = 0, h = 0;
+        std::string why;
+        if (!load.ReadSize(w, h, why) || w != 64) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        const auto t1 = Clock::now();
+        std::FILE* f = std::fopen(name.constData(), "rb");
+        size_t n = 0, at = 0;
+        const char* end = nullptr;
+        while (f && !end && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+            end = static_cast<const char*>(std::memchr(block.data() + (at == 0 ? 3 : 0), '\n', n - (at == 0 ? 3 : 0)));
+            at += n;
+        }
+        if (f) std::fclose(f);
+        benchmark::DoNotOptimize(end);
+        const auto t2 = Clock::now();
+        size += t1 - t0;
+        scan += t2 - t1;
+    }
+    state.counters["size_ms"] = Ms(size) / double(state.iterations());
+    state.counters["scan_ms"] = Ms(scan) / double(state.iterations());
+    state.counters["ratio"] = double(size.count()) / double(scan.count());
+}
+
 const bool kRegistered = [] {
     for (const Format& f : kFormats)
         for (const Box& b : kBoxes)
@@ -191,6 +268,7 @@ const bool kRegistered = [] {
             ->Iterations(3)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SizeReadLongHeader", SizeReadLongHeader)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Jp2Child/1024x512/full", Jp2Child, 1024, 512, kBoxes[0])
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);

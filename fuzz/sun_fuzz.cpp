@@ -1,7 +1,8 @@
-// The Sun raster loader on raw bytes, in a box the input chooses (image_fuzz.h).
+// The Sun raster loader on raw bytes, in a box the input chooses,
+// and stopped at one of its reads (image_fuzz.h).
 #include "fuzz/image_fuzz.h"
 #include "imglib/sun_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return FuzzImageLoad(data, size, OrbImgUt::ImgType::Ras, OrbImgUt::LoadSunRaster);
+    return FuzzImageLoad(data, size, OrbImgUt::ImgType::Ras, OrbImgUt::LoadSunRaster, FuzzStop::AtARead);
 }

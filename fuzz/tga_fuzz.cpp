@@ -1,7 +1,8 @@
-// The TGA loader on raw bytes, in a box the input chooses (image_fuzz.h).
+// The TGA loader on raw bytes, in a box the input chooses,
+// and stopped at one of its reads (image_fuzz.h).
 #include "fuzz/image_fuzz.h"
 #include "imglib/tga_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return FuzzImageLoad(data, size, OrbImgUt::ImgType::Tga, OrbImgUt::LoadTga);
+    return FuzzImageLoad(data, size, OrbImgUt::ImgType::Tga, OrbImgUt::LoadTga, FuzzStop::AtARead);
 }

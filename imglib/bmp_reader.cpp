@@ -89,8 +89,9 @@ bool LoadBmp(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         const uint32_t n = (h.coloursUsed < 1 || h.coloursUsed > 256) ? 256 : h.coloursUsed;
         in.Seek(kFileHeader + uint64_t(headerSize));
         for (uint32_t i = 0; i < n; ++i) {
-            uint8_t e[4];
-            in.Read(e, h.core ? 3 : 4);
+            // Entries past the end of the data are black, and cost no read.
+            uint8_t e[4] = {};
+            if (!in.AtEnd()) in.Read(e, h.core ? 3 : 4);
             palette.Add(e[2], e[1], e[0]);
         }
     }

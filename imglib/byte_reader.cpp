@@ -12,7 +12,7 @@ bool ByteReader::OpenFile(const QString& path, std::string& why) {
     m_file.reset();
     m_mem = {};
     m_size = m_pos = m_filePos = m_asked = 0;
-    m_short = false;
+    m_short = m_pastLimit = false;
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking open, so that a FIFO or device named like an image cannot stall the caller.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -39,7 +39,7 @@ bool ByteReader::OpenFile(const QString& path, std::string& why) {
 }
 
 bool ByteReader::Seek(uint64_t pos) {
-    if (pos > m_size) {
+    if (pos > m_size || Ended()) {
         m_pos = m_size;
         m_short = true;
         return false;
@@ -50,24 +50,32 @@ bool ByteReader::Seek(uint64_t pos) {
 
 bool ByteReader::Skip(uint64_t n) { return Seek(n > Left() ? m_size + 1 : m_pos + n); }
 
-size_t ByteReader::Read(void* dst, size_t n) {
-    auto* out = static_cast<uint8_t*>(dst);
+size_t ByteReader::Fetch(uint8_t* out, size_t want) {
     size_t got = 0;
-    const size_t want = Stopped() ? 0 : size_t(std::min<uint64_t>(n, Left()));
-    if (want > 0) {
-        if (m_file) {
-            if (m_filePos != m_pos && fseeko(m_file.get(), off_t(m_pos), SEEK_SET) != 0) {
-                m_filePos = ~uint64_t{0};
-            } else {
-                got = std::fread(out, 1, want, m_file.get());
-                m_filePos = m_pos + got;
-            }
+    if (want == 0) return 0;
+    if (m_file) {
+        if (m_filePos != m_pos && fseeko(m_file.get(), off_t(m_pos), SEEK_SET) != 0) {
+            m_filePos = ~uint64_t{0};
         } else {
-            std::memcpy(out, m_mem.data() + m_pos, want);
-            got = want;
+            got = std::fread(out, 1, want, m_file.get());
+            m_filePos = m_pos + got;
         }
+    } else {
+        std::memcpy(out, m_mem.data() + m_pos, want);
+        got = want;
     }
     m_pos += got;
+    return got;
+}
+
+size_t ByteReader::Read(void* dst, size_t n) {
+    auto* out = static_cast<uint8_t*>(dst);
+    size_t want = size_t(std::min<uint64_t>(n, Left()));
+    if (want > Allowed()) {
+        want = size_t(Allowed());
+        m_pastLimit = true;
+    }
+    const size_t got = Fetch(out, want);
     m_asked += n;
     if (got < n) {
         std::memset(out + got, 0, n - got);
@@ -77,8 +85,21 @@ size_t ByteReader::Read(void* dst, size_t n) {
     return got;
 }
 
+size_t ByteReader::ReadUpTo(void* dst, size_t n) {
+    size_t want = size_t(std::min<uint64_t>(n, Left()));
+    if (want > Allowed()) {
+        want = size_t(Allowed());
+        if (want == 0) m_pastLimit = true;
+    }
+    const size_t got = Fetch(static_cast<uint8_t*>(dst), want);
+    if (got < want) m_short = true;
+    m_asked += want;
+    if (m_watch) m_watch(m_asked);
+    return got;
+}
+
 uint8_t ByteReader::U8() {
-    if (!m_file && !m_watch && m_pos < m_size && !Stopped()) {
+    if (!m_file && !m_watch && m_pos < m_size && m_asked < m_limit && !Stopped()) {
         ++m_asked;
         return m_mem[m_pos++];
     }

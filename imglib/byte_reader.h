@@ -2,6 +2,8 @@
 // One reader for every image parser: over a file or over bytes in memory. Reads never step past the
 // end: what is missing comes back as zeros and Short() remembers that the input ran out, so a
 // truncated file decodes to zeros or trips a later check instead of reading out of bounds.
+// A stopped reader, and one past its read limit, is a reader at its end: every loop that reads until
+// the data runs out ends there, and none can wait for a byte that will not come.
 #include <QString>
 #include <atomic>
 #include <cstddef>
@@ -30,12 +32,14 @@ public:
     // The descriptor of the file being read; -1 for bytes in memory.
     int FileDescriptor() const { return m_file ? fileno(m_file.get()) : -1; }
 
+    // The size of the source, stopped or not.
     uint64_t Size() const { return m_size; }
     uint64_t Tell() const { return m_pos; }
-    uint64_t Left() const { return m_pos < m_size ? m_size - m_pos : 0; }
-    bool AtEnd() const { return m_pos >= m_size; }
-    // True once any read or seek asked for bytes past the end.
-    bool Short() const { return m_short; }
+    // Once ended (stopped, or past the read limit) nothing is left, the reader is at its end and short.
+    uint64_t Left() const { return m_pos < m_size && !Ended() ? m_size - m_pos : 0; }
+    bool AtEnd() const { return m_pos >= m_size || Ended(); }
+    // True once any read or seek asked for bytes past the end, and once ended.
+    bool Short() const { return m_short || Ended(); }
     // Once *flag turns true the input ends where it is: a load whose result nobody wants any more
     // stops at its next read. Null: never. A load on a worker pool's job also stops with the job.
     void StopWhen(const std::atomic<bool>* flag) { m_stop = flag; }
@@ -43,6 +47,12 @@ public:
     // True when a stop can reach this reader: it has a flag or runs on a pool's job.
     bool Stoppable() const { return m_stop || InPoolJob(); }
 
+    // Reads may ask for at most this many bytes in all (seeks cost nothing): a read that would pass
+    // the limit gets only what lies within it and ends the reader, as its end would. For reads that
+    // want a header and no more, so that a file whose header never ends cannot hold its caller.
+    void LimitReads(uint64_t bytes) { m_limit = bytes; }
+    // True once a read asked for bytes past the limit that the source holds.
+    bool PastLimit() const { return m_pastLimit; }
     // Bytes asked for so far by every read, whether they arrived or not: what a loader costs in
     // input, and how far into a load it is.
     uint64_t Asked() const { return m_asked; }
@@ -58,13 +68,17 @@ public:
         if (m_childWatch) m_childWatch(pid);
     }
 
-    // Positions at pos; past the end it stops at the end, sets Short() and returns false.
+    // Positions at pos; past the end, or once ended, it stops at the end, sets Short() and returns false.
     bool Seek(uint64_t pos);
     bool Skip(uint64_t n);
 
     // Copies up to n bytes into dst and returns how many there were; the rest of dst is zeroed and
-    // Short() set when fewer than n arrived.
+    // Short() set when fewer than n arrived. Once ended every read gives 0 bytes and zeros.
     size_t Read(void* dst, size_t n);
+    // Copies what there is of the next n bytes, within the limit, into dst and returns how many: for
+    // readers that take their input in blocks and meet its end as data. 0 at the end; the reader is
+    // not short for what the source does not hold.
+    size_t ReadUpTo(void* dst, size_t n);
 
     uint8_t U8();
     uint16_t U16LE();
@@ -73,6 +87,12 @@ public:
     uint32_t U32BE();
 
 private:
+    bool Ended() const { return m_pastLimit || Stopped(); }
+    // Copies up to want bytes from the position on and moves past what arrived.
+    size_t Fetch(uint8_t* out, size_t want);
+    // Bytes the limit still allows.
+    uint64_t Allowed() const { return m_asked < m_limit ? m_limit - m_asked : 0; }
+
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -82,7 +102,9 @@ private:
     uint64_t m_pos = 0;
     uint64_t m_filePos = 0;  // where the file's own position is, to avoid needless seeks
     bool m_short = false;
+    bool m_pastLimit = false;
     uint64_t m_asked = 0;
+    uint64_t m_limit = UINT64_MAX;
     const std::atomic<bool>* m_stop = nullptr;
     std::function<void(uint64_t)> m_watch;
     std::function<void(int)> m_childWatch;

@@ -16,6 +16,11 @@ constexpr int64_t kMaxSourceSide = int64_t{1} << 20;
 constexpr uint64_t kMaxClaimFactor = 4;
 // Largest metadata block (ICC, image resources, XMP, EXIF, comment) an image keeps.
 constexpr size_t kMaxMetaBytes = size_t{64} << 20;
+// Most bytes a size-only read may read (what it seeks past costs nothing): room for a camera file's
+// metadata before its size, such as a JPEG's EXIF, ICC and extended XMP segments or a TIFF's first
+// directory with its tag values; a header that has not ended by then is refused. Size-only reads run
+// where a caller waits for them, so this also bounds how long one takes.
+constexpr uint64_t kMaxHeaderBytes = uint64_t{16} << 20;
 
 inline bool MulOk(size_t a, size_t b, size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 inline bool AddOk(size_t a, size_t b, size_t& out) { return !__builtin_add_overflow(a, b, &out); }

@@ -27,6 +27,9 @@ constexpr int kMaxScans = 500;
 // Cap on what the decoder itself may hold (a progressive file keeps all its coefficients).
 constexpr long kMaxDecoderBytes = 1L << 30;
 constexpr size_t kInputChunk = 64 * 1024;
+// A size-only read takes small bites: the segments it steps over are skipped by a seek past the
+// bite they start in, so many large segments before the frame cost little reading.
+constexpr size_t kHeaderChunk = 4 * 1024;
 constexpr unsigned kMaxMarkerBytes = 0xFFFD;
 
 // The error manager leads the struct so the library's err pointer leads back to the jump target.
@@ -53,11 +56,12 @@ void CountScans(j_common_ptr cinfo) {
     }
 }
 
-// Feeds the decoder from a ByteReader. At the end of the data (a read that comes back empty) it
+// Feeds the decoder from a ByteReader. At the end of the file (a read that comes back empty) it
 // supplies an EOI marker, so a truncated file decodes what it has.
 struct Source {
     jpeg_source_mgr pub;
     ByteReader* in;
+    size_t chunk;  // bytes asked for at a time, at most the buffer's
     std::array<JOCTET, kInputChunk> buffer;
 };
 
@@ -66,9 +70,9 @@ void TermSource(j_decompress_ptr) {}
 
 boolean FillInput(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
-    // Stopped: fail at once rather than decode the rest of the picture from nothing.
-    if (src->in->Stopped()) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    size_t n = src->in->Read(src->buffer.data(), src->buffer.size());
+    size_t n = src->in->ReadUpTo(src->buffer.data(), src->chunk);
+    // Stopped or past its read limit: fail at once rather than decode the rest from nothing.
+    if (n == 0 && (src->in->Stopped() || src->in->PastLimit())) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     if (n == 0) {
         WARNMS(cinfo, JWRN_JPEG_EOF);
         src->buffer[0] = 0xFF;
@@ -274,6 +278,7 @@ bool LoadJpeg(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     dec.progress.progress_monitor = CountScans;
     Source& src = *dec.source;
     src.in = &in;
+    src.chunk = job.infoOnly ? kHeaderChunk : kInputChunk;
     src.pub.init_source = InitSource;
     src.pub.fill_input_buffer = FillInput;
     src.pub.skip_input_data = SkipInput;

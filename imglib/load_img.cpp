@@ -97,7 +97,13 @@ bool LoadFrom(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         return false;
     }
     in.StopWhen(job.stop);
+    if (job.infoOnly) in.LimitReads(kMaxHeaderBytes);
     const bool ok = load(in, job, img, why);
+    if (in.PastLimit() && !in.Stopped()) {
+        img.FreeExtras();
+        why = "image header too long to read its size";
+        return false;
+    }
     if (!in.Stopped()) return ok;
     // Half a picture must not pass for the photo, and a whole one is not wanted any more.
     img.FreeExtras();

@@ -1,6 +1,7 @@
 #include "imglib/ppm_reader.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "imglib/TDibImg.h"
@@ -13,10 +14,11 @@ namespace OrbImgUt {
 namespace {
 
 // Reads the numbers of a header or of a plain raster: decimal digits separated by white space, with
-// comments from "#" to the end of the line.
+// comments from "#" to the end of the line. It takes the input a block at a time, so a long comment
+// or run of blanks costs a scan, not a read per byte.
 class Tokens {
 public:
-    explicit Tokens(ByteReader& in) : m_in(in) {}
+    explicit Tokens(ByteReader& in) : m_in(in), m_base(in.Tell()) {}
 
     // The next number; false at the end of the data, at anything that is not a digit, or past limit.
     bool Number(uint64_t limit, uint64_t& out) {
@@ -37,21 +39,50 @@ public:
         out = uint64_t(c - '0');
         return true;
     }
+    // Where the next byte taken would come from.
+    uint64_t Tell() const { return m_base + m_at; }
 
 private:
+    static constexpr size_t kBlock = 64 * 1024;
+
     int Next() {
-        if (m_in.AtEnd()) return -1;
-        return m_in.U8();
+        if (m_at == m_len && !Refill()) return -1;
+        return m_block[m_at++];
+    }
+    bool Refill() {
+        m_base += m_len;
+        m_at = 0;
+        m_len = m_in.ReadUpTo(m_block.data(), m_block.size());
+        return m_len > 0;
     }
     int SkipSpace() {
         for (;;) {
             int c = Next();
-            if (c == '#')
-                while (c >= 0 && c != '\n' && c != '\r') c = Next();
+            if (c == '#') c = SkipComment();
             if (c < 0 || !std::isspace(c)) return c;
         }
     }
+    // The line end that closes a comment, or -1 at the end of the data.
+    int SkipComment() {
+        for (;;) {
+            const uint8_t* from = m_block.data() + m_at;
+            const size_t n = m_len - m_at;
+            // memchr scans many bytes a step; a byte loop made a long comment cost several times its reading.
+            auto* eol = static_cast<const uint8_t*>(std::memchr(from, '\n', n));
+            if (auto* cr = static_cast<const uint8_t*>(std::memchr(from, '\r', eol ? size_t(eol - from) : n))) eol = cr;
+            if (eol) {
+                m_at = size_t(eol - m_block.data()) + 1;
+                return *eol;
+            }
+            m_at = m_len;
+            if (!Refill()) return -1;
+        }
+    }
     ByteReader& m_in;
+    std::vector<uint8_t> m_block = std::vector<uint8_t>(kBlock);
+    uint64_t m_base;  // where the block starts in the input
+    size_t m_len = 0;
+    size_t m_at = 0;
 };
 
 constexpr uint64_t kMaxHeaderNumber = INT32_MAX;
@@ -92,10 +123,11 @@ bool LoadPnm(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     const size_t channels = colour ? 3 : 1;
     const size_t sampleBytes = maxValue > 255 ? 2 : 1;
     const size_t rowBytes = bitmap ? (w + 7) / 8 : w * channels * sampleBytes;
-    const uint64_t rasterStart = in.Tell();
+    const uint64_t rasterStart = tokens.Tell();
     // A plain raster spends at least a digit on every bit and a digit and a separator on every number.
     const size_t leastRowBytes = !plain ? rowBytes : bitmap ? w : w * channels * 2;
-    if (!CheckClaim(height, leastRowBytes, in.Left(), why)) return false;
+    const uint64_t have = rasterStart < in.Size() ? in.Size() - rasterStart : 0;
+    if (!CheckClaim(height, leastRowBytes, have, why)) return false;
     ReduceSampler sampler;
     if (!StartPicture(job, int64_t(width), int64_t(height), 0, 0, img, sampler, why)) return false;
     if (job.infoOnly) return true;

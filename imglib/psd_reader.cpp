@@ -93,11 +93,17 @@ RowPlaces PlaceRows(ByteReader& in, uint16_t compression, const PsdHeader& h, in
     p.length.resize(rows, uint32_t(rowBytes));
     uint64_t data = in.Tell();
     if (compression == 1) {
-        // The byte count of every row of every channel comes first.
+        // The byte count of every row of every channel comes first, read a block at a time. A table
+        // cut short leaves every row past the end of the file, where none is read.
         const uint64_t table = data;
         data += uint64_t(h.channels) * h.height * 2;
         in.Seek(table);
-        for (size_t r = 0; r < rows; ++r) p.length[r] = in.U16BE();
+        uint8_t block[8192];
+        for (size_t r = 0; r < rows && !in.AtEnd();) {
+            const size_t n = std::min(rows - r, sizeof block / 2);
+            in.Read(block, n * 2);
+            for (size_t i = 0; i < n; ++i, ++r) p.length[r] = uint32_t(block[2 * i] << 8 | block[2 * i + 1]);
+        }
     }
     for (size_t r = 0; r < rows; ++r) {
         p.start[r] = data;

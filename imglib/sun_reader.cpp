@@ -29,6 +29,10 @@ public:
             return;
         }
         for (size_t i = 0; i < n; ++i) {
+            if (Exhausted()) {
+                std::fill(out + i, out + n, uint8_t{0});
+                return;
+            }
             if (m_repeat == 0) {
                 const uint8_t b = m_in.U8();
                 if (b == 0x80) {

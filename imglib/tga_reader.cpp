@@ -1,5 +1,7 @@
 #include "imglib/tga_reader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "imglib/TDibImg.h"
@@ -74,6 +76,11 @@ public:
             return;
         }
         for (size_t i = 0; i < count; ++i, out += m_bytes) {
+            // Once the input has run out, short already says so: the rest of the row is zeros.
+            if (Exhausted() && m_in.Short()) {
+                std::memset(out, 0, (count - i) * m_bytes);
+                return;
+            }
             if (m_left == 0) {
                 const uint8_t head = m_in.U8();
                 m_left = (head & 0x7F) + 1u;
@@ -123,7 +130,9 @@ bool LoadTga(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         std::vector<uint8_t> entry(static_cast<size_t>(entryBytes));
         uint8_t bgr[3];
         for (uint16_t i = 0; i < h.mapLength; ++i) {
-            in.Read(entry.data(), entry.size());
+            // Entries past the end of the data are black, and cost no read.
+            if (in.AtEnd()) std::fill(entry.begin(), entry.end(), uint8_t{0});
+            else in.Read(entry.data(), entry.size());
             ToBgr(entry.data(), entryBytes, bgr);
             palette.Add(bgr[2], bgr[1], bgr[0]);
         }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "imglib/byte_reader.h"
@@ -73,6 +74,76 @@ TEST_P(ByteReaderSources, StoppedReadsGiveZerosAndStillCount) {
     EXPECT_EQ(in.Tell(), 1u);
     EXPECT_TRUE(in.Short());
     EXPECT_EQ(in.Asked(), 1u + 3 + 1);
+}
+
+// Whatever a loop over the input looks at, a stopped reader is at its end: no loop waits for more.
+TEST_P(ByteReaderSources, AStoppedReaderIsAtItsEnd) {
+    std::atomic<bool> stop{false};
+    in.StopWhen(&stop);
+    in.Seek(3);
+    EXPECT_FALSE(in.AtEnd());
+    EXPECT_EQ(in.Left(), 7u);
+    EXPECT_FALSE(in.Short());
+    stop = true;
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(in.Left(), 0u);
+    EXPECT_TRUE(in.Short());
+    EXPECT_EQ(in.Size(), 10u);
+    EXPECT_FALSE(in.Seek(0));
+    EXPECT_FALSE(in.Skip(1));
+    EXPECT_EQ(in.U32BE(), 0u);
+    uint8_t block[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(in.ReadUpTo(block, sizeof block), 0u);
+    EXPECT_EQ(in.Read(block, sizeof block), 0u);
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 8), std::vector<uint8_t>(8, 0));
+    EXPECT_FALSE(in.PastLimit());
+}
+
+// Reads up to a limit of bytes asked: within it the source reads as ever, seeks cost nothing, and a
+// read that passes it ends the reader as its end would.
+TEST_P(ByteReaderSources, ReadsEndAtTheirLimit) {
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        std::function<void(ByteReader&)> reads;
+        std::vector<uint8_t> got;  // what the reads delivered, in order
+        bool pastLimit;
+    };
+    std::vector<uint8_t> got;
+    const auto read = [&](ByteReader& r, size_t n) {
+        std::vector<uint8_t> b(n, 0xEE);
+        b.resize(r.Read(b.data(), n));
+        got.insert(got.end(), b.begin(), b.end());
+    };
+    const auto upTo = [&](ByteReader& r, size_t n) {
+        std::vector<uint8_t> b(n, 0xEE);
+        b.resize(r.ReadUpTo(b.data(), n));
+        got.insert(got.end(), b.begin(), b.end());
+    };
+    const std::vector<Case> cases = {
+        {"exactly the limit", 4, [&](ByteReader& r) { read(r, 4); }, {1, 2, 3, 4}, false},
+        {"one byte past it", 4, [&](ByteReader& r) { read(r, 4), read(r, 1); }, {1, 2, 3, 4}, true},
+        {"a read across it gets what lies within", 6, [&](ByteReader& r) { read(r, 8); }, {1, 2, 3, 4, 5, 6}, true},
+        {"block reads stop at it, then end", 6, [&](ByteReader& r) { upTo(r, 4), upTo(r, 4), upTo(r, 4); },
+         {1, 2, 3, 4, 5, 6}, true},
+        {"a seek is free", 2, [&](ByteReader& r) { r.Seek(8), read(r, 2); }, {9, 10}, false},
+        {"past the source, not the limit", 20, [&](ByteReader& r) { read(r, 12); }, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        got.clear();
+        ByteReader limited = GetParam().file ? ByteReader() : ByteReader(bytes);
+        if (GetParam().file) {
+            std::string why;
+            ASSERT_TRUE(limited.OpenFile(dir.path() + "/ten", why)) << why;
+        }
+        limited.LimitReads(c.limit);
+        c.reads(limited);
+        EXPECT_EQ(got, c.got);
+        EXPECT_EQ(limited.PastLimit(), c.pastLimit);
+        EXPECT_EQ(limited.AtEnd(), c.pastLimit || limited.Tell() == 10);
+        if (c.pastLimit) EXPECT_EQ(limited.Left(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ByteReaderSources, ::testing::Values(Source{"memory", false}, Source{"file", true}),

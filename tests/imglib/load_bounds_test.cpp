@@ -42,6 +42,7 @@
 
 using namespace OrbImgUt;
 using readertest::Children;
+using readertest::HandTiff;
 using readertest::kHangGuard;
 using readertest::RunGuarded;
 
@@ -63,54 +64,6 @@ const TDibImg& Photo() {
 std::vector<uint8_t> Saved(const TDibImg& pic, ImgType type) {
     std::vector<uint8_t> out = grainy::Saved(pic, type);
     EXPECT_FALSE(out.empty()) << "the writer failed";
-    return out;
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) { PutLE(out, v, 2); }
-void Put32(std::vector<uint8_t>& out, uint32_t v) { PutLE(out, v, 4); }
-
-// An uncompressed little-endian RGB TIFF: one strip of the whole picture (tile 0), or square tiles.
-std::vector<uint8_t> HandTiff(const TDibImg& pic, int tile) {
-    const int w = pic.Width(), h = pic.Height(), side = tile;
-    const uint32_t across = tile ? uint32_t((w + side - 1) / side) : 1, down = tile ? uint32_t((h + side - 1) / side) : 1;
-    const uint32_t parts = across * down;
-    const uint32_t partBytes = tile ? uint32_t(side) * uint32_t(side) * 3 : uint32_t(w) * uint32_t(h) * 3;
-    const uint16_t entries = tile ? 11 : 10;
-    const uint32_t ifd = 8, bps = ifd + 2 + entries * 12u + 4, offsets = bps + 6, counts = offsets + 4 * parts;
-    const uint32_t data = counts + 4 * parts;
-    std::vector<uint8_t> out = {'I', 'I', 42, 0};
-    Put32(out, ifd);
-    Put16(out, entries);
-    const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-        Put16(out, tag), Put16(out, type), Put32(out, count), Put32(out, value);
-    };
-    // In tag order. A single strip's offset and length fit in their entries.
-    entry(256, 4, 1, uint32_t(w));
-    entry(257, 4, 1, uint32_t(h));
-    entry(258, 3, 3, bps);
-    entry(259, 3, 1, 1);
-    entry(262, 3, 1, 2);
-    if (!tile) entry(273, 4, 1, data);
-    entry(277, 3, 1, 3);
-    if (!tile) entry(278, 4, 1, uint32_t(h)), entry(279, 4, 1, partBytes);
-    entry(284, 3, 1, 1);
-    if (tile) entry(322, 3, 1, uint32_t(side)), entry(323, 3, 1, uint32_t(side));
-    if (tile) entry(324, 4, parts, offsets), entry(325, 4, parts, counts);
-    Put32(out, 0);
-    Put16(out, 8), Put16(out, 8), Put16(out, 8);
-    for (uint32_t i = 0; i < parts; ++i) Put32(out, data + i * partBytes);
-    for (uint32_t i = 0; i < parts; ++i) Put32(out, partBytes);
-    out.reserve(size_t(data) + size_t(parts) * partBytes);
-    for (uint32_t part = 0; part < parts; ++part) {
-        const int x0 = int(part % across) * side, y0 = int(part / across) * side;
-        const int pw = tile ? side : w, ph = tile ? side : h;
-        for (int y = y0; y < y0 + ph; ++y)
-            for (int x = x0; x < x0 + pw; ++x) {
-                // Tiles reaching past the picture are padded with black.
-                const uint8_t* p = x < w && y < h ? pic.TopRow(y) + size_t(x) * 3 : nullptr;
-                out.push_back(p ? p[2] : 0), out.push_back(p ? p[1] : 0), out.push_back(p ? p[0] : 0);
-            }
-    }
     return out;
 }
 
