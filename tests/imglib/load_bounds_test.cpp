@@ -482,16 +482,16 @@ TEST(Jp2InAChild, AStopWhileItDecodesKillsIt) {
     job.stop = &stop;
     Outcome o;
     const QString path = PhotoFile(f);
+    std::promise<int> started;
     auto done = std::async(std::launch::async, [&] {
         ByteReader in;
+        in.WatchChild([&started](int pid) { started.set_value(pid); });
         if (in.OpenFile(path, o.why)) o.ok = LoadFrom(in, job, *o.img, o.why);
     });
-    const auto until = std::chrono::steady_clock::now() + kHangGuard;
-    while (Children().empty() && done.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready &&
-           std::chrono::steady_clock::now() < until) {
-    }
-    const std::vector<int> decoders = Children();
-    ASSERT_EQ(decoders.size(), 1u) << "no child decoded the picture";
+    std::future<int> child = started.get_future();
+    ASSERT_EQ(child.wait_for(kHangGuard), std::future_status::ready) << "no child decoded the picture";
+    const int decoder = child.get();
+    ASSERT_TRUE(WaitUntilItReads(decoder, path)) << "the child never read the photo";
     stop = true;
     WakeStoppedLoads();
     ASSERT_EQ(done.wait_for(kHangGuard), std::future_status::ready);
@@ -500,9 +500,9 @@ TEST(Jp2InAChild, AStopWhileItDecodesKillsIt) {
     EXPECT_FALSE(o.img->HasPixels());
     // Killed, it has ended and been waited for once the wait for killed loads returns: no longer listed.
     ASSERT_TRUE(WaitForKilledLoads(kHangGuard)) << "the child is still there";
-    EXPECT_NE(kill(decoders.front(), 0), 0) << "the child is still listed";
+    EXPECT_NE(kill(decoder, 0), 0) << "the child is still listed";
     EXPECT_EQ(Children(), std::vector<int>{});
-    ExpectEndedByItsKill(decoders.front());
+    ExpectEndedByItsKill(decoder);
 }
 
 }  // namespace
