@@ -26,6 +26,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
+#include "imglib/child_load.h"
 #include "imglib/load_img.h"
 #include "tools/lib/grainy_photo.h"
 
@@ -146,6 +147,7 @@ void StopLatency(benchmark::State& state, Format format, Box box) {
         std::this_thread::sleep_for(fastest / 2);
         const auto stopAt = Clock::now();
         stop = true;
+        OrbImgUt::WakeStoppedLoads();
         load.join();
         // A load that ended before its stop came gives no sample.
         if (loaded || returned < stopAt) {
