@@ -1,13 +1,18 @@
-// What a JPEG-2000 load's decoding child costs to start: a load that may be stopped, and so decodes
-// in a child, of a picture whose decode costs next to nothing (a flat 1024 x 512 picture asked for
-// at 16 x 8, which decodes a low resolution level only), alone and nine at once as a page's photos
-// come. Against, in the same iterations, the same load in this process ("here_ms") and starting and
-// waiting for /bin/true as often ("true_ms"), the least a process costs on this machine: "child_ms"
-// is the load in its child, "ratio" that over true_ms, "over_ms" what the child adds to the load.
+// What a JPEG-2000 load's decoding child costs to start, alone and nine at once as a page's photos
+// come, at rest and beside busy loops (twice as many as processors), each measured against a
+// reference in the same iterations:
+// - ChildStart: the child program started and ended with nothing to do ("child_ms") against a
+//   program that links OpenJPEG alone ("alone_ms", opj_start_reference.cpp); "ratio" is the first
+//   over the second.
+// - ChildLoad: a load of a picture whose decode costs next to nothing (a flat 1024 x 512 picture
+//   asked for at 16 x 8, which decodes a low resolution level only), which always decodes in a
+//   child ("child_ms"), against the same decode in this process ("here_ms"); "over_ms" is what the
+//   child adds to the load.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,6 +26,11 @@
 #include <vector>
 
 #include "imglib/TDibImg.h"
+#include "imglib/byte_reader.h"
+#include "imglib/child_load.h"
+#include "imglib/child_request.h"
+#include "imglib/jp2_decode.h"
+#include "imglib/jp2_header.h"
 #include "imglib/load_img.h"
 #include "tools/lib/grainy_photo.h"
 
@@ -30,43 +40,75 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The picture's file, written once.
-QString PictureFile() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
+// The picture's file and bytes, written once.
+struct Picture {
+    QTemporaryDir dir;
+    QString path;
+    std::vector<uint8_t> bytes;
+};
+const Picture& ThePicture() {
+    static const std::unique_ptr<Picture> picture = [] {
+        auto p = std::make_unique<Picture>();
         OrbImgUt::TDibImg flat;
-        if (!flat.CreateDib(1024, 512, 0, 0)) return QString();
+        if (!flat.CreateDib(1024, 512, 0, 0)) return p;
         std::fill(flat.Pixels(), flat.Pixels() + flat.ImageBytes(), uint8_t(128));
-        const std::vector<uint8_t> bytes = grainy::Saved(flat, OrbImgUt::ImgType::Jp2);
-        QFile f(dir.path() + "/flat.jp2");
-        if (bytes.empty() || !f.open(QIODevice::WriteOnly)) return QString();
-        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        return f.fileName();
+        p->bytes = grainy::Saved(flat, OrbImgUt::ImgType::Jp2);
+        QFile f(p->dir.path() + "/flat.jp2");
+        if (p->bytes.empty() || !f.open(QIODevice::WriteOnly)) return p;
+        f.write(reinterpret_cast<const char*>(p->bytes.data()), qint64(p->bytes.size()));
+        p->path = f.fileName();
+        return p;
     }();
-    return path;
+    return *picture;
 }
 
-// One load of the picture; stop null: a load nothing can stop, which decodes here.
-bool Load(const std::atomic<bool>* stop) {
+constexpr int32_t kBoxW = 16, kBoxH = 8;
+
+// One load of the picture through the loader table: in a child.
+bool LoadInChild() {
     OrbImgUt::LoadJob job;
-    job.path = PictureFile();
+    job.path = ThePicture().path;
     job.type = OrbImgUt::ImgType::Jp2;
-    job.maxW = 16;
-    job.maxH = 8;
-    job.stop = stop;
+    job.maxW = kBoxW;
+    job.maxH = kBoxH;
     OrbImgUt::TDibImg img;
     std::string why;
     return OrbImgUt::LoadDetached(job, false, img, why);
 }
 
-bool StartTrue() {
-    char name[] = "true";
+// The same decode in this process, from the file's bytes, as the child runs it.
+bool DecodeHere() {
+    QFile f(ThePicture().path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = f.readAll();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+    OrbImgUt::ByteReader in(bytes);
+    OrbImgUt::Jp2Header h;
+    std::string why;
+    if (!OrbImgUt::ReadJp2Header(in, h, why)) return false;
+    std::vector<uint8_t> rows;
+    OrbImgUt::Jp2Picture pic;
+    return OrbImgUt::DecodeJp2(bytes, {kBoxW, kBoxH, OrbImgUt::kMaxDibBytes, h.codeStream},
+                               [&rows](int32_t w, int32_t h) {
+                                   rows.resize(OrbImgUt::DibStride(size_t(w), 24) * size_t(h));
+                                   return rows.data();
+                               },
+                               pic, why);
+}
+
+// Starts a program with no arguments and waits for it; true when it ended with `code`.
+bool StartAndWait(const char* program, int code) {
+    char name[] = "program";
     char* argv[] = {name, nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ) != 0) return false;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
+
+// With no arguments the child refuses the request at once; the reference ends with the same code.
+bool StartChild() { return StartAndWait(OrbImgUt::DecoderProgram().c_str(), OrbImgUt::kBadRequest); }
+bool StartReference() { return StartAndWait(TAVROSS_OPJ_REFERENCE, OrbImgUt::kBadRequest); }
 
 // Runs `body` on `count` threads at once; the milliseconds until all have returned, and whether all
 // succeeded.
@@ -80,37 +122,70 @@ double AtOnce(int count, const std::function<bool()>& body, bool& ok) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-void ChildStart(benchmark::State& state) {
+// Busy loops on `count` threads while it lives.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] {
+                volatile uint64_t spin = 0;
+                while (!m_done.load(std::memory_order_relaxed)) spin = spin + 1;
+            });
+    }
+    ~BusyLoops() {
+        m_done = true;
+        for (std::thread& t : m_threads) t.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::vector<std::thread> m_threads;
+};
+
+int BusyCount(benchmark::State& state) {
+    return state.range(1) ? 2 * int(std::max(1u, std::thread::hardware_concurrency())) : 0;
+}
+
+// Runs `ours` and `reference` in alternation, `count` at once, and reports both and their ratio.
+void Compare(benchmark::State& state, const std::function<bool()>& ours, const std::function<bool()>& reference,
+             const char* oursName, const char* referenceName) {
     const int count = int(state.range(0));
-    const std::atomic<bool> never{false};
-    if (PictureFile().isEmpty() || !Load(&never) || !Load(nullptr)) {
-        state.SkipWithError("the picture could not be written or does not load");
+    if (!ours() || !reference()) {
+        state.SkipWithError("a body fails on its own");
         return;
     }
-    double child = 0, here = 0, spawned = 0;
+    const BusyLoops busy(BusyCount(state));
+    double oursMs = 0, referenceMs = 0;
     bool ok = true;
     for (auto _ : state) {
         bool each = true;
-        child += AtOnce(count, [&] { return Load(&never); }, each);
+        oursMs += AtOnce(count, ours, each);
         ok = ok && each;
-        here += AtOnce(count, [] { return Load(nullptr); }, each);
-        ok = ok && each;
-        spawned += AtOnce(count, StartTrue, each);
+        referenceMs += AtOnce(count, reference, each);
         ok = ok && each;
     }
     if (!ok) {
-        state.SkipWithError("a load or a start failed");
+        state.SkipWithError("a body failed");
         return;
     }
     const double n = double(state.iterations());
-    state.counters["child_ms"] = child / n;
-    state.counters["here_ms"] = here / n;
-    state.counters["true_ms"] = spawned / n;
-    state.counters["over_ms"] = (child - here) / n;
-    state.counters["ratio"] = child / spawned;
+    state.counters[oursName] = oursMs / n;
+    state.counters[referenceName] = referenceMs / n;
+    state.counters["over_ms"] = (oursMs - referenceMs) / n;
+    state.counters["ratio"] = oursMs / referenceMs;
 }
 
-BENCHMARK(ChildStart)->ArgName("at_once")->Arg(1)->Arg(9)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+void ChildStart(benchmark::State& state) { Compare(state, StartChild, StartReference, "child_ms", "alone_ms"); }
+void ChildLoad(benchmark::State& state) {
+    if (ThePicture().path.isEmpty()) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
+    Compare(state, LoadInChild, DecodeHere, "child_ms", "here_ms");
+}
+
+BENCHMARK(ChildStart)->ArgNames({"at_once", "busy"})->ArgsProduct({{1, 9}, {0, 1}})->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ChildLoad)->ArgNames({"at_once", "busy"})->ArgsProduct({{1, 9}, {0, 1}})->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

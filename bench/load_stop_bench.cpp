@@ -37,6 +37,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/byte_reader.h"
+#include "imglib/child_load.h"
 #include "imglib/image_limits.h"
 #include "imglib/load_img.h"
 #include "tools/lib/grainy_photo.h"
@@ -181,6 +182,7 @@ void StopLatency(benchmark::State& state, Format format, Box box) {
         std::this_thread::sleep_for(fastest / 2);
         const auto stopAt = Clock::now();
         stop = true;
+        OrbImgUt::WakeStoppedLoads();
         load.join();
         // A load that ended before its stop came gives no sample.
         if (loaded || returned < stopAt) {

@@ -1,7 +1,6 @@
 #include "core/pattern_decodes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -10,6 +9,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
+#include "imglib/child_load.h"
 #include "imglib/dib_draw.h"
 #include "imglib/load_img.h"
 #include "imglib/worker_pool.h"
@@ -138,6 +138,12 @@ private:
 bool Decode(const OrbImgUt::PreparedLoad& load, int side, Picture& picture) {
     Board& board = TheBoard();
     const QString& path = load.job.path;
+    // A stop wakes the wait for another decode of the file below; made before the lock is taken,
+    // and gone after it is released, as the stop takes the lock to wake it.
+    const OrbImgUt::StopListener stops([&board] {
+        std::lock_guard wakeLock(board.mutex);
+        board.changed.notify_all();
+    });
     std::unique_lock lock(board.mutex);
     FileDecodes& file = board.files[path];
     ++file.users;
@@ -154,8 +160,8 @@ bool Decode(const OrbImgUt::PreparedLoad& load, int side, Picture& picture) {
         if (file.failed) return leave(false);
         if (!file.reading) break;
         if (OrbImgUt::Stopped(load.job.stop)) return leave(false);
-        // The decode's end wakes it; the wait is cut short only to look at the stop again.
-        board.changed.wait_for(lock, std::chrono::milliseconds(20));
+        // The decode's end or a stop wakes it.
+        board.changed.wait(lock);
     }
     file.reading = true;
     lock.unlock();

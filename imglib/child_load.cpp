@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,10 +72,12 @@ bool Reap(pid_t pid, int& status) {
     }
 }
 
-// The loads waiting for their children, each woken through its own event.
+// The loads waiting for their children, each woken through its own event, and the other waits that
+// a stop ends.
 struct Waiting {
     std::mutex mutex;
     std::vector<int> events;
+    std::vector<const std::function<void()>*> listeners;
 };
 Waiting& WaitingLoads() {
     static Waiting* const waiting = new Waiting;  // never destroyed: workers may wait past static objects
@@ -166,36 +169,39 @@ pid_t SpawnChild(const SharedMemory& memory, int inputFd, std::string& why) {
     return 0;
 }
 
-// True once the child has ended (or cannot be waited for), leaving its status to be taken.
-bool HasEnded(pid_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
-}
-
-// Waits for the child while looking at the stop. True with the child's wait status when it ended by
-// itself (-1: another part of the program took it); false when the stop came first.
+// Waits for the child while looking at the stop: it wakes when the child ends or a stop signals the
+// load's event, never on a clock. True with the child's wait status when it ended by itself (-1:
+// another part of the program took it); false when the stop came first.
 bool WaitForChild(pid_t pid, const ByteReader& in, int& status) {
     const WakeEvent wake;
     const int exitFd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (exitFd < 0) {
+        // Only a system without process descriptors; the child cannot be watched for its end, so it
+        // is waited for whole.
+        if (!Reap(pid, status)) status = -1;
+        return true;
+    }
     bool ended = false;
     while (!ended && !in.Stopped()) {
         pollfd p[2] = {{wake.Fd(), POLLIN, 0}, {exitFd, POLLIN, 0}};
-        // Without a process descriptor (an older system) the child is looked at as often as the stop.
-        poll(p, exitFd >= 0 ? 2 : 1, kStopLookMs);
+        poll(p, 2, -1);
         wake.Clear();
-        ended = exitFd >= 0 ? p[1].revents != 0 : HasEnded(pid);
+        ended = p[1].revents != 0;
     }
-    if (exitFd >= 0) close(exitFd);
+    close(exitFd);
     if (!ended) return false;
     if (!Reap(pid, status)) status = -1;
     return true;
 }
 
-// The killed children not yet waited for. Never destroyed: their threads may outlive static objects.
+// The killed children not yet waited for, and how the last ones ended. Never destroyed: their
+// threads may outlive static objects.
 struct Killed {
     std::mutex mutex;
     std::condition_variable gone;
     int left = 0;
+    static constexpr size_t kKept = 64;
+    std::deque<std::pair<pid_t, int>> ended;  // pid and wait status, the latest last
 };
 Killed& KilledChildren() {
     static Killed* const killed = new Killed;
@@ -214,8 +220,10 @@ void KillChild(pid_t pid, SharedMemory memory) {
     }
     const auto reap = [pid, &killed](SharedMemory) {
         int status = 0;
-        Reap(pid, status);
+        if (!Reap(pid, status)) status = -1;
         std::lock_guard lock(killed.mutex);
+        killed.ended.emplace_back(pid, status);
+        if (killed.ended.size() > Killed::kKept) killed.ended.pop_front();
         if (--killed.left == 0) killed.gone.notify_all();
     };
     try {
@@ -257,9 +265,23 @@ void WakeStoppedLoads() {
     for (const int fd : waiting.events) {
         [[maybe_unused]] const ssize_t put = write(fd, &one, sizeof one);
     }
+    for (const std::function<void()>* wake : waiting.listeners) (*wake)();
 }
 
-bool LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why) {
+StopListener::StopListener(std::function<void()> wake) : m_wake(std::move(wake)) {
+    Waiting& waiting = WaitingLoads();
+    std::lock_guard lock(waiting.mutex);
+    waiting.listeners.push_back(&m_wake);
+}
+
+StopListener::~StopListener() {
+    Waiting& waiting = WaitingLoads();
+    std::lock_guard lock(waiting.mutex);
+    std::erase(waiting.listeners, &m_wake);
+}
+
+bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_t maxW, int32_t maxH, TDibImg& img,
+                 std::string& why) {
     if (maxW <= 0 || maxH <= 0 || maxW > kMaxSide || maxH > kMaxSide) {
         why = maxW <= 0 || maxH <= 0 ? "image has no pixels" : "image too large";
         return false;
@@ -294,6 +316,7 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH,
                                                          .maxPictureBytes = job.maxPictureBytes,
                                                          .outW = maxW,
                                                          .outH = maxH,
+                                                         .codeStream = codeStream,
                                                          .inputInFile = inputFd >= 0,
                                                          .inputAt = inputAt,
                                                          .inputBytes = have,
@@ -323,7 +346,7 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH,
         why = "picture larger than its header said";
         return false;
     }
-    if (!img.CreateDib(width, height, req.xRes, req.yRes)) {
+    if (!img.CreateDib(width, height, 0, 0)) {
         why = "out of memory";
         return false;
     }
@@ -337,6 +360,17 @@ bool WaitForKilledLoads(std::chrono::milliseconds limit) {
     Killed& killed = KilledChildren();
     std::unique_lock lock(killed.mutex);
     return killed.gone.wait_for(lock, limit, [&killed] { return killed.left == 0; });
+}
+
+bool KilledChildStatus(int pid, int& status) {
+    Killed& killed = KilledChildren();
+    std::lock_guard lock(killed.mutex);
+    for (auto it = killed.ended.rbegin(); it != killed.ended.rend(); ++it)
+        if (it->first == pid) {
+            status = it->second;
+            return true;
+        }
+    return false;
 }
 
 }  // namespace OrbImgUt

@@ -10,32 +10,50 @@
 // memory travel through shared memory, as does the finished picture.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "imglib/load_img.h"
 
 namespace OrbImgUt {
 
-// Runs the JPEG-2000 loader on everything `in` holds in a child process and takes its picture (bytes
-// in memory are copied for the child first, a stop ending the copy too): pixels, file size and
-// resolution, no metadata. The picture must fit maxW x maxH pixels. False with a reason when it
+// Decodes the JPEG-2000 picture `in` holds, whose code stream starts at `codeStream`, in a child
+// process and takes its picture (bytes in memory are copied for the child first, a stop ending the
+// copy too): pixels and file size, no metadata. The picture must fit maxW x maxH pixels. False with a reason when it
 // failed; a stop while the child runs kills it and returns kLoadStopped at once, the child being
 // gone a moment later.
-bool LoadInChild(ByteReader& in, const LoadJob& job, int32_t maxW, int32_t maxH, TDibImg& img, std::string& why);
+bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_t maxW, int32_t maxH, TDibImg& img,
+                 std::string& why);
 
 // The decoding child's program: the file of that name in the folder of the file this program was
 // started from, found once. Empty when that file cannot be known.
 const std::string& DecoderProgram();
 
-// Wakes every load that waits for its child, to look at its stop now: whoever sets a load's stop
-// flag calls it after. Without it a load notices its stop within kStopLookMs (a pool's stop
-// wakes them itself).
+// Wakes every load that waits for its child, and every StopListener, to look at its stop now: whoever
+// sets a load's stop flag calls it after (a pool's stop wakes them itself). A waiting load wakes for
+// nothing else but its child's end.
 void WakeStoppedLoads();
-constexpr int kStopLookMs = 50;
+
+// For a wait of another kind that must end at a stop: while it lives, WakeStoppedLoads calls `wake`
+// on the stopping thread. `wake` must not call WakeStoppedLoads or make a StopListener.
+class StopListener {
+public:
+    explicit StopListener(std::function<void()> wake);
+    ~StopListener();
+    StopListener(const StopListener&) = delete;
+    StopListener& operator=(const StopListener&) = delete;
+
+private:
+    std::function<void()> m_wake;
+};
 
 // Waits until the children of stopped loads have ended and been waited for, or `limit` has passed;
 // true when none is left. For the program's end: a child it leaves behind would linger, ended but
 // listed, until the system's first process took its status.
 bool WaitForKilledLoads(std::chrono::milliseconds limit);
+
+// The wait status of a child killed for a stopped load, once it has been waited for (the last few
+// are kept); false when it is not known (yet). -1: another part of the program took it.
+bool KilledChildStatus(int pid, int& status);
 
 }  // namespace OrbImgUt

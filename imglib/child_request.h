@@ -17,7 +17,7 @@ constexpr char kDecoderProgramName[] = "tavross-image-load";
 constexpr int kRequestFd = 3;
 constexpr int kInputFd = 4;
 constexpr uint64_t kRequestMagic = 0x54564c4f41444348;
-constexpr uint32_t kRequestVersion = 3;
+constexpr uint32_t kRequestVersion = 4;
 constexpr int kBadRequest = 2;
 
 // What a terminal, a logout or a service manager sends a whole process group. They are the parent's
@@ -33,11 +33,12 @@ struct ChildRequest {
     int32_t boxW = 0, boxH = 0;  // the job's maxima
     uint64_t maxPictureBytes = 0;
     int32_t outW = 0, outH = 0;  // the picture must fit this
+    uint64_t codeStream = 0;     // where the input's code stream starts, as the parent read its header
     int32_t inputInFile = 0;     // the input is the file at kInputFd, not bytes at inputAt
     uint64_t inputAt = 0, inputBytes = 0;
     uint64_t outputAt = 0, outputBytes = 0;
     int32_t state = Requested;  // through StateOf and SetState: two processes share it
-    int32_t width = 0, height = 0, fileWidth = 0, fileHeight = 0, xRes = 0, yRes = 0;
+    int32_t width = 0, height = 0, fileWidth = 0, fileHeight = 0;
     char why[256] = {};
 };
 

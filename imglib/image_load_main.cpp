@@ -1,24 +1,26 @@
 // tavross-image-load: the decoding child of a JPEG-2000 load (child_load.h, child_request.h). It
 // serves one request and ends: 0 once it has answered, kBadRequest, having written nothing, for a
-// request it cannot trust. It links the JPEG-2000 loader and what that needs, nothing of the
-// program's settings or windows, and opens no file but the photo its parent handed it.
+// request it cannot trust. It links the C++ library and the JPEG-2000 decoder alone, so that it starts
+// as fast as a process can, opens no file but the photo its parent handed it, and limits its own
+// memory before it decodes.
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
-#include "imglib/TDibImg.h"
-#include "imglib/byte_reader.h"
 #include "imglib/child_request.h"
-#include "imglib/jp2_reader.h"
-#include "imglib/load_img.h"
+#include "imglib/image_limits.h"
+#include "imglib/jp2_decode.h"
 
 using namespace OrbImgUt;
 
@@ -33,9 +35,47 @@ pid_t ParentNamed(int argc, char** argv) {
     return errno == 0 && *end == '\0' && pid > 0 && pid == pid_t(pid) ? pid_t(pid) : 0;
 }
 
-bool IsRegularFile(int fd) {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// The input file, mapped for reading; a file that shrinks under the child ends it alone.
+class MappedInput {
+public:
+    bool Map(int fd) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
+        if (st.st_size == 0) return true;
+        void* at = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED) return false;
+        m_bytes = {static_cast<const uint8_t*>(at), size_t(st.st_size)};
+        return true;
+    }
+    ~MappedInput() {
+        if (!m_bytes.empty()) munmap(const_cast<uint8_t*>(m_bytes.data()), m_bytes.size());
+    }
+    std::span<const uint8_t> Bytes() const { return m_bytes; }
+
+private:
+    std::span<const uint8_t> m_bytes;
+};
+
+// The data this process holds now (its heap and private writable mappings), in bytes; 0 when unknown.
+uint64_t DataNow() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status) return 0;
+    char line[256];
+    unsigned long long kb = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "VmData: %llu kB", &kb) == 1;
+    std::fclose(status);
+    return found ? uint64_t(kb) * 1024 : 0;
+}
+
+// The decoder may take `bytes` more data than the child held at `start`, before it decoded, and no
+// more: past that an allocation fails and the decode with it, at once, before the machine's memory is
+// gone. Counted from what the child held, so that the start's own reservations do not use it up. A
+// limit may only be lowered after it is set.
+bool LimitData(uint64_t start, uint64_t bytes) {
+    if (start == 0) return false;
+    const rlimit limit{rlim_t(start + bytes), rlim_t(start + bytes)};
+    return setrlimit(RLIMIT_DATA, &limit) == 0;
 }
 
 int Serve(int argc, char** argv) {
@@ -48,40 +88,54 @@ int Serve(int argc, char** argv) {
     ChildRequest& shared = memory.Header();
     // A copy: what is checked is what is used, whatever the memory holds later.
     const ChildRequest req = shared;
-    if (!RequestFits(req, memory.Size()) || (req.inputInFile && !IsRegularFile(kInputFd))) return kBadRequest;
+    if (!RequestFits(req, memory.Size())) return kBadRequest;
+    MappedInput file;
+    if (req.inputInFile && !file.Map(kInputFd)) return kBadRequest;
     SetState(shared, Started);
 
-    LoadJob job;
-    job.type = ImgType::Jp2;
-    job.maxW = req.boxW;
-    job.maxH = req.boxH;
-    job.maxPictureBytes = req.maxPictureBytes;
-    job.skipMeta = true;
-    TDibImg img;
+    const std::span<const uint8_t> input =
+        req.inputInFile ? file.Bytes() : std::span<const uint8_t>(memory.At(req.inputAt), size_t(req.inputBytes));
+    // Until the decoder knows the level it decodes at, what any picture may take; then what this one needs.
+    const uint64_t start = DataNow();
+    const Jp2Decode job{.maxW = req.boxW,
+                        .maxH = req.boxH,
+                        .maxPictureBytes = req.maxPictureBytes,
+                        .codeStream = req.codeStream,
+                        .limitMemory = [start](uint64_t bytes) { return LimitData(start, bytes); }};
+    // Straight into the parent's memory, when the picture fits what the parent made room for.
+    const Jp2Rows rows = [&](int32_t w, int32_t h) -> uint8_t* {
+        const uint64_t bytes = uint64_t(DibStride(size_t(w), 24)) * uint64_t(h);
+        return w <= req.outW && h <= req.outH && bytes <= req.outputBytes ? memory.At(req.outputAt) : nullptr;
+    };
+    Jp2Picture pic;
     std::string why;
-    ByteReader in;
-    if (!req.inputInFile) in = ByteReader(std::span<const uint8_t>(memory.At(req.inputAt), size_t(req.inputBytes)));
-    // Opened anew, the file has a read position of its own, which the parent's reader does not see.
-    const bool opened = !req.inputInFile || in.OpenFile(QStringLiteral("/proc/self/fd/%1").arg(kInputFd), why);
-    const bool ok = opened && LoadJp2(in, job, img, why);
-    if (ok && img.HasPixels() && img.Width() <= req.outW && img.Height() <= req.outH &&
-        img.ImageBytes() <= req.outputBytes) {
-        std::memcpy(memory.At(req.outputAt), img.Pixels(), img.ImageBytes());
-        shared.width = img.Width();
-        shared.height = img.Height();
-        shared.fileWidth = img.FileWidth;
-        shared.fileHeight = img.FileHeight;
-        shared.xRes = img.XRes;
-        shared.yRes = img.YRes;
+    bool ok = false;
+    if (!LimitData(start, Jp2WorkingBytes(std::min(kMaxJp2DecodedBytes, req.maxPictureBytes), input.size())))
+        why = "image decoder cannot limit its memory";
+    else
+        ok = DecodeJp2(input, job, rows, pic, why);
+    if (ok) {
+        shared.width = pic.width;
+        shared.height = pic.height;
+        shared.fileWidth = pic.fileWidth;
+        shared.fileHeight = pic.fileHeight;
         SetState(shared, Done);
     } else {
-        std::snprintf(shared.why, sizeof shared.why, "%s", ok ? "picture larger than its header said" : why.c_str());
+        std::snprintf(shared.why, sizeof shared.why, "%s", why.c_str());
         SetState(shared, Refused);
     }
     return 0;
 }
 
 }  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Built with the address sanitizer, an allocation past the data limit would end the child with the
+// sanitizer's report instead of failing: the decoder must see it fail, as it does in a plain build.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+#endif
 
 int main(int argc, char** argv) {
     // The group signals came blocked from the spawn: ignored first, they can never end this process,

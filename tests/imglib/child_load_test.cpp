@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +34,10 @@
 #include "imglib/byte_reader.h"
 #include "imglib/child_load.h"
 #include "imglib/child_request.h"
+#include "imglib/jp2_decode.h"
+#include "imglib/jp2_header.h"
 #include "imglib/load_img.h"
+#include "tests/imglib/jp2_test_files.h"
 #include "tests/imglib/reader_test_util.h"
 #include "tools/lib/grainy_photo.h"
 
@@ -78,28 +82,27 @@ Outcome LoadStoppable(const std::vector<uint8_t>& bytes, const std::function<voi
     return out;
 }
 
-// The same load where nothing can stop it: it decodes here, and gives what the child must give.
+// The decode of the bytes in this process: what the child must give.
 Outcome LoadHere(const std::vector<uint8_t>& bytes) {
     Outcome out;
-    LoadJob job;
-    job.type = ImgType::Jp2;
-    ByteReader in(bytes);
-    out.ok = LoadFrom(in, job, *out.img, out.why);
+    out.ok = readertest::DecodeJp2Here(bytes, LoadJob{}, *out.img, out.why);
     return out;
 }
 
 int PidfdOpen(int pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
 int PidfdSignal(int fd, int sig) { return int(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0)); }
 
-// Waits for a process this one started and takes its status; one that has not ended within the
-// hang guard is killed, and false.
-bool WaitGuarded(pid_t pid, int& status) {
+// Waits for a process this one started and takes its status and its peak memory (kilobytes); one
+// that has not ended within the hang guard is killed, and false.
+bool WaitGuarded(pid_t pid, int& status, long* peakKb = nullptr) {
     const int exitFd = PidfdOpen(pid);
     pollfd p{exitFd, POLLIN, 0};
     const bool ended = poll(&p, 1, int(std::chrono::milliseconds(kHangGuard).count())) == 1;
     close(exitFd);
     if (!ended) kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    rusage use{};
+    wait4(pid, &status, 0, &use);
+    if (peakKb) *peakKb = use.ru_maxrss;
     return ended;
 }
 
@@ -173,24 +176,28 @@ struct ChildRun {
     bool descriptor = true;       // anything at descriptor 3
     std::vector<std::string> args{"parent"};  // "parent": this process's id
     bool inputFile = false;       // the photo as a file at descriptor 4
+    std::vector<uint8_t> photo = SmallJp2();
     bool inputPipe = false;       // a pipe at descriptor 4
 
     ChildRequest& Header() { return *reinterpret_cast<ChildRequest*>(memory.data()); }
 };
 
-// A well-formed request for the small photo, from memory: the request page, the photo, the picture.
-ChildRun GoodRun() {
-    const std::vector<uint8_t>& photo = SmallJp2();
+// A well-formed request for a photo of outW x outH pixels (the small one by default), from memory:
+// the request page, the photo, the picture.
+ChildRun GoodRun(const std::vector<uint8_t>& photo = SmallJp2(), int32_t outW = kPhotoW, int32_t outH = kPhotoH,
+                 uint64_t codeStream = 0) {
     const uint64_t inputAt = RequestPageUp(sizeof(ChildRequest));
     const uint64_t outputAt = inputAt + RequestPageUp(photo.size());
-    const uint64_t outputBytes = uint64_t(kPhotoH) * ((kPhotoW * 3 + 3) / 4 * 4);
+    const uint64_t outputBytes = uint64_t(outH) * DibStride(size_t(outW), 24);
     ChildRun run;
+    run.photo = photo;
     run.memory.resize(outputAt + RequestPageUp(outputBytes));
     new (run.memory.data()) ChildRequest{.magic = kRequestMagic,
                                          .version = kRequestVersion,
                                          .maxPictureBytes = kMaxDibBytes,
-                                         .outW = kPhotoW,
-                                         .outH = kPhotoH,
+                                         .outW = outW,
+                                         .outH = outH,
+                                         .codeStream = codeStream,
                                          .inputAt = inputAt,
                                          .inputBytes = photo.size(),
                                          .outputAt = outputAt,
@@ -211,6 +218,7 @@ QStringList Everything(const QString& dir) {
 
 struct Ended {
     int status = -1;
+    long peakKb = 0;              // its peak resident memory
     std::vector<uint8_t> memory;  // as the child left it
 };
 
@@ -239,7 +247,7 @@ Ended RunChild(ChildRun run, const QString& home) {
     QTemporaryDir photoDir;
     if (run.inputFile) {
         QFile photo(photoDir.filePath("photo.jp2"));
-        if (photo.open(QIODevice::WriteOnly)) photo.write(reinterpret_cast<const char*>(SmallJp2().data()), qint64(SmallJp2().size()));
+        if (photo.open(QIODevice::WriteOnly)) photo.write(reinterpret_cast<const char*>(run.photo.data()), qint64(run.photo.size()));
         photo.close();
         input = open(QFile::encodeName(photo.fileName()).constData(), O_RDONLY | O_CLOEXEC);
     }
@@ -273,7 +281,7 @@ Ended RunChild(ChildRun run, const QString& home) {
         close(fd);
         return out;
     }
-    if (!WaitGuarded(pid, out.status)) ADD_FAILURE() << "the decoder program did not end";
+    if (!WaitGuarded(pid, out.status, &out.peakKb)) ADD_FAILURE() << "the decoder program did not end";
     out.memory.resize(run.memory.size());
     if (pread(fd, out.memory.data(), out.memory.size(), 0) != ssize_t(out.memory.size())) out.memory.clear();
     close(fd);
@@ -346,6 +354,54 @@ TEST(DecoderProgram, AnswersAGoodRequestFromMemoryOrFile) {
         EXPECT_EQ(0, std::memcmp(e.memory.data() + answer.outputAt, here.img->Pixels(), here.img->ImageBytes()));
         EXPECT_EQ(Everything(place.filePath("home")), QStringList{});
     }
+}
+
+// ---- The child's memory.
+
+// A small file whose headers ask the decoder for a 30000 x 30000 tile in 16 x 16 code-blocks (with
+// no limit, the decoder's structures grow to gigabytes over many seconds), alone on a page: the load
+// fails with a reason, the child having failed once its data reached its limit, not ended by the
+// system's memory killer nor crashed, and its peak memory stays below that limit. A camera's photo
+// decodes within the same limit (Jp2InAChild in load_bounds_test.cpp).
+TEST(DecoderProgram, AFileThatAsksTooMuchFailsWithinTheChildsLimit) {
+    const std::vector<uint8_t> huge = readertest::HugeOneTileJp2();
+    ByteReader in(huge);
+    Jp2Header h;
+    std::string why;
+    ASSERT_TRUE(ReadJp2Header(in, h, why)) << why;
+    ASSERT_EQ(h.width, 30000);
+    ASSERT_EQ(h.ihdrWidth, 30000);
+    constexpr int32_t kWindowW = 1280, kWindowH = 800;
+
+    const Outcome load = [&] {
+        Outcome out;
+        LoadJob job;
+        job.type = ImgType::Jp2;
+        job.maxW = kWindowW;
+        job.maxH = kWindowH;
+        ByteReader bytes(huge);
+        bytes.WatchChild([&out](int) { ++out.children; });
+        RunGuarded([&] { out.ok = LoadFrom(bytes, job, *out.img, out.why); });
+        return out;
+    }();
+    EXPECT_EQ(load.children, 1);
+    EXPECT_FALSE(load.ok);
+    EXPECT_FALSE(load.why.empty());
+    EXPECT_EQ(load.why.find("killed"), std::string::npos) << load.why;
+    RecordProperty("why", load.why);
+
+    const ReducedSize size = ReduceToFit(h.width, h.height, kWindowW, kWindowH);
+    ChildRun run = GoodRun(huge, size.w, size.h, h.codeStream);
+    run.Header().boxW = kWindowW;
+    run.Header().boxH = kWindowH;
+    QTemporaryDir place;
+    ASSERT_TRUE(QDir(place.path()).mkdir("home"));
+    const Ended e = RunChild(run, place.filePath("home"));
+    EXPECT_TRUE(WIFEXITED(e.status)) << "status " << e.status;
+    // The most any picture's decode may take: the file's own level needs far less, which is its limit.
+    const uint64_t limit = Jp2WorkingBytes(kMaxJp2DecodedBytes, huge.size());
+    EXPECT_LT(uint64_t(e.peakKb) * 1024, limit) << "peak " << e.peakKb << " kB";
+    RecordProperty("peak_kb", std::to_string(e.peakKb));
 }
 
 // ---- Where the program is.

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "imglib/TImgCtx.h"
+#include "imglib/byte_reader.h"
+#include "imglib/jp2_header.h"
 #include "imglib/jp2_reader.h"
 #include "platform/config_store.h"
+#include "tests/imglib/jp2_test_files.h"
 #include "tests/imglib/reader_test_util.h"
 
 using namespace OrbImgUt;
@@ -255,6 +258,118 @@ TEST(Jp2Load, RefusesWithReasons) {
         {"code_stream_over_cap", TooTall(WriteJ2k(RgbDesc(8, 8, false))), "image too large"},
     });
     ExpectRefusals(LoadDetected, {{"unknown_content", Bytes().Str("GIF89a.......").Get(), "unknown image format"}});
+}
+
+// ---- The size from the headers alone, read by our own reader.
+
+// A main header and nothing after it: a decoder would refuse it (no coding style, no tiles); the
+// size needs no more.
+std::vector<uint8_t> SizOnly(uint32_t w, uint32_t h, unsigned comps = 3) { return SizMarker(w, h, comps); }
+
+TEST(Jp2Header, SizeFromTheBoxesAndTheSizMarker) {
+    const std::vector<uint8_t> siz = SizOnly(640, 480);
+    const std::vector<uint8_t> jp2 = Jp2Around(siz, Ihdr(640, 480));
+    Bytes lastBoxToTheEnd;  // a code stream box of length 0 runs to the end of the file
+    lastBoxToTheEnd.Raw(Jp2Around({}, Ihdr(640, 480))).Raw(siz);
+    std::vector<uint8_t> zeroLength = lastBoxToTheEnd;
+    zeroLength[zeroLength.size() - siz.size() - 8 + 3] = 0;
+    Bytes manyFree;  // boxes beyond any real file's count before the code stream
+    for (int i = 0; i < 300; ++i) PutBox(manyFree, "free", {});
+    Bytes xlFree;
+    PutBox(xlFree, "xml ", Bytes().Str("<a/>"), true);
+    Bytes lyingFree;  // claims far more than the file holds: nothing follows it
+    lyingFree.U32BE(0xFFFFFFF0).Str("free");
+    Bytes zeroFree;  // length 0 before the code stream: it takes the rest of the file
+    zeroFree.U32BE(0).Str("free");
+    Bytes shortBox;  // a length shorter than the box's own header
+    shortBox.U32BE(3).Str("free");
+    Bytes xlShort;  // an extended length shorter than its header
+    xlShort.U32BE(1).Str("free").U32BE(0).U32BE(12);
+    std::vector<uint8_t> lsizWrong = siz;
+    lsizWrong[5] = 40;
+    std::vector<uint8_t> noSiz = siz;
+    noSiz[3] = 0x52;
+
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* why;  // null: read, with the size below
+        int64_t w = 640, h = 480;
+        uint32_t comps = 3;
+    } cases[] = {
+        {"bare_code_stream", SizOnly(640, 480), nullptr},
+        {"jp2", jp2, nullptr},
+        {"one_component", Jp2Around(SizOnly(640, 480, 1), Ihdr(640, 480, 1)), nullptr, 640, 480, 1},
+        // The code stream holds the picture the decoder delivers; the image header box only
+        // describes it, and a writer that gets it wrong changes nothing a decode gives.
+        {"ihdr_disagrees_siz_wins", Jp2Around(SizOnly(640, 480), Ihdr(30000, 30000, 4)), nullptr},
+        {"no_ihdr", Jp2Around(siz, {}), nullptr},
+        {"xl_box_before", Jp2Around(siz, Ihdr(640, 480), xlFree), nullptr},
+        {"xl_code_stream_box", Jp2Around(siz, Ihdr(640, 480), {}, true), nullptr},
+        {"code_stream_box_of_length_0", zeroLength, nullptr},
+        {"empty", {}, "not a JPEG-2000 file"},
+        {"signature_cut", Cut(jp2, 10), "not a JPEG-2000 file"},
+        {"box_header_cut", Cut(jp2, 36), "JPEG-2000 header cut short"},
+        {"box_cut", Cut(jp2, 30), "JPEG-2000 code stream missing"},
+        {"ihdr_cut", Cut(jp2, 50), "JP2 image header cut short"},
+        {"code_stream_cut_in_siz", Cut(jp2, jp2.size() - 20), "JPEG-2000 header cut short"},
+        {"lying_length_hides_code_stream", Jp2Around(siz, Ihdr(640, 480), lyingFree), "JPEG-2000 code stream missing"},
+        {"length_0_before_code_stream", Jp2Around(siz, Ihdr(640, 480), zeroFree), "JPEG-2000 code stream missing"},
+        {"length_shorter_than_header", Jp2Around(siz, Ihdr(640, 480), shortBox), "JP2 box length invalid"},
+        {"xl_length_shorter_than_header", Jp2Around(siz, Ihdr(640, 480), xlShort), "JP2 box length invalid"},
+        {"walk_bounded", Jp2Around(siz, Ihdr(640, 480), manyFree), "JPEG-2000 code stream missing"},
+        {"lsiz_disagrees_with_components", Jp2Around(lsizWrong, Ihdr(640, 480)), "JPEG-2000 SIZ marker damaged"},
+        {"no_siz_after_soc", Jp2Around(noSiz, Ihdr(640, 480)), "JPEG-2000 SIZ marker missing"},
+        {"no_pixels", SizOnly(0, 480), "image has no pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteReader in(c.file);
+        Jp2Header h;
+        std::string why;
+        const bool ok = ReadJp2Header(in, h, why);
+        if (c.why) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(why, c.why);
+            continue;
+        }
+        ASSERT_TRUE(ok) << why;
+        EXPECT_EQ(h.width, c.w);
+        EXPECT_EQ(h.height, c.h);
+        EXPECT_EQ(h.components, c.comps);
+        // Where the decoder is told the code stream starts: its SOC marker.
+        ASSERT_LT(h.codeStream + 1, c.file.size());
+        EXPECT_EQ(c.file[h.codeStream], 0xFF);
+        EXPECT_EQ(c.file[h.codeStream + 1], 0x4F);
+    }
+}
+
+// A size-only load reads the headers with our own reader: it gives the size of a main header that
+// no decoder could decode, and starts no decoding child, where a whole load of the same bytes is
+// refused by the decoder.
+TEST(Jp2Header, ASizeOnlyLoadStartsNoDecoder) {
+    for (const bool container : {false, true}) {
+        SCOPED_TRACE(container ? "jp2" : "j2k");
+        const std::vector<uint8_t> file = container ? Jp2Around(SizOnly(4000, 3000), Ihdr(4000, 3000)) : SizOnly(4000, 3000);
+        for (const bool infoOnly : {true, false}) {
+            LoadJob job;
+            job.infoOnly = infoOnly;
+            ByteReader in(file);
+            int children = 0;
+            in.WatchChild([&children](int) { ++children; });
+            TDibImg img;
+            std::string why;
+            const bool ok = LoadJp2(in, job, img, why);
+            EXPECT_EQ(ok, infoOnly) << why;
+            EXPECT_EQ(children, infoOnly ? 0 : 1);
+            if (infoOnly) {
+                EXPECT_EQ(img.FileWidth, 4000);
+                EXPECT_EQ(img.FileHeight, 3000);
+                EXPECT_EQ(img.Width(), 1);
+                EXPECT_EQ(img.Height(), 1);
+            }
+        }
+    }
 }
 
 // ---- Every extension of the table reaches a loader that reads its content.

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "imglib/child_load.h"
 #include "imglib/img_save.h"
 #include "imglib/load_img.h"
+#include "tests/imglib/jp2_test_files.h"
 #include "tests/imglib/reader_test_util.h"
 #include "tests/support/proc_stat.h"
 #include "tools/lib/grainy_photo.h"
@@ -262,11 +264,20 @@ bool Runs(int pid) {
     return s && s->Alive();
 }
 
-// True once the child has opened the photo itself, past its checks of the request: it decodes.
+// The child of a stopped load was ended by the kill, not by finishing its decode: its wait status says so.
+void ExpectEndedByItsKill(int pid) {
+    int status = 0;
+    ASSERT_TRUE(KilledChildStatus(pid, status)) << "the child was not killed";
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
+
+// True once the child has mapped the photo to read it, past its checks of the request: it decodes.
 bool ReadsThePhoto(int pid, const QString& photo) {
-    const QString target = QFileInfo(photo).canonicalFilePath();
-    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::Files | QDir::System))
-        if (fd.fileName().toInt() > 4 && fd.symLinkTarget() == target) return true;
+    const QByteArray target = QFile::encodeName(QFileInfo(photo).canonicalFilePath());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.endsWith(" " + target)) return true;
     return false;
 }
 
@@ -289,6 +300,7 @@ TEST_P(EveryFormat, AStoppedLoadEndsWithNoPicture) {
         std::atomic<bool> stop{at.share == 0};
         uint64_t askedAtStop = 0;
         int children = 0;
+        int child = 0;
         bool decoding = false;
         LoadJob job;
         job.stop = &stop;
@@ -300,6 +312,7 @@ TEST_P(EveryFormat, AStoppedLoadEndsWithNoPicture) {
             });
             in.WatchChild([&](int pid) {
                 ++children;
+                child = pid;
                 if (at.child == ChildMoment::Decoding) decoding = WaitUntilItReads(pid, photo);
                 askedAtStop = in.Asked();
                 stop = true;
@@ -315,6 +328,7 @@ TEST_P(EveryFormat, AStoppedLoadEndsWithNoPicture) {
         RecordProperty(std::string("asked after the stop ") + at.name, std::to_string(o.asked - askedAtStop));
         ASSERT_TRUE(WaitForKilledLoads(kHangGuard)) << "the child is still there";
         EXPECT_EQ(Children(), std::vector<int>{});
+        if (child != 0) ExpectEndedByItsKill(child);
     }
 }
 
@@ -365,30 +379,49 @@ INSTANTIATE_TEST_SUITE_P(Photos, EveryFormat, ::testing::ValuesIn(kFormats), For
 
 // ---- JPEG-2000 in a child process.
 
-// A stoppable load of a large JPEG-2000 picture decodes in a child, which gives the picture that a
-// load here gives, whether it reads the file itself or gets the bytes from memory.
-TEST(Jp2InAChild, GivesThePictureALoadHereGives) {
+// A load of a camera's JPEG-2000 photo decodes in a child within the child's memory limit, and gives
+// the picture that the decode in this process gives, whether the load can be stopped or not, and
+// whether the child reads the file itself or gets the bytes from memory.
+TEST(Jp2InAChild, GivesThePictureADecodeHereGives) {
     const Format& f = FormatNamed("jp2");
     LoadJob job;
     job.maxW = 1500;
     job.maxH = 1000;
-    const Outcome here = LoadFile(f, job);
+    QFile file(PhotoFile(f));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    Outcome here;
+    here.ok = readertest::DecodeJp2Here({bytes.begin(), bytes.end()}, job, *here.img, here.why);
     ASSERT_TRUE(here.ok) << here.why;
     const std::atomic<bool> never{false};
-    job.stop = &never;
     for (const Source source : {Source::File, Source::Memory}) {
-        SCOPED_TRACE(source == Source::File ? "from the file" : "from memory");
-        const Outcome child = LoadFile(f, job, {}, source);
-        ASSERT_TRUE(child.ok) << child.why;
-        ASSERT_EQ(child.img->Width(), 1500);
-        ASSERT_EQ(child.img->Height(), 1000);
-        EXPECT_EQ(child.img->FileWidth, kW);
-        EXPECT_EQ(child.img->FileHeight, kH);
-        ASSERT_EQ(child.img->ImageBytes(), here.img->ImageBytes());
-        EXPECT_EQ(0, std::memcmp(child.img->Pixels(), here.img->Pixels(), here.img->ImageBytes()));
-        // The file's data goes to the child without passing through this process.
-        if (source == Source::File) EXPECT_LE(child.asked, kInfoBytes);
+        for (const bool stoppable : {false, true}) {
+            job.stop = stoppable ? &never : nullptr;
+            SCOPED_TRACE(source == Source::File ? "from the file" : "from memory");
+            SCOPED_TRACE(stoppable ? "stoppable" : "not stoppable");
+            int children = 0;
+            const Outcome child = LoadFile(f, job, [&children](ByteReader& in) { in.WatchChild([&children](int) { ++children; }); }, source);
+            EXPECT_EQ(children, 1);
+            ASSERT_TRUE(child.ok) << child.why;
+            ASSERT_EQ(child.img->Width(), 1500);
+            ASSERT_EQ(child.img->Height(), 1000);
+            EXPECT_EQ(child.img->FileWidth, kW);
+            EXPECT_EQ(child.img->FileHeight, kH);
+            ASSERT_EQ(child.img->ImageBytes(), here.img->ImageBytes());
+            EXPECT_EQ(0, std::memcmp(child.img->Pixels(), here.img->Pixels(), here.img->ImageBytes()));
+            // The file's data goes to the child without passing through this process.
+            if (source == Source::File) EXPECT_LE(child.asked, kInfoBytes);
+        }
     }
+}
+
+// At full size a camera's photo needs the most of the decoder's memory: it still decodes within the
+// child's limit.
+TEST(Jp2InAChild, ACameraPhotoDecodesWholeWithinTheChildsLimit) {
+    const Outcome o = LoadFile(FormatNamed("jp2"), LoadJob{});
+    ASSERT_TRUE(o.ok) << o.why;
+    EXPECT_EQ(o.img->Width(), kW);
+    EXPECT_EQ(o.img->Height(), kH);
 }
 
 // The decode itself, which no read interrupts, ends with its child when the stop comes.
@@ -400,25 +433,27 @@ TEST(Jp2InAChild, AStopWhileItDecodesKillsIt) {
     job.stop = &stop;
     Outcome o;
     const QString path = PhotoFile(f);
+    std::promise<int> started;
     auto done = std::async(std::launch::async, [&] {
         ByteReader in;
+        in.WatchChild([&started](int pid) { started.set_value(pid); });
         if (in.OpenFile(path, o.why)) o.ok = LoadFrom(in, job, *o.img, o.why);
     });
-    const auto until = std::chrono::steady_clock::now() + kHangGuard;
-    while (Children().empty() && done.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready &&
-           std::chrono::steady_clock::now() < until) {
-    }
-    const std::vector<int> decoders = Children();
-    ASSERT_EQ(decoders.size(), 1u) << "no child decoded the picture";
+    std::future<int> child = started.get_future();
+    ASSERT_EQ(child.wait_for(kHangGuard), std::future_status::ready) << "no child decoded the picture";
+    const int decoder = child.get();
+    ASSERT_TRUE(WaitUntilItReads(decoder, path)) << "the child never read the photo";
     stop = true;
+    WakeStoppedLoads();
     ASSERT_EQ(done.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.why, kLoadStopped);
     EXPECT_FALSE(o.img->HasPixels());
     // Killed, it has ended and been waited for once the wait for killed loads returns: no longer listed.
     ASSERT_TRUE(WaitForKilledLoads(kHangGuard)) << "the child is still there";
-    EXPECT_NE(kill(decoders.front(), 0), 0) << "the child is still listed";
+    EXPECT_NE(kill(decoder, 0), 0) << "the child is still listed";
     EXPECT_EQ(Children(), std::vector<int>{});
+    ExpectEndedByItsKill(decoder);
 }
 
 }  // namespace
