@@ -3,7 +3,8 @@
 // at the same DCT scale. "Ratio" alternates the two and reports composed / bare. BM_LoadNine and
 // BM_LoadImgNine split the composition's time: its photo loads, and the same decodes one at a time.
 // "PreparedRatio" is the page as the show prepares it (the nine photos decoded on worker threads
-// at once, then composed) over the same serial sum of bare decodes.
+// at once, then composed) over the same serial sum of bare decodes. "FramedComposeRatio" is a
+// framed page's composition with its frame images kept over one that decodes them first.
 #include <benchmark/benchmark.h>
 
 #include "bench/bare_jpeg.h"
@@ -27,6 +28,7 @@
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "core/photo_preparation.h"
+#include "core/resource_textures.h"
 #include "show/slide_compose.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/jpeg_reader.h"
@@ -210,8 +212,44 @@ void BM_PreparedRatio(benchmark::State& state) {
     MeasureRatio(state, [&] { return Prepared(f, prep); }, [&] { return Bare(f); });
 }
 
+// The GUI thread's part of a framed page (frames varying by photo, nine photos held): composed
+// with the frame images kept from an earlier decode (ours) against the same composition that first
+// decodes and splits each frame image the page draws, on this thread, as every composition once
+// did (reference). "ratio" is kept / decoded here.
+void BM_FramedComposeRatio(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!f.ok || !f.album->LoadPage(f.album->CurPage.get(), 1)) return state.SkipWithError("no album");
+    for (int s = 0; s < kPhotos; ++s) LoadSlotPhoto(*f.album, f.album->CurPage.get(), s, kScreenW, kScreenH);
+    const uint8_t choice = f.album->Opts.ShowFrameChoice();
+    f.album->Opts.SetShowFrameChoice('y');
+    const std::vector<ResourceTextures::Key> keys = SlideTextureKeys('y');
+    f.core->Textures().Prepare(keys);
+    while (f.core->Textures().Busy(keys)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    TSlideView view;
+    view.page = 1;
+    view.showTitles = true;
+    std::vector<int> used;
+    for (int s = 0; s < kPhotos; ++s) used.push_back((f.core->FrameBase + view.page + 3 * s) % 13 + 1);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    const auto compose = [&] { return f.composer->Compose(view).composed; };
+    const auto decodeThenCompose = [&] {
+        ResourceTextures once;
+        for (int n : used) benchmark::DoNotOptimize(once.Get(ResourceTextures::Frame(n)).Usable());
+        return compose();
+    };
+    if (!compose()) {
+        f.album->Opts.SetShowFrameChoice(choice);
+        return state.SkipWithError("not composed");
+    }
+    MeasureRatio(state, compose, decodeThenCompose);
+    state.counters["frames"] = double(used.size());
+    f.album->Opts.SetShowFrameChoice(choice);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FramedComposeRatio)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_PreparedSteps)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ComposePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadNine)->Unit(benchmark::kMillisecond);

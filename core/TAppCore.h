@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 
 class QWidget;
+class ResourceTextures;
 namespace OrbImgUt {
 class TDibImg;
 class TImgCtx;
@@ -49,8 +50,11 @@ public:
     void ShowHelp(const QString& topic);
 
     // Resource images, patterns and the gallery's texture caches (core/TAppCore_resources.cpp).
-    // Loads the program's image resource `name` (PNG when png, else JPEG) into the slot; on any
-    // failure the slot is left empty and false returned.
+    // The program's own texture pictures, each decoded once and kept (core/resource_textures.h).
+    ResourceTextures& Textures();
+    // Loads the program's image resource `name` (PNG when png, else JPEG) into the slot: a copy of
+    // the kept picture, decoded here when nothing has decoded it. On any failure the slot is left
+    // empty and false returned.
     bool LoadResourceImage(std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& name, bool png);
     // A pattern or background file's load, in two halves, the second for loading elsewhere than
     // on the GUI thread. PreparePattern: the file's load with the image options of now, for a
@@ -73,12 +77,12 @@ public:
     // stretches it onto; 0 when the texture repeats the picture at its own size instead.
     int SurfacePatternSide() const;
     // Texture numbers are 1-based; one outside the range (0 included) picks at random. With
-    // makeCurrent the pick becomes the current texture (and the door is composed again).
+    // makeCurrent the pick becomes the current texture (and the door is composed again). The
+    // pictures are the kept ones (Textures().Get: decoded on this thread only when nothing has
+    // prepared them).
     void LoadDoorImage(uint8_t number, bool makeCurrent);
     void LoadBorderImage(uint8_t number, bool makeCurrent);
     void LoadFrameImage(uint8_t number, bool makeCurrent);
-    // Frees frame image number (1..13) unless it is the current one; a later use loads it again.
-    void DropFrameImage(uint8_t number);
     // DoorImg and DoorImgMirror from CurDoor with DoorOverlay blended onto its bottom rows.
     void ComposeDoorImage();
 
@@ -138,13 +142,14 @@ public:
     int ResumePage = 0, ResumeSlot = 0;
     int DoorPick = 0, BorderPick = 0, FramePick = 0;
     float FrameScale = 0.11f;
-    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 12> DoorImgs;
-    OrbImgUt::TDibImg* CurDoor = nullptr;
-    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 9> BorderImgs;
-    OrbImgUt::TDibImg* CurBorder = nullptr;
-    std::array<std::unique_ptr<OrbImgUt::TDibImg>, 13> FrameCorners, FrameSides;
-    OrbImgUt::TDibImg* CurFrameCorner = nullptr;
-    OrbImgUt::TDibImg* CurFrameSide = nullptr;
+    // Shared with Textures(), which keeps them for the core's life.
+    std::array<std::shared_ptr<const OrbImgUt::TDibImg>, 12> DoorImgs;
+    const OrbImgUt::TDibImg* CurDoor = nullptr;
+    std::array<std::shared_ptr<const OrbImgUt::TDibImg>, 9> BorderImgs;
+    const OrbImgUt::TDibImg* CurBorder = nullptr;
+    std::array<std::shared_ptr<const OrbImgUt::TDibImg>, 13> FrameCorners, FrameSides;
+    const OrbImgUt::TDibImg* CurFrameCorner = nullptr;
+    const OrbImgUt::TDibImg* CurFrameSide = nullptr;
     std::unique_ptr<OrbImgUt::TDibImg> DoorOverlay, DoorImg, DoorImgMirror;
     bool ShowRunning = false;
     bool ColorAnim = false, AnimImage = true, AnimBkg = false;
@@ -166,4 +171,5 @@ public:
 
 private:
     TCoreEnv m_env;
+    std::shared_ptr<ResourceTextures> m_textures;
 };

@@ -1,13 +1,11 @@
 // The core's resource images, background patterns and the gallery's texture caches.
-#include <QDir>
-#include <QFile>
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
 
 #include "core/TAppCore.h"
+#include "core/resource_textures.h"
 #include "core/pattern_decodes.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
@@ -19,43 +17,7 @@ using OrbImgUt::TDibImg;
 
 namespace {
 
-constexpr int kFrameCount = 13;
 constexpr int kDefaultDoorSide = 512;
-const QString kTextureSearch = QStringLiteral("textures");
-
-// "DOOR" and 3 give "DOOR03".
-QString ResourceName(const char* stem, int number) {
-    return QString::fromLatin1(stem) + (number < 10 ? QStringLiteral("0") : QString()) + QString::number(number);
-}
-
-// A decoded picture as the library's image: 24-bit rows bottom-up, with an alpha plane when the
-// picture has transparency. False (image unusable) when the picture is empty or memory runs out.
-bool QImageToDib(const QImage& picture, TDibImg& dib) {
-    if (picture.isNull())
-        return false;
-    const int dpiX = picture.dotsPerMeterX() > 0 ? int(std::lround(picture.dotsPerMeterX() * 0.0254)) : 0;
-    const int dpiY = picture.dotsPerMeterY() > 0 ? int(std::lround(picture.dotsPerMeterY() * 0.0254)) : 0;
-    if (!dib.CreateDib(picture.width(), picture.height(), dpiX, dpiX > 0 ? dpiY : 0))
-        return false;
-    const bool alpha = picture.hasAlphaChannel();
-    if (alpha && !dib.AllocAlpha())
-        return false;
-    const QImage argb = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const int w = dib.Width();
-    for (int y = 0; y < dib.Height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        uint8_t* out = dib.TopRow(y);
-        uint8_t* a = alpha ? dib.Alpha.data() + size_t(dib.Height() - 1 - y) * size_t(w) : nullptr;
-        for (int x = 0; x < w; ++x) {
-            out[3 * x] = uint8_t(qBlue(in[x]));
-            out[3 * x + 1] = uint8_t(qGreen(in[x]));
-            out[3 * x + 2] = uint8_t(qRed(in[x]));
-            if (a)
-                a[x] = uint8_t(qAlpha(in[x]));
-        }
-    }
-    return true;
-}
 
 // Makes the image w x h unless it already is; false when it cannot be made.
 bool EnsureSize(std::unique_ptr<TDibImg>& img, int w, int h) {
@@ -71,16 +33,16 @@ int PickIndex(platform::RandomSource& rng, uint8_t number, int count) {
     return number >= 1 && number <= count ? number - 1 : rng.Random(count);
 }
 
-// The shared part of the door and border loaders: fill cache slot i and, with makeCurrent, make it the
-// current one. True when it became current just now.
+// The shared part of the door and border loaders: fill cache slot i from the kept pictures and,
+// with makeCurrent, make it the current one. True when it became current just now.
 template <size_t N>
-bool LoadCached(TAppCore& core, std::array<std::unique_ptr<TDibImg>, N>& cache, int& pick, TDibImg*& current,
-                const char* stem, uint8_t number, bool makeCurrent) {
+bool LoadCached(TAppCore& core, std::array<std::shared_ptr<const TDibImg>, N>& cache, int& pick,
+                const TDibImg*& current, ResourceTextures::Key (*key)(int), uint8_t number, bool makeCurrent) {
     const int i = PickIndex(core.Rng(), number, int(N));
     if (makeCurrent && pick == i && current)
         return false;
     if (!cache[size_t(i)])
-        core.LoadResourceImage(cache[size_t(i)], ResourceName(stem, i + 1), false);
+        cache[size_t(i)] = core.Textures().Get(key(i + 1)).whole;
     if (!cache[size_t(i)] || !makeCurrent)
         return false;
     pick = i;
@@ -119,20 +81,17 @@ bool MakeTile(const TDibImg& picture, std::unique_ptr<TDibImg>& slot) {
 
 }  // namespace
 
+ResourceTextures& TAppCore::Textures() {
+    if (!m_textures) m_textures = std::make_shared<ResourceTextures>();
+    return *m_textures;
+}
+
 bool TAppCore::LoadResourceImage(std::unique_ptr<TDibImg>& slot, const QString& name, bool png) {
     slot.reset();
-    // Found through the "textures" search path, which holds the program's resources (tests put a
-    // folder of their own in front); decoded from memory, no file is written anywhere.
-    if (QDir::searchPaths(kTextureSearch).isEmpty())
-        QDir::addSearchPath(kTextureSearch, QStringLiteral(":/textures"));
-    QFile resource(kTextureSearch + QLatin1Char(':') + name + (png ? QStringLiteral(".png") : QStringLiteral(".jpg")));
-    if (!resource.open(QIODevice::ReadOnly))
-        return false;
-    const QImage picture = QImage::fromData(resource.readAll(), png ? "PNG" : "JPG");
+    const ResourceTextures::Picture kept = Textures().Get(ResourceTextures::Named(name, png));
+    if (!kept.whole) return false;
     auto img = std::make_unique<TDibImg>();
-    if (!QImageToDib(picture, *img))
-        return false;
-    img->SelBrush(0);
+    if (!img->CopyFrom(kept.whole.get())) return false;
     slot = std::move(img);
     return true;
 }
@@ -171,51 +130,33 @@ bool TAppCore::DecodePattern(const OrbImgUt::PreparedLoad& load, bool tile, std:
 }
 
 void TAppCore::LoadBorderImage(uint8_t number, bool makeCurrent) {
-    LoadCached(*this, BorderImgs, BorderPick, CurBorder, "BORD", number, makeCurrent);
+    LoadCached(*this, BorderImgs, BorderPick, CurBorder, ResourceTextures::Border, number, makeCurrent);
 }
 
 void TAppCore::LoadDoorImage(uint8_t number, bool makeCurrent) {
-    if (LoadCached(*this, DoorImgs, DoorPick, CurDoor, "DOOR", number, makeCurrent))
+    if (LoadCached(*this, DoorImgs, DoorPick, CurDoor, ResourceTextures::Door, number, makeCurrent))
         ComposeDoorImage();
 }
 
 void TAppCore::LoadFrameImage(uint8_t number, bool makeCurrent) {
-    const int i = PickIndex(Rng(), number, kFrameCount);
+    const int i = PickIndex(Rng(), number, ResourceTextures::kFrames);
     auto& corner = FrameCorners[size_t(i)];
     auto& side = FrameSides[size_t(i)];
     if (makeCurrent && FramePick == i && CurFrameCorner && CurFrameSide && corner && side)
         return;
     if (!corner || !side) {
-        // A frame image is a square corner piece followed by a side piece of the same height.
-        std::unique_ptr<TDibImg> whole;
-        if (!LoadResourceImage(whole, ResourceName("FRAM", i + 1), false))
+        // Kept as its two pieces; one that is not wider than tall has none.
+        const ResourceTextures::Picture kept = Textures().Get(ResourceTextures::Frame(i + 1));
+        if (!kept.corner || !kept.side)
             return;
-        const int w = whole->Width(), h = whole->Height();
-        if (w <= h)
-            return;
-        if (!EnsureSize(corner, h, h) || !EnsureSize(side, w - h, h)) {
-            corner.reset();
-            side.reset();
-            return;
-        }
-        OrbImgUt::DeviceContext(*corner).BitBlt(0, 0, h, h, *whole, 0, 0);
-        OrbImgUt::DeviceContext(*side).BitBlt(0, 0, w - h, h, *whole, h, 0);
+        corner = kept.corner;
+        side = kept.side;
     }
     if (makeCurrent) {
         FramePick = i;
         CurFrameCorner = corner.get();
         CurFrameSide = side.get();
     }
-}
-
-void TAppCore::DropFrameImage(uint8_t number) {
-    if (number < 1 || number > kFrameCount)
-        return;
-    const size_t i = size_t(number - 1);
-    if (FrameCorners[i].get() == CurFrameCorner || FrameSides[i].get() == CurFrameSide)
-        return;
-    FrameCorners[i].reset();
-    FrameSides[i].reset();
 }
 
 void TAppCore::ComposeDoorImage() {

@@ -2,8 +2,10 @@
 // The photographs a gallery is about to hang, decoded on the look-ahead pool (LookAheadPool) ahead
 // of the hanging, in the order they will hang, and there made into their textures' pixels when
 // the engine gives a maker. The hanging takes them from the front once ready, so the GUI thread
-// only places pictures and uploads pixels: it decodes nothing, and never waits for a look-ahead
-// thread, which stands back. A photograph it must have next is queued anew at the front.
+// only places pictures and uploads pixels: it decodes nothing (the frame images it uploads are
+// the core's kept ones, which the show has decoded on a worker before it builds a gallery), and
+// never waits for a look-ahead thread, which stands back. A photograph it must have next is
+// queued anew at the front.
 #include <QByteArray>
 #include <deque>
 #include <functional>

@@ -18,9 +18,9 @@
 template <class Tex>
 class FramePieceTextures {
 public:
-    // Gives corner and side the pieces of frame image n (1..13), loading the image first when
-    // the core lacks it and freeing it again once uploaded (the current one stays). A frame image
-    // that cannot be had gives textures without an image.
+    // Gives corner and side the pieces of frame image n (1..13), the core's kept ones (which the
+    // show has decoded on a worker before it builds a gallery). A frame image that cannot be had
+    // gives textures without an image.
     template <class Make>
     void Give(TAppCore& core, uint8_t n, Make make, std::shared_ptr<Tex>& corner, std::shared_ptr<Tex>& side) {
         const size_t i = size_t(n - 1);
@@ -35,7 +35,6 @@ public:
                 m_corner[i] = c;
                 m_side[i] = s;
             }
-            core.DropFrameImage(n);
         }
         corner = std::move(c);
         side = std::move(s);

@@ -1,5 +1,7 @@
 #include "show/TTavSS.h"
 
+#include "core/resource_textures.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -15,6 +17,7 @@
 #include "core/TAlbumPage.h"
 #include "core/TSaverSettings.h"
 #include "core/photo_preparation.h"
+#include "core/resource_textures.h"
 #include "show/color_anim.h"
 #include "show/show_album.h"
 #include "show/preview_follow.h"
@@ -202,8 +205,12 @@ void TTavSS::paintEvent(QPaintEvent*) {
                 // Only the full-screen show enters the gallery at a key (inside a host no key
                 // reaches it); elsewhere only a gallery show does.
                 const bool galleryShow = m_album->Opts.ShowType() == 2;
-                if ((m_view.Mode == 'S' && !m_inHost) || galleryShow) m_media->WarmUpGallery();
+                if ((m_view.Mode == 'S' && !m_inHost) || galleryShow) {
+                    m_media->WarmUpGallery();
+                    m_core->Textures().Prepare(GalleryKeys());
+                }
                 if (!galleryShow) PrepareTile();
+                PrepareFrames();
                 DecodeAhead(true);
             },
             Qt::QueuedConnection);
@@ -239,7 +246,25 @@ void TTavSS::StartShow() {
     if (NeedsCompose()) Repaint();
 }
 
-bool TTavSS::Preparing() const { return m_prep->Busy() || m_awaitAhead || m_tilePrep->Busy(); }
+bool TTavSS::Preparing() const {
+    return m_prep->Busy() || m_awaitAhead || m_tilePrep->Busy() || m_core->Textures().Busy(FrameKeys());
+}
+
+std::vector<ResourceTextures::Key> TTavSS::FrameKeys() const {
+    if (m_view.Page == 0) return {};
+    return SlideTextureKeys(m_album->Opts.ShowFrameChoice());
+}
+
+std::vector<ResourceTextures::Key> TTavSS::GalleryKeys() const {
+    if (!m_core->Media.makeRenderer) return {};
+    return GalleryTextureKeys(m_album->Opts);
+}
+
+bool TTavSS::PrepareFrames() {
+    return m_core->Textures().Prepare(FrameKeys(), this, [this] {
+        if (!Preparing() && !(m_core->GalleryMode && m_media->Renderer())) Repaint();
+    });
+}
 
 bool TTavSS::PrepareTile() {
     if (m_tilePrep->Busy()) return true;
@@ -251,8 +276,7 @@ bool TTavSS::PrepareTile() {
 }
 
 bool TTavSS::PrepareSurfaces() {
-    if (m_surfacePrep->Busy()) return true;
-    return PreparePatterns(*m_surfacePrep, *m_album, {0, 1, 2}, [this] {
+    const auto arrived = [this] {
         if (m_startAwaitsSurfaces) {
             m_startAwaitsSurfaces = false;
             StartShow();
@@ -260,7 +284,11 @@ bool TTavSS::PrepareSurfaces() {
             m_galleryKeyHeld = false;
             if (m_core->InputOn && isVisible()) OnShowKey(Qt::Key_G, false);
         }
-    });
+    };
+    // The gallery's doors, borders and frames come with its surfaces: its generation decodes none.
+    const bool textures = m_core->Textures().Prepare(GalleryKeys(), this, arrived);
+    if (m_surfacePrep->Busy()) return true;
+    return PreparePatterns(*m_surfacePrep, *m_album, {0, 1, 2}, arrived) || textures;
 }
 
 bool TTavSS::AheadDecoding() const { return m_aheadPrep->Busy(); }
@@ -274,6 +302,7 @@ bool TTavSS::PreparePhotos() {
     const bool photosShown = page && !gallery;
     // The gallery's frames show no background; a page is never drawn without its pattern.
     const bool patternComing = !gallery && PrepareTile();
+    const bool framesComing = !gallery && PrepareFrames();
     if (photosShown && TakeAhead(size)) {
         m_prep->Cancel();
         return true;
@@ -286,7 +315,7 @@ bool TTavSS::PreparePhotos() {
     MarkNotFound(*page, wanted, jobs);
     // Whatever was on its way is for another picture: a key that moved on supersedes it.
     m_prep->Cancel();
-    if (jobs.empty()) return patternComing;
+    if (jobs.empty()) return patternComing || framesComing;
     m_prepSlots = wanted;
     m_prepPage = m_album->CurPageNo;
     m_prepSize = size;

@@ -14,6 +14,7 @@
 
 #include "core/TAppCore.h"
 #include "core/photo_preparation.h"
+#include "core/resource_textures.h"
 #include "show/show_exit.h"
 #include "show/show_keys.h"
 #include "show/show_media.h"
@@ -65,8 +66,8 @@ public:
     ShowMedia& Media() { return *m_media; }
     // The picture a paint shows: the gallery's frame, the colour-animated copy, or ScreenImg.
     const OrbImgUt::TDibImg* ShownImage() const;
-    // The photos of the next composition, or the background's pattern, are being decoded; the
-    // picture on screen is the one before.
+    // The photos of the next composition, the background's pattern or the frame images are being
+    // decoded; the picture on screen is the one before.
     bool Preparing() const;
     // The page whose photos are decoded, or held decoded, ahead of the advance; 0 for none.
     int AheadPage() const { return m_ahead.page; }
@@ -129,6 +130,13 @@ private:
     // and the gallery key wait for them.
     bool PrepareTile();
     bool PrepareSurfaces();
+    // The frame images the album's slides may draw, decoded on workers; true while on their way
+    // (a composition waits for them as for its photos).
+    bool PrepareFrames();
+    // The program's textures that the pages, and a gallery, may draw with: none without a page,
+    // or without a renderer to build.
+    std::vector<ResourceTextures::Key> FrameKeys() const;
+    std::vector<ResourceTextures::Key> GalleryKeys() const;
     bool NeedsCompose() const;
     // Composes what the page holds; nothing is decoded here.
     void Compose();

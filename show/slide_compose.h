@@ -4,7 +4,8 @@
 // or the one photo of the single-photo view, with frames, captions, the "Audio!"/"Video!" markers
 // and, on page 1, the album's title panel. The window only copies ScreenImg to the screen; nothing
 // here waits, prompts, decodes or touches a window, so the window calls it from its tick or a
-// queued call, never from inside its paint; the photos it draws were decoded on the workers.
+// queued call, never from inside its paint; the photos it draws were decoded on the workers, and
+// the frame textures are the core's kept pictures (TAppCore::Textures), decoded on a worker too.
 //
 // The operations keep the names the window's composition steps have (Compose, PaintPage,
 // PaintSlot, LayoutCaptions); they live on TSlideComposer instead of the window so that they run
@@ -80,7 +81,8 @@ TFrameTiles FrameTiles(int I, int J, int percent);
 // in. frame: a frame choice byte (14 and up pick a texture at random here). frameWidth: in the
 // frame width in percent, out the frame's thickness in pixels (unchanged when no frame was drawn).
 // captionSpace: pixels kept below an unframed photo for its caption. plainColour: the colour of
-// kPlainFrame. A frame texture that cannot be loaded gives an unframed photo with caption space.
+// kPlainFrame. The frame texture is taken as the core keeps it, never decoded here: one that is
+// not kept (missing, unreadable, or not decoded yet) gives an unframed photo with caption space.
 void FramePicture(TAppCore& core, OrbImgUt::TDibImg& dest, const OrbImgUt::TDibImg* photo,
                   OrbImgUt::TRect& rect, bool actualSize, uint8_t frame, int& frameWidth, int captionSpace,
                   OrbImgUt::COLORREF plainColour);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/TAppCore.h"
+#include "core/resource_textures.h"
 #include "show/slide_compose.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/dib_draw.h"
@@ -238,19 +239,13 @@ void FramePicture(TAppCore& core, TDibImg& dest, const TDibImg* photo, TRect& re
     };
     if (frame == kNoFrame) return unframed(bottom);
 
-    const TDibImg* corner = nullptr;
-    const TDibImg* side = nullptr;
+    ResourceTextures::Picture pieces;
     if (frame != kPlainFrame) {
         const int e = frame > kFrameTextures ? core.Rng().Random(kFrameTextures) : frame - 1;
-        const auto pieces = [&] {
-            corner = core.FrameCorners[size_t(e)].get();
-            side = core.FrameSides[size_t(e)].get();
-            return corner && side && corner->HasPixels() && side->HasPixels();
-        };
-        if (!pieces()) {
-            core.LoadFrameImage(uint8_t(e + 1), false);
-            if (!pieces()) return unframed(rect.bottom);
-        }
+        // The kept pieces only: nothing is decoded here (the show waits for them before it composes).
+        pieces = core.Textures().Find(ResourceTextures::Frame(e + 1));
+        if (!pieces.corner || !pieces.side || !pieces.corner->HasPixels() || !pieces.side->HasPixels())
+            return unframed(rect.bottom);
     }
     const TFrameGeometry g = FrameGeometry(l, m, rect, percent);
     if (Empty(g.cell)) {
@@ -263,5 +258,5 @@ void FramePicture(TAppCore& core, TDibImg& dest, const TDibImg* photo, TRect& re
     if (frame == kPlainFrame)
         DrawPlainFrame(dc, rect, g.thickness, plainColour);
     else
-        DrawTextureFrame(dc, rect, g.thickness, percent, *corner, *side);
+        DrawTextureFrame(dc, rect, g.thickness, percent, *pieces.corner, *pieces.side);
 }

@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "core/TAppCore.h"
+#include "core/album_opts.h"
+#include "core/decode_pool.h"
+#include "core/resource_textures.h"
 #include "imglib/TDibImg.h"
 #include "imglib/jpeg_writer.h"
+#include "tests/support/pool_gate.h"
 #include "tests/support/test_core.h"
+#include "tests/support/texture_decodes.h"
 #include "tools/lib/loads_here.h"
 
 using OrbImgUt::TDibImg;
@@ -311,22 +316,156 @@ TEST_F(ResourcesTest, FrameImageSplitIntoCornerAndSide) {
     EXPECT_EQ(core.CurFrameSide, &side);
 }
 
-// Dropping frees a frame image but never the current one, which a raw pointer still shows.
-TEST_F(ResourcesTest, DroppingAFrameImageKeepsTheCurrentOne) {
+// Frame images are kept once loaded: the core's pieces are the kept ones, and loading them again
+// after the core let go of them decodes nothing.
+TEST_F(ResourcesTest, FrameImagesAreKeptOnceDecoded) {
+    const auto log = TextureDecodeLog::Watch(core);
     core.LoadFrameImage(2, true);
     core.LoadFrameImage(5, false);
-    ASSERT_TRUE(core.FrameCorners[4]);
-    core.DropFrameImage(5);
-    core.DropFrameImage(2);
-    core.DropFrameImage(0);
-    core.DropFrameImage(14);
-    EXPECT_FALSE(core.FrameCorners[4]);
-    EXPECT_FALSE(core.FrameSides[4]);
-    ASSERT_TRUE(core.FrameCorners[1]);
-    EXPECT_EQ(core.CurFrameCorner, core.FrameCorners[1].get());
-    EXPECT_EQ(core.CurFrameSide, core.FrameSides[1].get());
+    ASSERT_TRUE(core.FrameCorners[4] && core.FrameSides[4]);
+    const TDibImg* corner = core.FrameCorners[4].get();
+    core.FrameCorners[4].reset();
+    core.FrameSides[4].reset();
     core.LoadFrameImage(5, false);
-    EXPECT_TRUE(core.FrameCorners[4] && core.FrameSides[4]) << "loaded again on its next use";
+    EXPECT_EQ(core.FrameCorners[4].get(), corner);
+    EXPECT_EQ(log->Decodes("FRAM05"), 1);
+    EXPECT_EQ(log->Decodes("FRAM02"), 1);
+    EXPECT_EQ(core.Textures().Find(ResourceTextures::Frame(5)).corner.get(), corner);
+}
+
+// What the show asks for as it starts is decoded on the pages' pool, once each, and kept: until it
+// has come nothing finds it and nothing decodes it a second time; afterwards the core's loaders
+// take the kept pictures without a decode of their own.
+TEST_F(ResourcesTest, PreparedTexturesDecodeOnceOnThePoolAndAreKept) {
+    const auto log = TextureDecodeLog::Watch(core);
+    const std::vector<ResourceTextures::Key> keys{ResourceTextures::Frame(2), ResourceTextures::Door(3),
+                                                  ResourceTextures::Overlay()};
+    EXPECT_FALSE(core.Textures().Find(keys[0]).Usable()) << "finding decodes nothing";
+    QObject context;
+    int answers = 0;
+    {
+        PoolGate gate(SharedDecodePool());
+        ASSERT_TRUE(gate.Closed());
+        EXPECT_TRUE(core.Textures().Prepare(keys, &context, [&answers] { ++answers; }));
+        // Asked again at a repaint: still on its way, answered once.
+        EXPECT_TRUE(core.Textures().Prepare(keys, &context, [&answers] { ++answers; }));
+        EXPECT_TRUE(core.Textures().Busy({keys[1]}));
+        EXPECT_FALSE(core.Textures().Find(keys[1]).Usable());
+        EXPECT_EQ(log->Total(), 0);
+    }
+    ASSERT_TRUE(TurnEventsUntil([&] { return answers > 0; }, "the prepared textures"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(core.Textures().Busy(keys));
+    EXPECT_FALSE(core.Textures().Prepare(keys, &context, [&answers] { ++answers; })) << "nothing on its way";
+    for (const char* name : {"FRAM02", "DOOR03", "ARRBKTOP"}) EXPECT_EQ(log->Decodes(name), 1) << name;
+    EXPECT_EQ(log->OffThePool(), std::vector<std::string>{});
+
+    const ResourceTextures::Picture frame = core.Textures().Find(keys[0]);
+    ASSERT_TRUE(frame.corner && frame.side);
+    EXPECT_FALSE(frame.whole) << "a frame image is kept as its pieces";
+    core.LoadFrameImage(2, true);
+    core.LoadDoorImage(3, true);
+    std::unique_ptr<TDibImg> overlay;
+    ASSERT_TRUE(core.LoadResourceImage(overlay, "ARRBKTOP", true));
+    EXPECT_TRUE(overlay->HasAlpha());
+    EXPECT_EQ(core.CurFrameCorner, frame.corner.get());
+    EXPECT_EQ(core.CurDoor, core.Textures().Find(keys[1]).whole.get());
+    EXPECT_EQ(log->Total(), 3);
+}
+
+// A texture that cannot be had is answered too (as missing), and is not read again; a caller that
+// goes before its decodes have run takes no answer, and a core that goes leaves them nothing to do.
+TEST_F(ResourcesTest, PreparedTexturesOutliveNeitherTheirCallerNorTheCore) {
+    QTemporaryDir empty;
+    const QStringList paths = QDir::searchPaths("textures");
+    QDir::setSearchPaths("textures", QStringList{empty.path()});
+    {
+        const auto log = TextureDecodeLog::Watch(core);
+        ASSERT_TRUE(PrepareTextures(core, {ResourceTextures::Frame(6)}));
+        EXPECT_FALSE(core.Textures().Find(ResourceTextures::Frame(6)).Usable());
+        EXPECT_FALSE(core.Textures().Get(ResourceTextures::Frame(6)).Usable());
+        core.LoadFrameImage(6, false);
+        EXPECT_FALSE(core.FrameCorners[5]);
+        EXPECT_EQ(log->Decodes("FRAM06"), 1);
+    }
+    QDir::setSearchPaths("textures", paths);
+
+    int answers = 0;
+    {
+        PoolGate gate(SharedDecodePool());
+        ASSERT_TRUE(gate.Closed());
+        auto context = std::make_unique<QObject>();
+        EXPECT_TRUE(core.Textures().Prepare({ResourceTextures::Border(2)}, context.get(), [&answers] { ++answers; }));
+        context.reset();
+        TestCore other;
+        TAppCore& gone = other.Make();
+        const auto log = TextureDecodeLog::Watch(gone);
+        EXPECT_TRUE(gone.Textures().Prepare({ResourceTextures::Border(3)}));
+        other.core.reset();
+        gate.Open();
+        EXPECT_EQ(log->Total(), 0) << "the core went before its decode ran";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 0);
+    EXPECT_TRUE(core.Textures().Find(ResourceTextures::Border(2)).Usable());
+}
+
+struct KeysCase {
+    const char* name;
+    std::function<void(TAlbumOpts&)> set;
+    std::vector<std::string> expect;  // the names asked for, in order
+};
+
+std::vector<std::string> Names(const std::vector<ResourceTextures::Key>& keys) {
+    std::vector<std::string> names;
+    for (const ResourceTextures::Key& k : keys) names.push_back(k.name.toStdString());
+    return names;
+}
+
+std::vector<std::string> All(const char* stem, int count) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= count; ++n) names.push_back(QString("%1%2").arg(stem).arg(n, 2, 10, QChar('0')).toStdString());
+    return names;
+}
+
+std::vector<std::string> Joined(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The show asks for what its options can draw: one texture for a fixed choice, all of a kind for
+// a varying one, none where nothing of that kind is drawn.
+TEST(TextureKeys, WhatTheOptionsCanDraw) {
+    const std::pair<uint8_t, std::vector<std::string>> slides[] = {
+        {0, {}}, {4, {"FRAM04"}}, {13, {"FRAM13"}}, {'o', All("FRAM", 13)}, {'y', All("FRAM", 13)}, {202, {}}};
+    for (const auto& [choice, expect] : slides) EXPECT_EQ(Names(SlideTextureKeys(choice)), expect) << int(choice);
+
+    const KeysCase gallery[] = {
+        {"nothing but the overlay", [](TAlbumOpts&) {}, {"ARRBKTOP"}},
+        {"one door", [](TAlbumOpts& o) { o.SetDoorChoice(12); }, {"ARRBKTOP", "DOOR12"}},
+        {"doors in turn", [](TAlbumOpts& o) { o.SetDoorChoice('o'); }, Joined({{"ARRBKTOP"}, All("DOOR", 12)})},
+        {"borders not shown", [](TAlbumOpts& o) { o.SetBorderChoice(2); }, {"ARRBKTOP"}},
+        {"one border", [](TAlbumOpts& o) { o.SetBorderChoice(2); o.SetShowBorders(true); }, {"ARRBKTOP", "BORD02"}},
+        {"frames not shown", [](TAlbumOpts& o) { o.SetFrameChoice(3); }, {"ARRBKTOP"}},
+        {"frames by photo", [](TAlbumOpts& o) { o.SetFrameChoice('y'); o.SetShowFrames(true); },
+         Joined({{"ARRBKTOP"}, All("FRAM", 13)})},
+        {"everything fixed",
+         [](TAlbumOpts& o) {
+             o.SetDoorChoice(1);
+             o.SetBorderChoice(9);
+             o.SetShowBorders(true);
+             o.SetFrameChoice(13);
+             o.SetShowFrames(true);
+         },
+         {"ARRBKTOP", "DOOR01", "BORD09", "FRAM13"}},
+    };
+    for (const KeysCase& c : gallery) {
+        TAlbumOpts opts;
+        c.set(opts);
+        EXPECT_EQ(Names(GalleryTextureKeys(opts)), c.expect) << c.name;
+    }
 }
 
 // A frame image that is not wider than tall: put a square one in front of the program's own.

@@ -14,6 +14,7 @@
 #include "core/TAlbum.h"
 #include "core/decode_pool.h"
 #include "tests/support/pool_gate.h"
+#include "tests/support/texture_decodes.h"
 #include "gallery/gallery_pictures.h"
 #include "gallery/TGalTex.h"
 #include "gallery/hanging_decodes.h"
@@ -649,7 +650,8 @@ private:
 
 // A gallery with more places than the album has photos hangs the first photos again: those
 // pictures share the first hanging's photo texture, and every picture in one frame image shares
-// that image's two pieces.
+// that image's two pieces. The frame images, doors and overlay are the ones the show had decoded
+// on the pool before it built the gallery: neither the gallery nor its hanging decodes one.
 TEST_F(Hanging, TwinsShareTheirPhotoTextureAndAFrameImageIsUploadedOnce) {
     PhotoAlbum(1);
     Script({1});
@@ -657,6 +659,9 @@ TEST_F(Hanging, TwinsShareTheirPhotoTextureAndAFrameImageIsUploadedOnce) {
     Photos(12, 12);
     album->Opts.SetShowFrames(true);
     album->Opts.SetFrameChoice(14);  // a frame image by photo
+    album->Opts.SetDoorChoice('o');
+    const auto log = TextureDecodeLog::Watch(*core);
+    ASSERT_TRUE(PrepareTextures(*core, GalleryTextureKeys(album->Opts)));
     SharingTextures g(0, core, album.get(), gallery::Axes::Direct3D);
     ASSERT_TRUE(g.Init(true));
     HangPictures(g, 0);
@@ -679,8 +684,10 @@ TEST_F(Hanging, TwinsShareTheirPhotoTextureAndAFrameImageIsUploadedOnce) {
     }
     EXPECT_EQ(photos.size(), 8u);
     EXPECT_GT(corners.size(), 1u);
-    // The decoded frame images went once uploaded.
-    for (const auto& [n, corner] : corners) EXPECT_FALSE(core->FrameCorners[size_t(n - 1)]) << int(n);
+    for (const auto& [n, corner] : corners)
+        EXPECT_EQ(log->Decodes(QString("FRAM%1").arg(int(n), 2, 10, QChar('0')).toStdString()), 1) << int(n);
+    EXPECT_EQ(log->Decodes("ARRBKTOP"), 1);
+    EXPECT_EQ(log->OffThePool(), std::vector<std::string>{}) << "decoded on the GUI thread";
 }
 
 // Slots that name one file share its texture across pages unless they turn it differently.

@@ -10,11 +10,16 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "core/TSaverSettings.h"
+#include "core/resource_textures.h"
 #include "imglib/jpeg_writer.h"
 #include "show/captions.h"
+#include "show/TTavSS.h"
 #include "show/slide_compose.h"
 #include "tests/imglib/dib_test_util.h"
 #include "tests/support/album_fixture.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/texture_decodes.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/demo_album.h"
 #include "tools/lib/loads_here.h"
@@ -101,9 +106,11 @@ protected:
         view.page = page;
     }
 
-    // The page's photos decoded here, as the workers decode them for the show, then composed.
+    // The page's photos decoded here, and its frame textures on the pool, as the show has them
+    // decoded before it composes; then composed.
     TComposeResult Compose() {
         HoldPhotos(*album, *album->CurPage);
+        EXPECT_TRUE(PrepareTextures(*tc.core, SlideTextureKeys(album->Opts.ShowFrameChoice())));
         return composer->Compose(view);
     }
     const TDibImg& Screen() { return *tc.core->ScreenImg; }
@@ -259,6 +266,90 @@ TEST_F(ComposeTest, FrameVariesByPageOrByPhoto) {
         else
             EXPECT_EQ(different, 0) << "one texture for the page";
     }
+}
+
+// Frames that vary by photo draw with all thirteen frame images: each is decoded once, on the
+// pool, however many pages are composed; a composition before they have come draws no frame and
+// decodes none.
+TEST_F(ComposeTest, FrameTexturesAreDecodedOnceOffTheComposingThread) {
+    desc.pages = {Page('M', {Slot(0, "red.jpg"), Slot(3, "blue.jpg"), Slot(4, "green.jpg")}),
+                  Page('G', {Slot(1, "red.jpg"), Slot(5, "blue.jpg"), Slot(8, "green.jpg")}),
+                  Page('R', {Slot(0, "blue.jpg"), Slot(2, "red.jpg"), Slot(7, "green.jpg")})};
+    desc.opts[112] = 'y';
+    Open();
+    const auto log = TextureDecodeLog::Watch(*tc.core);
+    const auto framed = [&](int s) {
+        const TRect p = RectOf(s);
+        const TRect ring = OnScreen(TRect{p.left - 3, p.top - 3, p.right + 3, p.bottom + 3}, kW, kH);
+        return Area(ring) - Area(p) - CountNear(Screen(), ring, kBkgPx, 0);
+    };
+    HoldPhotos(*album, *album->CurPage);
+    ASSERT_TRUE(composer->Compose(view).composed);
+    EXPECT_EQ(framed(0), 0) << "no frame before the textures came";
+    EXPECT_EQ(log->Total(), 0);
+
+    for (int round = 0; round < 3; ++round)
+        for (int page = 1; page <= 3; ++page) {
+            SCOPED_TRACE(page);
+            ASSERT_TRUE(album->LoadPage(album->CurPage.get(), page));
+            view.page = page;
+            ASSERT_TRUE(Compose().composed);
+            for (int s = 0; s < 9; ++s)
+                if (album->CurPage->Imgs[size_t(s)]) EXPECT_GT(framed(s), 0) << s;
+        }
+    for (int n = 1; n <= 13; ++n) {
+        const std::string name = QString("FRAM%1").arg(n, 2, 10, QChar('0')).toStdString();
+        EXPECT_EQ(log->Decodes(name), 1) << name;
+    }
+    EXPECT_EQ(log->OffThePool(), std::vector<std::string>{}) << "decoded on the composing thread";
+}
+
+// The show window asks for its frame images as it starts and composes its first page only once
+// they are in: while their decode is held the page's photo arrives but nothing is composed; once
+// it runs (on the pool, never on the GUI thread) the page comes, framed.
+TEST_F(ComposeTest, TheShowsPageWaitsForItsFrameImages) {
+    desc.pages = {Page('M', {Slot(4, "green.jpg")}), Page('M', {Slot(0, "red.jpg")})};
+    desc.opts[112] = 4;
+    albumfile::WrittenFile written;
+    QString why;
+    ASSERT_TRUE(albumfile::BuildAlbum(desc, written, why) && albumfile::WriteFile(folder + "show.tvb", written.bytes, why))
+        << why.toStdString();
+    ASSERT_TRUE(tc.config.SetString(kSaverKey, "TavrFile", folder + "show.tvb"));
+    TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(tc.Make().VerNo);
+    cfg.SetShowType(0);
+    cfg.SetSequence(0);
+    cfg.SetShowSecs(3600);  // the show's own tick never moves on during the test
+    ASSERT_TRUE(tc.config.SetBinary(kSaverKey, "TavSSCfg", cfg.ToBytes()));
+
+    auto w = std::make_unique<TTavSS>('S', 0, TCoreEnv{tc.config, tc.random, tc.prompt, tc.help, tc.folders, {}});
+    w->resize(320, 240);
+    const auto log = TextureDecodeLog::Watch(w->Core());
+    log->Hold();
+    // Released on every way out, or the pool's end would wait for the held decodes.
+    const std::unique_ptr<TextureDecodeLog, void (*)(TextureDecodeLog*)> release(log.get(),
+                                                                                [](TextureDecodeLog* l) { l->Release(); });
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    w->show();
+    w->grab();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->Core().ShowRunning);
+    ASSERT_TRUE(TurnEventsUntil([&] { return w->Album().CurPage->Imgs[4] && log->Waiting() > 0; },
+                                "the photo, and the frame image's decode held"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->Preparing());
+    EXPECT_TRUE(composed.empty()) << "composed without its frame image";
+    log->Release();
+    ASSERT_TRUE(TurnEventsUntil([&] { return !composed.empty() && !w->Preparing(); }, "the first page"));
+    EXPECT_EQ(composed, (std::vector<int>{1}));
+    EXPECT_EQ(log->Decodes("FRAM04"), 1);
+    EXPECT_EQ(log->OffThePool(), std::vector<std::string>{}) << "decoded on the GUI thread";
+    const TDibImg& screen = *w->Core().ScreenImg;
+    const TRect p = w->Album().CurPage->Rects[4];
+    ASSERT_GT(Area(p), 0);
+    const TRect ring = OnScreen(TRect{p.left - 3, p.top - 3, p.right + 3, p.bottom + 3}, screen.Width(), screen.Height());
+    EXPECT_EQ(CountNear(screen, ring, kBkgPx, 0), 0) << "the photo is framed";
+    w->close();
 }
 
 TEST_F(ComposeTest, CaptionsUnderPhotosOnlyWithTitles) {

@@ -1,4 +1,6 @@
 // Framing a photo: the geometry numbers, and the pixels of unframed, plain and texture frames.
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTextBrowser>  // test_core.h holds a QPointer to one
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include "show/slide_compose.h"
 #include "tests/imglib/dib_test_util.h"
 #include "tests/support/test_core.h"
+#include "tests/support/texture_decodes.h"
 
 using dibtest::Bgr;
 using dibtest::Px;
@@ -120,8 +123,8 @@ TEST_F(FramePictureTest, TextureFrameSurroundsThePhoto) {
     Solid(photo, 300, 200, kRed);
     TRect r{100, 100, 700, 500};
     int width = 11;
+    ASSERT_TRUE(PrepareTextures(Core(), {ResourceTextures::Frame(1)}));
     FramePicture(Core(), screen, &photo, r, false, 1, width, 40, kPlain);
-    ASSERT_TRUE(Core().FrameCorners[0] && Core().FrameSides[0]) << "frame texture 1 was loaded on demand";
     EXPECT_EQ(r, (TRect{250, 200, 550, 400}));
     const int d = width;
     EXPECT_EQ(d, 15);  // 300 x 0.444 x 0.11 = 14.65
@@ -142,26 +145,46 @@ TEST_F(FramePictureTest, TextureFrameSurroundsThePhoto) {
     EXPECT_EQ(Px(screen, 400, r.bottom + d), kBlack);
 }
 
-TEST_F(FramePictureTest, MissingTextureFallsBackToUnframed) {
-    QTemporaryDir empty;
-    QDir::setSearchPaths("textures", {empty.path()});
-    TRect r{0, 0, 1000, 600};
-    int width = 11;
-    FramePicture(Core(), screen, &photo, r, false, 3, width, 40, kPlain);
-    QDir::setSearchPaths("textures", {":/textures"});
-    EXPECT_EQ(width, 11);
-    EXPECT_EQ(r, (TRect{100, 0, 900, 600}));
-    EXPECT_EQ(Px(screen, 99, 300), kBlack);
+// A frame texture that is missing, or not decoded yet, gives the unframed photo with its caption
+// space; the framing never decodes one itself.
+TEST_F(FramePictureTest, TextureNotKeptFallsBackToUnframed) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "not decoded yet");
+        TestCore fresh;
+        TAppCore& core = fresh.Make();
+        const auto log = TextureDecodeLog::Watch(core);
+        if (missing) {
+            QTemporaryDir empty;
+            const QStringList paths = QDir::searchPaths("textures");
+            QDir::setSearchPaths("textures", {empty.path()});
+            EXPECT_TRUE(PrepareTextures(core, {ResourceTextures::Frame(3)}));
+            QDir::setSearchPaths("textures", paths);
+        }
+        Solid(screen, 1000, 600, kBlack);
+        TRect r{0, 0, 1000, 600};
+        int width = 11;
+        FramePicture(core, screen, &photo, r, false, 3, width, 40, kPlain);
+        EXPECT_EQ(width, 11);
+        EXPECT_EQ(r, (TRect{100, 0, 900, 600}));
+        EXPECT_EQ(Px(screen, 99, 300), kBlack);
+        EXPECT_EQ(log->Total(), missing ? 1 : 0);
+    }
 }
 
+// A choice that varies picks among the thirteen at random; the pick it draws with is the kept one.
 TEST_F(FramePictureTest, VaryingChoicePicksTextureAtRandom) {
     Solid(photo, 300, 200, kRed);
-    tc.random = platform::ScriptedRandom({6});
-    TRect r{100, 100, 700, 500};
-    int width = 11;
-    FramePicture(Core(), screen, &photo, r, false, 'y', width, 0, kPlain);
-    EXPECT_TRUE(Core().FrameSides[6]);
-    EXPECT_FALSE(Core().FrameSides[0]);
+    ASSERT_TRUE(PrepareTextures(Core(), {ResourceTextures::Frame(7)}));
+    for (const auto& [pick, framed] : {std::pair{6, true}, std::pair{0, false}}) {
+        SCOPED_TRACE(pick);
+        tc.random = platform::ScriptedRandom({pick});
+        Solid(screen, 1000, 600, kBlack);
+        TRect r{100, 100, 700, 500};
+        int width = 11;
+        FramePicture(Core(), screen, &photo, r, false, 'y', width, 0, kPlain);
+        // Texture 7 framed the photo; texture 1, never decoded, left it unframed.
+        EXPECT_EQ(Px(screen, r.left - 2, (r.top + r.bottom) / 2) != kBlack, framed);
+    }
 }
 
 TEST_F(FramePictureTest, ActualSizeDrawsUnframedAndUnscaled) {
