@@ -407,6 +407,38 @@ TEST_F(ShowWindow, PageWhosePhotosComeLateIsShownItsWholeTime) {
     EXPECT_EQ(w->View().Page, 4 <= w->Album().PageCount ? 4 : 1);
 }
 
+// S from page 2 on a machine too busy to decode page 1 at once: page 1 comes once its photos are
+// in, however many ticks pass meanwhile, and stays its whole time from then.
+TEST_F(ShowWindow, FirstPageKeyWaitsForPageOne) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    ASSERT_GE(w->Album().PageCount, 3);
+    ShowAndStart(*w);
+    Settle(*w);
+    w->Sequence().Tick();
+    Settle(*w);
+    ASSERT_EQ(w->View().Page, 2);
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    {
+        PoolGate gate(SharedDecodePool());
+        ASSERT_TRUE(gate.Closed());
+        Key(*w, Qt::Key_S);
+        ASSERT_EQ(w->View().Page, 1);
+        ASSERT_TRUE(w->Preparing());
+        for (int i = 0; i < 5; ++i) w->Sequence().Tick();
+        EXPECT_EQ(w->View().Page, 1) << "page 1 was passed over before it was drawn";
+        EXPECT_TRUE(composed.empty());
+    }
+    WaitForPhotos(*w);
+    EXPECT_EQ(composed, (std::vector<int>{1}));
+    EXPECT_EQ(w->View().ElapsedMs, 0);
+    // The show's tick is its whole time.
+    ASSERT_EQ(w->Core().TickMs, w->View().ShowTimeMs);
+    w->Sequence().Tick();
+    EXPECT_EQ(w->View().Page, 2);
+}
+
 // Photos decode on worker threads: a key that moves on while a page is prepared shows the newer
 // page and never the older, and input ends the show at once.
 TEST_F(ShowWindow, KeyThatMovesOnSupersedesThePreparation) {
