@@ -14,6 +14,7 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TSaverSettings.h"
+#include "core/decode_pool.h"
 #include "core/photo_preparation.h"
 #include "show/color_anim.h"
 #include "show/show_album.h"
@@ -88,6 +89,10 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_aheadPrep = std::make_unique<PhotoPreparation>();
     m_tilePrep = std::make_unique<PhotoPreparation>();
     m_surfacePrep = std::make_unique<PhotoPreparation>();
+    // No picture waits for ever: a decode that has not come by the limit is drawn as one that
+    // does not load.
+    for (PhotoPreparation* prep : {m_prep.get(), m_aheadPrep.get(), m_tilePrep.get(), m_surfacePrep.get()})
+        prep->SetTimeLimit(DecodeLimitMs());
     // What is on screen next goes before what may come after it.
     m_prep->SetPriority(1);
     m_tilePrep->SetPriority(1);

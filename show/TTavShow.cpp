@@ -11,6 +11,7 @@
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "core/album_page_photo.h"
+#include "core/decode_pool.h"
 #include "imglib/dib_draw.h"
 #include "platform/memory_tuning.h"
 #include "platform/quit_signals.h"
@@ -156,6 +157,8 @@ TTavShow::TTavShow(TAppCore& core, const ShowPhotoRequest& request, ShowKeyFn sh
     connect(&m_hBar, &QScrollBar::valueChanged, this, &TTavShow::OnScroll);
     connect(&m_vBar, &QScrollBar::valueChanged, this, &TTavShow::OnScroll);
     m_timer.setTimerType(Qt::CoarseTimer);
+    m_prep.SetTimeLimit(DecodeLimitMs());
+    m_patternPrep.SetTimeLimit(DecodeLimitMs());
     connect(&m_timer, &QTimer::timeout, this, &TTavShow::OnTick);
 
     if (m_album) {

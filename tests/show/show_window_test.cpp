@@ -439,6 +439,40 @@ TEST_F(ShowWindow, FirstPageKeyWaitsForPageOne) {
     EXPECT_EQ(w->View().Page, 2);
 }
 
+// A page whose decodes never come is drawn at the limit with what came, its photos as ones that
+// do not load and not asked for again, and the show goes on to the next page, which waits as long.
+TEST_F(ShowWindow, PageWhosePhotosNeverComeIsDrawnAtTheLimit) {
+    DemoAlbum(PageViewCfg());
+    SetDecodeLimitMs(50);
+    auto w = Make('S');
+    SetDecodeLimitMs(0);
+    ASSERT_GE(w->Album().PageCount, 3);
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    PoolGate gate(SharedDecodePool());
+    ASSERT_TRUE(gate.Closed());
+    ShowAndStart(*w);
+    ASSERT_TRUE(w->Preparing());
+    ASSERT_TRUE(TurnEventsUntil([&] { return !composed.empty(); }, "page 1 at the limit"));
+    EXPECT_EQ(composed, (std::vector<int>{1}));
+    const TAlbumPage& page = *w->Album().CurPage;
+    int failed = 0;
+    for (int s = 0; s < kPageSlots; ++s) {
+        if (page.Attr[size_t(s)][kAttrPhoto].isEmpty()) continue;
+        EXPECT_TRUE(page.Failed[size_t(s)]) << "slot " << s;
+        EXPECT_EQ(page.Imgs[size_t(s)], nullptr) << "slot " << s;
+        ++failed;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_TRUE(SlotsToPrepare(page, false, -1, 320, 240).empty()) << "asked for again";
+    EXPECT_EQ(w->View().ElapsedMs, 0);
+
+    w->Sequence().Tick();
+    EXPECT_EQ(w->View().Page, 2);
+    ASSERT_TRUE(TurnEventsUntil([&] { return composed.size() == 2; }, "page 2 at the limit"));
+    EXPECT_EQ(composed, (std::vector<int>{1, 2}));
+}
+
 // Photos decode on worker threads: a key that moves on while a page is prepared shows the newer
 // page and never the older, and input ends the show at once.
 TEST_F(ShowWindow, KeyThatMovesOnSupersedesThePreparation) {
