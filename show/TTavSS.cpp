@@ -33,6 +33,11 @@ namespace {
 
 enum CursorKind { kBlankCursor = 0, kArrowCursor = 1 };
 
+// The keys a box over the show answers (its default button, its escape, its focused button).
+bool AnswersBox(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space;
+}
+
 // How often the show asks the X server about its host: inside a screensaver's window and in the
 // preview it must end within 150 ms of that window going away.
 constexpr int kHostPollMs = 100;
@@ -634,6 +639,8 @@ bool TTavSS::eventFilter(QObject* watched, QEvent* event) {
     if (!m_watchingPrompt || event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<const QKeyEvent*>(event);
+    // The key that answers the box is the box's alone: Enter closed the box and the show with it.
+    if (AnswersBox(key->key())) return false;
     if (!m_view.ExitArmed || !ShowKeyEnds(*m_controls, key->key(), key->modifiers().testFlag(Qt::ControlModifier)))
         return false;
     close();

@@ -473,6 +473,36 @@ TEST_F(ShowWindow, PageWhosePhotosNeverComeIsDrawnAtTheLimit) {
     EXPECT_EQ(composed, (std::vector<int>{1, 2}));
 }
 
+// A box of the show's own stands over it: the keys that answer the box are the box's, and the
+// show goes on once it is answered; any other key that ends the show ends it, box and all.
+TEST_F(ShowWindow, KeyThatAnswersTheShowsOwnBoxIsTheBoxs) {
+    DemoAlbum(PageViewCfg());
+    const std::pair<int, bool> keys[] = {
+        {Qt::Key_Return, false}, {Qt::Key_Enter, false}, {Qt::Key_Escape, false}, {Qt::Key_Space, false},
+        {Qt::Key_A, true},
+    };
+    for (const auto& [key, ends] : keys) {
+        auto w = Make('S');
+        Closings closed(*w);
+        ASSERT_TRUE(w->Open());
+        w->grab();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w->View().ExitArmed);
+        QWidget box;  // where the box's keys go
+        t.prompt.whileOpen = [&box, key = key] {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&box, &press);
+        };
+        w->Core().Prompts().Info(QStringLiteral("the album could not be read"));
+        t.prompt.whileOpen = nullptr;
+        EXPECT_EQ(closed.count, ends ? 1 : 0) << key;
+        EXPECT_EQ(w->isVisible(), !ends) << key;
+        if (!ends) {
+            EXPECT_TRUE(w->Core().InputOn && w->Core().TimerOn) << key << ": the show goes on";
+        }
+    }
+}
+
 // Photos decode on worker threads: a key that moves on while a page is prepared shows the newer
 // page and never the older, and input ends the show at once.
 TEST_F(ShowWindow, KeyThatMovesOnSupersedesThePreparation) {
