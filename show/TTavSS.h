@@ -130,7 +130,8 @@ private:
     bool PrepareTile();
     bool PrepareSurfaces();
     bool NeedsCompose() const;
-    // Composes what the page holds; nothing is decoded here.
+    // Composes what the page holds. Its photos and patterns were decoded on the workers before;
+    // the composer still decodes the frame textures it draws with.
     void Compose();
     // The results of a preparation into the page: a photo that did not load is marked failed.
     static void TakePhotos(TAlbumPage& page, std::vector<PhotoPreparation::Result>& results);
