@@ -11,12 +11,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "core/TAppCore.h"
-#include "core/TSaverSettings.h"
-#include "core/option_records.h"
-#include "platform/config_store.h"
 #include "tests/app/cached_fixture.h"
 #include "tests/app/program_group.h"
+// The album and settings first: the X headers of real_program.h would spoil Qt's.
+#include "tests/app/show_in_order.h"
 #include "tests/app/real_program.h"
 #include "tools/lib/album_writer.h"
 #include "tools/lib/camera_album.h"
@@ -62,13 +60,7 @@ protected:
         album = folder + "album.tvb";
         ASSERT_TRUE(albumfile::BuildAlbum(desc, file, why) && albumfile::WriteFile(album, file.bytes, why))
             << why.toStdString();
-        TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(TAppCore::kVerNo);
-        cfg.SetShowType(0);
-        cfg.SetSequence(0);
-        cfg.SetShowSecs(3600);
-        platform::ConfigStore store(platform::ConfigPaths::Default());
-        ASSERT_TRUE(store.SetString(kSaverKey, QStringLiteral("TavrFile"), album));
-        ASSERT_TRUE(store.SetBinary(kSaverKey, QStringLiteral("TavSSCfg"), cfg.ToBytes()));
+        ShowInOrder(album);
     }
 
     // A process of the program's group, other than the program, that has the photograph open.

@@ -24,6 +24,25 @@ int TicksToChange(Harness& h, int limit = 100) {
     return -1;
 }
 
+// What the show just moved to waits for its photos, held: however many ticks pass it is neither
+// passed over nor composed; once they arrive it is composed, its time begins with a timer started
+// then, and it stays its whole time.
+void ExpectWaitsThenStaysItsWholeTime(Harness& h, const char* name) {
+    const std::pair<int, int> waiting{h.view.Page, h.view.Slot};
+    const int compositions = h.compositions;
+    const int whole = (h.view.ShowTimeMs + h.core.TickMs - 1) / h.core.TickMs;
+    for (int i = 0; i < 10 * whole; ++i) h.seq->OnTimer();
+    EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), waiting) << name << ": never skipped";
+    EXPECT_EQ(h.compositions, compositions) << name;
+
+    h.log.clear();
+    h.PhotosArrive();
+    EXPECT_EQ(h.compositions, compositions + 1) << name;
+    EXPECT_EQ(h.view.ElapsedMs, 0) << name;
+    EXPECT_EQ(h.Only("timer"), Log{"timer " + std::to_string(h.core.TickMs)}) << name;
+    EXPECT_EQ(TicksToChange(h), whole) << name << ": its whole time";
+}
+
 TEST(ShowSequence, SequentialPagesTickOncePerShowTime) {
     struct Case { int showSecs; int expectMs; };
     for (const Case c : {Case{6, 6000}, Case{0, 4000}, Case{-5, 4000}}) {
@@ -75,18 +94,7 @@ TEST(ShowSequence, ShowTimeCountsFromWhenThePictureIsOnScreen) {
         // The next picture's photos are held: it is the one moved to, and it waits.
         h.photosHeld = true;
         ASSERT_EQ(TicksToChange(h), perPicture) << c.name;
-        const std::pair<int, int> waiting{h.view.Page, h.view.Slot};
-        const int compositions = h.compositions;
-        for (int i = 0; i < 10 * perPicture; ++i) h.seq->OnTimer();
-        EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), waiting) << c.name << ": never skipped";
-        EXPECT_EQ(h.compositions, compositions) << c.name;
-
-        h.log.clear();
-        h.PhotosArrive();
-        EXPECT_EQ(h.compositions, compositions + 1) << c.name;
-        EXPECT_EQ(h.view.ElapsedMs, 0) << c.name;
-        EXPECT_EQ(h.Only("timer"), Log{"timer " + std::to_string(h.core.TickMs)}) << c.name;
-        EXPECT_EQ(TicksToChange(h), perPicture) << c.name << ": its whole time";
+        ExpectWaitsThenStaysItsWholeTime(h, c.name);
     }
 }
 
@@ -134,21 +142,9 @@ TEST(ShowSequence, KeysThatMoveWaitForWhatTheyMoveTo) {
         ASSERT_EQ(h.view.Page, 2) << c.name;
 
         h.photosHeld = true;
-        const int compositions = h.compositions;
         ASSERT_EQ(DispatchShowKey(*h.controls, c.key, false), KeyOutcome::Handled) << c.name;
         EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), std::make_pair(c.page, c.slot)) << c.name;
-        for (int i = 0; i < 10 * perPicture; ++i) h.seq->OnTimer();
-        EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), std::make_pair(c.page, c.slot))
-            << c.name << ": never skipped";
-        EXPECT_EQ(h.compositions, compositions) << c.name;
-
-        h.log.clear();
-        h.PhotosArrive();
-        EXPECT_EQ(h.compositions, compositions + 1) << c.name;
-        EXPECT_EQ(h.view.ElapsedMs, 0) << c.name;
-        EXPECT_EQ(h.Only("timer"), Log{"timer " + std::to_string(h.core.TickMs)}) << c.name;
-        const int ticks = (h.view.ShowTimeMs + h.core.TickMs - 1) / h.core.TickMs;
-        EXPECT_EQ(TicksToChange(h), ticks) << c.name << ": its whole time";
+        ExpectWaitsThenStaysItsWholeTime(h, c.name);
     }
 }
 
