@@ -14,6 +14,13 @@
 namespace {
 
 std::atomic<WorkerThreads*> g_owner{nullptr};
+std::atomic<int> g_limitMs{0};
+
+int LimitFromEnvironment() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TAVROSS_TEST_DECODE_LIMIT_MS", &ok);
+    return ok && ms > 0 ? ms : kDecodeLimitMs;
+}
 
 WorkerThreads& Owner() {
     WorkerThreads* owner = g_owner.load();
@@ -49,6 +56,14 @@ void WorkerThreads::End() {
     OrbImgUt::WaitForKilledLoads(std::chrono::seconds(2));
     g_owner = nullptr;
 }
+
+int DecodeLimitMs() {
+    static const int fromEnvironment = LimitFromEnvironment();
+    const int set = g_limitMs.load();
+    return set > 0 ? set : fromEnvironment;
+}
+
+void SetDecodeLimitMs(int ms) { g_limitMs = std::max(ms, 0); }
 
 OrbImgUt::WorkerPool& SharedDecodePool() { return Owner().Pages(); }
 

@@ -33,6 +33,18 @@ private:
     bool m_ended = false;
 };
 
+// How long a picture waits for its decodes: a page, a photo, the background's tile, a gallery
+// surface or a gallery's next photograph whose decode has not come by then is drawn without it,
+// as a photo that does not load, and that decode is stopped. A page of nine 24-megapixel
+// JPEG-2000 photos decoded for a 1920 x 1080 screen on one processor still comes whole: they took
+// 49 s together on a processor that the rest of a busy machine shared.
+constexpr int kDecodeLimitMs = 90000;
+// kDecodeLimitMs, unless SetDecodeLimitMs or, for a test of the whole program, the environment's
+// TAVROSS_TEST_DECODE_LIMIT_MS says otherwise.
+int DecodeLimitMs();
+// A test's shorter limit for what waits from now on; 0 or less: kDecodeLimitMs again.
+void SetDecodeLimitMs(int ms);
+
 // The pools of the living WorkerThreads; without one the program ends with a message, as no job
 // may run on threads that nobody stops.
 OrbImgUt::WorkerPool& SharedDecodePool();

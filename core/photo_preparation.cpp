@@ -16,17 +16,30 @@
 #include "imglib/load_img.h"
 
 struct PhotoPreparation::Batch {
-    explicit Batch(std::vector<Job> j, Done d) : jobs(std::move(j)), done(std::move(d)), left(int(jobs.size())) {
+    explicit Batch(std::vector<Job> j, Done d)
+        : jobs(std::move(j)), done(std::move(d)), left(int(jobs.size())),
+          stops(std::make_unique<std::atomic<bool>[]>(jobs.size())),
+          finished(std::make_unique<std::atomic<bool>[]>(jobs.size())) {
         results.resize(jobs.size());
+    }
+    // Every decode told to stop: what was queued is not begun, what runs gives up.
+    void StopAll() {
+        dropped = true;
+        for (size_t i = 0; i < jobs.size(); ++i) stops[i] = true;
     }
     std::vector<Job> jobs;
     Done done;
-    std::vector<Result> results;  // entry i written only by the worker of job i
+    std::vector<Result> results;  // entry i written only by the worker of job i, until finished[i]
     std::atomic<int> left;
     std::atomic<bool> dropped{false};
+    // Each job's own stop, so that the limit stops the late ones alone.
+    std::unique_ptr<std::atomic<bool>[]> stops;
+    std::unique_ptr<std::atomic<bool>[]> finished;
 };
 
 PhotoPreparation::PhotoPreparation(int threads) {
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, &PhotoPreparation::LimitReached);
     if (threads > 0) {
         m_ownPool = std::make_unique<OrbImgUt::WorkerPool>(threads);
         m_pool = m_ownPool.get();
@@ -42,8 +55,9 @@ PhotoPreparation::~PhotoPreparation() {
 }
 
 void PhotoPreparation::Cancel() {
+    m_limit.stop();
     if (!m_batch) return;
-    m_batch->dropped = true;
+    m_batch->StopAll();
     m_batch.reset();
     // A decode waiting for its child process sees the stop now, not at its next look.
     OrbImgUt::WakeStoppedLoads();
@@ -53,8 +67,9 @@ void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
     Cancel();
     auto batch = std::make_shared<Batch>(std::move(jobs), std::move(done));
     // A dropped batch's decodes that have begun give up at their next read.
-    for (Job& job : batch->jobs) job.load.job.stop = &batch->dropped;
+    for (size_t i = 0; i < batch->jobs.size(); ++i) batch->jobs[i].load.job.stop = &batch->stops[i];
     m_batch = batch;
+    if (m_limitMs > 0) m_limit.start(m_limitMs);
     if (batch->jobs.empty()) {
         QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);
         return;
@@ -71,19 +86,41 @@ void PhotoPreparation::Start(std::vector<Job> jobs, Done done) {
             if (!OrbImgUt::JobStopped())
                 result.ok = job.kind == Kind::Pattern ? TAppCore::DecodePattern(job.load, job.tile, result.img)
                                                       : TAlbum::DecodePhoto(job.load, job.rotation, result.img);
+            batch->finished[i].store(true, std::memory_order_release);
             // The destructor waits for this worker, so the object outlives the call.
             if (--batch->left == 0)
                 QMetaObject::invokeMethod(this, [this, batch] { Finish(batch); }, Qt::QueuedConnection);
             std::lock_guard lock(m_mutex);
             if (--m_running == 0) m_idle.notify_all();
-        }, &batch->dropped, m_priority);
+        }, &batch->stops[i], m_priority);
     }
 }
 
 void PhotoPreparation::Finish(const std::shared_ptr<Batch>& batch) {
     if (batch != m_batch || batch->dropped) return;
+    m_limit.stop();
     m_batch.reset();
     batch->done(batch->results);
+}
+
+void PhotoPreparation::LimitReached() {
+    const std::shared_ptr<Batch> batch = std::move(m_batch);
+    if (!batch || batch->dropped) return;
+    // The late decodes' entries stay theirs, as their workers may still write them.
+    std::vector<Result> results(batch->jobs.size());
+    bool stopped = false;
+    for (size_t i = 0; i < batch->jobs.size(); ++i) {
+        results[i].slot = batch->jobs[i].slot;
+        if (batch->finished[i].load(std::memory_order_acquire)) {
+            results[i] = std::move(batch->results[i]);
+        } else {
+            batch->stops[i] = true;
+            results[i].late = true;
+            stopped = true;
+        }
+    }
+    if (stopped) OrbImgUt::WakeStoppedLoads();
+    batch->done(results);
 }
 
 std::vector<int> SlotsToPrepare(const TAlbumPage& page, bool singleView, int slot, int W, int H) {

@@ -5,6 +5,7 @@
 // the GUI thread, and only those of the latest Start: a later Start, or Cancel, drops whatever
 // an earlier one still decodes.
 #include <QObject>
+#include <QTimer>
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
@@ -38,6 +39,7 @@ public:
         int slot = -1;
         bool ok = false;
         std::unique_ptr<OrbImgUt::TDibImg> img;  // null when the decode failed
+        bool late = false;  // not come within the time limit: stopped, and failed
     };
     using Done = std::function<void(std::vector<Result>& results)>;
 
@@ -51,6 +53,10 @@ public:
     // Start or Cancel came first. Jobs not yet begun when that happens are not decoded at all, and
     // those begun give up at their next read.
     void Start(std::vector<Job> jobs, Done done);
+    // From the next Start on: once ms have passed since a Start, done runs with what has come,
+    // the decodes still on their way stopped (a decoding child killed) and their results failed
+    // and late. 0, as at first: no limit.
+    void SetTimeLimit(int ms) { m_limitMs = ms; }
     void Cancel();
     bool Busy() const { return m_batch != nullptr; }
     // Decodes of a higher priority begin first where preparations share the pool; 0 at first.
@@ -59,11 +65,14 @@ public:
 private:
     struct Batch;
     void Finish(const std::shared_ptr<Batch>& batch);
+    void LimitReached();
 
     std::unique_ptr<OrbImgUt::WorkerPool> m_ownPool;
     OrbImgUt::WorkerPool* m_pool = nullptr;
     std::shared_ptr<Batch> m_batch;
     int m_priority = 0;
+    int m_limitMs = 0;
+    QTimer m_limit;  // on this object's thread, never a wait
     // This object's decodes on the pool: the destructor waits for them alone.
     std::mutex m_mutex;
     std::condition_variable m_idle;

@@ -1,5 +1,6 @@
 #include "gallery/hanging_decodes.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -24,6 +25,9 @@ struct HangingDecodes::Entry {
     std::shared_ptr<const TexPixels> pixels;
     std::atomic<int> state{kQueued};
     std::atomic<bool> dropped{false};
+    // Since when the hanging waits for it at the front; invalid until then.
+    QElapsedTimer awaited;
+    bool late = false;  // not come within the limit: given up, as unreadable
 
     // A fresh entry for the same photograph, with a stop flag of its own.
     std::shared_ptr<Entry> Again() const {
@@ -133,8 +137,16 @@ bool HangingDecodes::FrontIs(int page, int slot, const QByteArray& path, char ro
 bool HangingDecodes::FrontReady(bool wait) {
     if (m_queue.empty()) return false;
     std::shared_ptr<Entry>& front = m_queue.front();
-    if (front->state == Entry::kDone) return true;
-    if (!wait) return false;
+    if (front->state == Entry::kDone || front->late) return true;
+    if (!wait) {
+        // Asked at every tick of the hanging on the GUI thread: a clock looked at, never a wait.
+        if (!front->awaited.isValid()) front->awaited.start();
+        if (!front->awaited.hasExpired(DecodeLimitMs())) return false;
+        front->late = true;
+        front->dropped = true;
+        OrbImgUt::WakeStoppedLoads();
+        return true;
+    }
     if (front->Run() || front->state == Entry::kDone) return true;
     // Under way on a worker that stands back: done here rather than waited for.
     front->dropped = true;
@@ -153,7 +165,8 @@ HangingDecodes::Photo HangingDecodes::TakeFront() {
     p.slot = e->slot;
     p.path = e->path;
     p.twin = e->twin;
-    if (e->state == Entry::kDone) {
+    // A late decode's worker may still be writing: what it makes stays with the entry.
+    if (e->state == Entry::kDone && !e->late) {
         p.img = std::move(e->img);
         p.pixels = std::move(e->pixels);
     }

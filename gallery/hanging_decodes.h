@@ -63,7 +63,8 @@ public:
     size_t Size() const { return m_queue.size(); }
     // The front is the photograph of page and slot, of that path turned that way.
     bool FrontIs(int page, int slot, const QByteArray& path, char rotation) const;
-    // The front's decode (and making) has finished. With wait, which only tests, the fuzz target
+    // The front's decode (and making) has finished, or has not within DecodeLimitMs of the
+    // first call that found it unfinished: it is then stopped and taken as unreadable. With wait, which only tests, the fuzz target
     // and the gallery shot tool ask for (the program never does), it finishes first, here: when
     // a worker has begun it, that worker is told to stop and the front is done again on this
     // thread rather than waited for, as the worker stands back.

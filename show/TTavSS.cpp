@@ -16,6 +16,7 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TSaverSettings.h"
+#include "core/decode_pool.h"
 #include "core/photo_preparation.h"
 #include "core/resource_textures.h"
 #include "show/color_anim.h"
@@ -34,6 +35,11 @@
 namespace {
 
 enum CursorKind { kBlankCursor = 0, kArrowCursor = 1 };
+
+// The keys a box over the show answers (its default button, its escape, its focused button).
+bool AnswersBox(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space;
+}
 
 // How often the show asks the X server about its host: inside a screensaver's window and in the
 // preview it must end within 150 ms of that window going away.
@@ -91,6 +97,10 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_aheadPrep = std::make_unique<PhotoPreparation>();
     m_tilePrep = std::make_unique<PhotoPreparation>();
     m_surfacePrep = std::make_unique<PhotoPreparation>();
+    // No picture waits for ever: a decode that has not come by the limit is drawn as one that
+    // does not load.
+    for (PhotoPreparation* prep : {m_prep.get(), m_aheadPrep.get(), m_tilePrep.get(), m_surfacePrep.get()})
+        prep->SetTimeLimit(DecodeLimitMs());
     // What is on screen next goes before what may come after it.
     m_prep->SetPriority(1);
     m_tilePrep->SetPriority(1);
@@ -658,6 +668,8 @@ bool TTavSS::eventFilter(QObject* watched, QEvent* event) {
     if (!m_watchingPrompt || event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<const QKeyEvent*>(event);
+    // The key that answers the box is the box's alone: Enter closed the box and the show with it.
+    if (AnswersBox(key->key())) return false;
     if (!m_view.ExitArmed || !ShowKeyEnds(*m_controls, key->key(), key->modifiers().testFlag(Qt::ControlModifier)))
         return false;
     close();

@@ -6,11 +6,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
 #include "core/album_page_photo.h"
+#include "core/decode_pool.h"
 #include "imglib/dib_draw.h"
 #include "platform/memory_tuning.h"
 #include "platform/quit_signals.h"
@@ -155,7 +157,10 @@ TTavShow::TTavShow(TAppCore& core, const ShowPhotoRequest& request, ShowKeyFn sh
     }
     connect(&m_hBar, &QScrollBar::valueChanged, this, &TTavShow::OnScroll);
     connect(&m_vBar, &QScrollBar::valueChanged, this, &TTavShow::OnScroll);
-    m_timer.setTimerType(Qt::CoarseTimer);
+    // A coarse timer may fire up to 5% early, which would cut the time limit short.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_prep.SetTimeLimit(DecodeLimitMs());
+    m_patternPrep.SetTimeLimit(DecodeLimitMs());
     connect(&m_timer, &QTimer::timeout, this, &TTavShow::OnTick);
 
     if (m_album) {
@@ -326,6 +331,14 @@ void TTavShow::Compose() {
     if (m_playerBorrowed && m_player && m_player == m_core.AudPlay.get())
         m_player->SetRect(PlayerRect(m_player->Rect().size()));
     if (timerWasOn) m_timerOn = true;
+    if (!Decoding()) PictureShown();
+}
+
+void TTavShow::PictureShown() {
+    if (!std::exchange(m_arriving, false)) return;
+    m_elapsedMs = 0;
+    // The interval under way began before the photo was drawn.
+    if (m_timer.isActive()) m_timer.start(std::max(1, m_core.TickMs));
 }
 
 bool TTavShow::DecodeSlotPhoto() {
@@ -477,7 +490,7 @@ void TTavShow::StepPicture(int direction) {
     const bool byPhoto = choice > kFrameTextures && choice != 'o';
     if (m_frameChar != 0 && byPhoto)
         m_frameChar = uint8_t((m_slot * 3 + m_core.FrameBase + m_page) % kFrameTextures + 1);
-    m_elapsedMs = 0;
+    m_arriving = true;
     Recompose();
 }
 
@@ -535,6 +548,8 @@ void TTavShow::OnTick() {
             m_core.ColorAccum = 0;
         }
     }
+    // Its time counts from when its photo is drawn, not while the photo decodes.
+    if (m_arriving) return;
     m_elapsedMs += m_core.TickMs;
     if (m_timeLimitMs != 0 && m_timeLimitMs < m_elapsedMs) Close();
 }

@@ -109,6 +109,8 @@ private:
 
     void Close();
     void Recompose();
+    // The photo moved to is drawn, or is as much as it can be: its time begins.
+    void PictureShown();
     void PlaceBars(int W, int H);
     QRect PlayerRect(QSize size) const;
     const OrbImgUt::TDibImg* SlotBitmap() const;
@@ -157,6 +159,7 @@ private:
     bool m_closed = false;
     bool m_composeQueued = false;
     bool m_ctrlHeld = false;  // with the key being handled
+    bool m_arriving = true;   // the photo moved to is not drawn yet: its time waits
     int m_page = 1;
     int m_slot = 0;
     int m_scrollX = 0, m_scrollY = 0;

@@ -114,13 +114,7 @@ KeyOutcome PanelKey(ShowControls& s, int) {
 }
 
 KeyOutcome FirstPageKey(ShowControls& s, int) {
-    s.seq.GoToPage(1);
-    if (s.core.GalleryMode && s.media.Renderer()) s.media.Renderer()->GoToPhoto(1, 0);
-    if (s.view.SingleView) {
-        s.view.Slot = -1;
-        s.seq.StepShow(2);
-    }
-    s.port.Repaint();
+    s.seq.FirstPage();
     return KeyOutcome::Handled;
 }
 

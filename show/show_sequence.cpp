@@ -157,16 +157,15 @@ void ShowSequence::StartStopShow() {
 
 void ShowSequence::AdvanceShow() {
     if (m_album.Opts().Sequence() != 2) {
-        StepShow(2);
+        Step(2);
     } else if (!m_view.SingleView) {
         const int n = UpcomingPage() > 0 ? m_upcoming : DrawRandomPage();
         m_upcoming = 0;
         if (n <= m_album.PageCount()) GoToReadablePage(n, 2);
-        RelayoutAndRepaint();
     } else {
         ChooseRandomPhoto();
-        RelayoutAndRepaint();
     }
+    Arrive();
     m_port.StartSlideMedia();
     m_view.ElapsedMs = 0;
 }
@@ -222,6 +221,11 @@ void ShowSequence::ChooseRandomPhoto() {
 }
 
 void ShowSequence::StepShow(int direction) {
+    Step(direction);
+    Arrive();
+}
+
+void ShowSequence::Step(int direction) {
     const int pages = m_album.PageCount();
     if (!m_view.SingleView) {
         int n;
@@ -257,7 +261,16 @@ void ShowSequence::StepShow(int direction) {
         }
         if (found >= 0) m_view.Slot = found;
     }
-    RelayoutAndRepaint();
+}
+
+void ShowSequence::FirstPage() {
+    GoToPage(1);
+    if (m_core.GalleryMode && m_port.HasRenderer()) m_port.GalleryGoToPhoto(1, 0);
+    if (m_view.SingleView) {
+        m_view.Slot = -1;
+        Step(2);
+    }
+    Arrive();
 }
 
 bool ShowSequence::GoToPage(int n) {
@@ -284,19 +297,19 @@ bool ShowSequence::GoToReadablePage(int n, int direction) {
 
 void ShowSequence::EnterSingleView() {
     m_view.SingleView = true;
-    if (!ShowView::ValidSlot(m_view.Slot)) StepShow(2);
+    if (!ShowView::ValidSlot(m_view.Slot)) Step(2);
     m_view.Zoom = 1;
-    RelayoutAndRepaint();
+    Arrive();
 }
 
 void ShowSequence::LeaveSingleView() {
     if (!m_view.SingleView) return;
     m_view.SingleView = false;
     m_view.Zoom = 0;
-    RelayoutAndRepaint();
+    Arrive();
 }
 
-void ShowSequence::RelayoutAndRepaint() {
+void ShowSequence::Arrive() {
     m_view.Relayout = true;
     m_view.Arriving = true;
     m_port.Repaint();

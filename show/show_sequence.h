@@ -77,11 +77,8 @@ public:
     void AdvanceShow();
     // direction: 1 previous, 2 next, in album order.
     void StepShow(int direction);
-    // Loads page n; on success it becomes the page shown. Nothing is painted.
-    bool GoToPage(int n);
-    // Page n, or when it cannot be read the next page that can in the direction (1 previous,
-    // 2 next), wrapping round the album and trying each page at most once. False when none can.
-    bool GoToReadablePage(int n, int direction);
+    // Page 1 (S): in the gallery its first photo, in the single-photo view the first photo of it.
+    void FirstPage();
     void EnterSingleView();
     void LeaveSingleView();
     // The page the next advance of the page view goes to, so that its photos can be decoded
@@ -96,11 +93,20 @@ public:
     static QString FileNameOf(const QString& path);
 
 private:
+    // Loads page n; on success it becomes the page shown. Nothing is painted.
+    bool GoToPage(int n);
+    // Page n, or when it cannot be read the next page that can in the direction (1 previous,
+    // 2 next), wrapping round the album and trying each page at most once. False when none can.
+    bool GoToReadablePage(int n, int direction);
+    // StepShow without the arrival.
+    void Step(int direction);
     bool WaitingForMusic();
     void ChooseRandomPhoto();
     // Another page than the one shown, uniformly; 1 when the album has fewer than two.
     int DrawRandomPage();
-    void RelayoutAndRepaint();
+    // Every move to a page or photo ends here: what it moved to is composed anew, and its time
+    // waits until it is on screen (PictureShown).
+    void Arrive();
 
     ShowView& m_view;
     TAppCore& m_core;

@@ -27,6 +27,7 @@
 #include "tools/lib/demo_media.h"
 #include "tests/support/proc_stat.h"
 #include "tests/app/real_program.h"
+#include "tests/app/show_in_order.h"
 
 namespace {
 
@@ -263,17 +264,6 @@ QString FormatAlbum(const char* ext, QString& why) {
         albumfile::WrittenFile file;
         return albumfile::BuildAlbum(desc, file, failed) && albumfile::WriteFile(folder + "/album.tvb", file.bytes, failed);
     }, why);
-}
-
-// The album chosen, its pages shown in album order, each until the test ends the show.
-void ShowInOrder(const QString& album) {
-    TTavSSCfgRec cfg = TTavSSCfgRec::Defaults(TAppCore::kVerNo);
-    cfg.SetShowType(0);
-    cfg.SetSequence(0);
-    cfg.SetShowSecs(3600);
-    platform::ConfigStore store(platform::ConfigPaths::Default());
-    ASSERT_TRUE(store.SetString(kSaverKey, QStringLiteral("TavrFile"), album));
-    ASSERT_TRUE(store.SetBinary(kSaverKey, QStringLiteral("TavSSCfg"), cfg.ToBytes()));
 }
 
 class PhotoFormatEnds : public RealProgram, public ::testing::WithParamInterface<FormatCase> {

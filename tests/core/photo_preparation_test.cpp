@@ -13,12 +13,14 @@
 #include "core/TAlbum.h"
 #include "core/TAlbumPage.h"
 #include "core/TAppCore.h"
+#include "core/decode_pool.h"
 #include "core/photo_preparation.h"
 #include "imglib/TImgCtx.h"
 #include "imglib/img_save.h"
 #include "imglib/jpeg_writer.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/album_fixture.h"
+#include "tests/support/pool_gate.h"
 #include "tools/lib/loads_here.h"
 
 namespace {
@@ -217,6 +219,47 @@ TEST_F(PreparedPhotos, OnlyTheLatestPreparationDelivers) {
     ASSERT_TRUE(TurnEventsUntil([&] { return !prep.Busy(); }, "the last photos"));
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, (std::vector<int>{4}));
+}
+
+// A preparation with a time limit delivers at the limit, whatever still waits: the decodes held on
+// the pool fail as late, and nothing more is delivered when they are let go. Without a limit it
+// waits for them.
+TEST_F(PreparedPhotos, TheLimitDeliversWhatCameAndStopsTheRest) {
+    for (const bool limited : {true, false}) {
+        PhotoPreparation prep;
+        if (limited) prep.SetTimeLimit(1);
+        int deliveries = 0;
+        std::vector<PhotoPreparation::Result> results;
+        PoolGate gate(SharedDecodePool());
+        ASSERT_TRUE(gate.Closed());
+        prep.Start(PhotoJobs(*album, Page(), {1, 5}, kW, kH), [&](auto& r) {
+            ++deliveries;
+            results = std::move(r);
+        });
+        if (!limited) {
+            // Held, it is still on its way however long the events turn; then it comes whole.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(prep.Busy());
+            gate.Open();
+            ASSERT_TRUE(TurnEventsUntil([&] { return !prep.Busy(); }, "the held photos once let go"));
+            ASSERT_EQ(results.size(), 2u);
+            for (const PhotoPreparation::Result& r : results) EXPECT_TRUE(r.ok && r.img && !r.late) << r.slot;
+            continue;
+        }
+        ASSERT_TRUE(TurnEventsUntil([&] { return !prep.Busy(); }, "the limit"));
+        ASSERT_EQ(deliveries, 1);
+        ASSERT_EQ(results.size(), 2u);
+        for (const PhotoPreparation::Result& r : results) {
+            EXPECT_TRUE(r.late) << r.slot;
+            EXPECT_FALSE(r.ok) << r.slot;
+            EXPECT_EQ(r.img, nullptr) << r.slot;
+        }
+        EXPECT_EQ(results[0].slot, 1);
+        EXPECT_EQ(results[1].slot, 5);
+        gate.Open();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(deliveries, 1) << "the stopped decodes deliver nothing when let go";
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gallery/hanging_decodes.h"
 #include "imglib/TDibImg.h"
 #include "tests/gallery/gallery_fixture.h"
+#include "tests/support/event_wait.h"
 
 namespace {
 
@@ -129,4 +130,34 @@ TEST_F(HangingQueue, MemoryRunningOutOnAWorkerLeavesThePixelsUnmade) {
         ASSERT_TRUE(decodes.FrontReady(false));
         EXPECT_FALSE(decodes.TakeFront().pixels);
     }
+}
+
+// A photograph whose decode has not come within the limit is given up: the hanging takes it as
+// unreadable, its decode is told to stop, and a repeat of it is not decoded again.
+TEST_F(HangingQueue, AFrontThatDoesNotComeWithinTheLimitIsTakenAsUnreadable) {
+    SetDecodeLimitMs(1);
+    auto gate = std::make_shared<Gate>();
+    auto stopSeen = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> inside;
+    HangingDecodes decodes;
+    decodes.SetDecoder([gate, stopSeen, &inside](const OrbImgUt::PreparedLoad& load, char,
+                                                 std::unique_ptr<OrbImgUt::TDibImg>&) {
+        inside.set_value();
+        gate->Wait();
+        *stopSeen = load.job.stop && load.job.stop->load();
+        return false;
+    });
+    const OrbImgUt::PreparedLoad load = Load();
+    decodes.Add(1, 0, "p0.png", &load, ' ');
+    ASSERT_EQ(inside.get_future().wait_for(kHangGuard), std::future_status::ready);
+    const bool given = TurnEventsUntil([&] { return decodes.FrontReady(false); }, "the limit");
+    SetDecodeLimitMs(0);
+    ASSERT_TRUE(given);
+    const DecodedPhoto photo = decodes.TakeFront();
+    EXPECT_TRUE(photo.unreadable);
+    EXPECT_FALSE(photo.img || photo.pixels);
+    EXPECT_TRUE(decodes.Queues("p0.png", ' ')) << "a repeat of it is not decoded again";
+    gate->Open();
+    LookAheadPool().WaitForDone();
+    EXPECT_TRUE(*stopSeen) << "the late decode was not told to stop";
 }

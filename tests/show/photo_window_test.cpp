@@ -405,11 +405,6 @@ TEST_F(PhotoWindowTest, EveryWayOutClosesAtOnceWhileThePhotoDecodes) {
                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
              QCoreApplication::sendEvent(&w, &press);
          }},
-        {"time limit",
-         [](TTavShow& w) {
-             w.OnTick();
-             w.OnTick();
-         }},
     };
     for (const auto& [name, leave] : exits) {
         SCOPED_TRACE(name);
@@ -648,6 +643,32 @@ TEST_F(PhotoWindowTest, TimeLimitAndColourStepsFollowTheTicks) {
         w.reset();
         EXPECT_TRUE(notified.empty()) << "the show's animation was on and still is";
     }
+}
+
+// The time limit counts from when the photo is drawn: ticks while it decodes do not count, and a
+// step to another photo that must decode waits again.
+TEST_F(PhotoWindowTest, TimeLimitCountsFromWhenThePhotoIsDrawn) {
+    desc.pages = {Page({Slot(0, "big.jpg"), Slot(1, "wide.jpg")})};
+    Open();
+    auto w = Start(1, 0, 1, 300);
+    ASSERT_TRUE(w->Decoding());
+    ASSERT_TRUE(w->TimerOn());
+    for (int i = 0; i < 10; ++i) w->OnTick();
+    EXPECT_FALSE(w->IsClosed()) << "the limit ran out while the photo decoded";
+    Settle(*w);
+    for (int i = 0; i < 3; ++i) w->OnTick();
+    EXPECT_FALSE(w->IsClosed()) << "300 ms are not above the limit";
+
+    w->OnKey(Qt::Key_Right, false);
+    ASSERT_EQ(w->Slot(), 1);
+    ASSERT_TRUE(w->Decoding());
+    for (int i = 0; i < 10; ++i) w->OnTick();
+    EXPECT_FALSE(w->IsClosed()) << "the next photo's time ran while it decoded";
+    Settle(*w);
+    for (int i = 0; i < 3; ++i) w->OnTick();
+    EXPECT_FALSE(w->IsClosed());
+    w->OnTick();
+    EXPECT_TRUE(w->IsClosed()) << "its whole time, then the window closes";
 }
 
 TEST_F(PhotoWindowTest, SpaceWithoutLimitOrColoursOnlyPausesAndResumesTheMusic) {

@@ -24,6 +24,25 @@ int TicksToChange(Harness& h, int limit = 100) {
     return -1;
 }
 
+// What the show just moved to waits for its photos, held: however many ticks pass it is neither
+// passed over nor composed; once they arrive it is composed, its time begins with a timer started
+// then, and it stays its whole time.
+void ExpectWaitsThenStaysItsWholeTime(Harness& h, const char* name) {
+    const std::pair<int, int> waiting{h.view.Page, h.view.Slot};
+    const int compositions = h.compositions;
+    const int whole = (h.view.ShowTimeMs + h.core.TickMs - 1) / h.core.TickMs;
+    for (int i = 0; i < 10 * whole; ++i) h.seq->OnTimer();
+    EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), waiting) << name << ": never skipped";
+    EXPECT_EQ(h.compositions, compositions) << name;
+
+    h.log.clear();
+    h.PhotosArrive();
+    EXPECT_EQ(h.compositions, compositions + 1) << name;
+    EXPECT_EQ(h.view.ElapsedMs, 0) << name;
+    EXPECT_EQ(h.Only("timer"), Log{"timer " + std::to_string(h.core.TickMs)}) << name;
+    EXPECT_EQ(TicksToChange(h), whole) << name << ": its whole time";
+}
+
 TEST(ShowSequence, SequentialPagesTickOncePerShowTime) {
     struct Case { int showSecs; int expectMs; };
     for (const Case c : {Case{6, 6000}, Case{0, 4000}, Case{-5, 4000}}) {
@@ -75,18 +94,73 @@ TEST(ShowSequence, ShowTimeCountsFromWhenThePictureIsOnScreen) {
         // The next picture's photos are held: it is the one moved to, and it waits.
         h.photosHeld = true;
         ASSERT_EQ(TicksToChange(h), perPicture) << c.name;
-        const std::pair<int, int> waiting{h.view.Page, h.view.Slot};
-        const int compositions = h.compositions;
-        for (int i = 0; i < 10 * perPicture; ++i) h.seq->OnTimer();
-        EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), waiting) << c.name << ": never skipped";
-        EXPECT_EQ(h.compositions, compositions) << c.name;
+        ExpectWaitsThenStaysItsWholeTime(h, c.name);
+    }
+}
 
-        h.log.clear();
-        h.PhotosArrive();
-        EXPECT_EQ(h.compositions, compositions + 1) << c.name;
-        EXPECT_EQ(h.view.ElapsedMs, 0) << c.name;
-        EXPECT_EQ(h.Only("timer"), Log{"timer " + std::to_string(h.core.TickMs)}) << c.name;
-        EXPECT_EQ(TicksToChange(h), perPicture) << c.name << ": its whole time";
+// Every key that moves to another page or photo waits for it as the timer's advance does: while
+// its photos are on their way no tick counts or moves on, and its time begins once it is composed.
+// A redraw of the same picture keeps the time it had.
+TEST(ShowSequence, KeysThatMoveWaitForWhatTheyMoveTo) {
+    struct Case {
+        const char* name;
+        bool singleView;
+        bool gallery;  // the key is pressed in gallery mode
+        int key;
+        int page, slot;  // where the key goes from page 2, slot 1 (-1 in the page view)
+    };
+    const Case cases[] = {
+        {"s_pages", false, false, Qt::Key_S, 1, -1},
+        {"s_photos", true, false, Qt::Key_S, 1, 0},
+        {"right_pages", false, false, Qt::Key_Right, 3, -1},
+        {"left_pages", false, false, Qt::Key_Left, 1, -1},
+        {"right_photos", true, false, Qt::Key_Right, 2, 5},
+        {"left_photos", true, false, Qt::Key_Left, 1, 4},
+        {"up_enters_photos", false, false, Qt::Key_Up, 2, 1},
+        {"down_leaves_photos", true, false, Qt::Key_Down, 2, 1},
+        {"gallery_back_to_pages", false, true, Qt::Key_G, 3, -1},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.album.pages = {PhotoPage(1, {0, 4}), PhotoPage(2, {1, 5}), PhotoPage(3, {2, 6})};
+        h.album.opts.SetShowSecs(2);
+        h.album.opts.SetShowType(c.singleView ? 1 : 0);
+        h.album.LoadPage(1);
+        h.seq->StartStopShow();
+        const int perPicture = TicksToChange(h);
+        ASSERT_GT(perPicture, 0) << c.name;
+        for (int i = 0; i < 4 && h.view.Page != 2; ++i) TicksToChange(h);
+        ASSERT_EQ(h.view.Page, 2) << c.name;
+        ASSERT_EQ(h.view.Slot, c.singleView ? 1 : -1) << c.name;
+        if (c.gallery) {
+            h.media->ToggleGalleryMode();
+            ASSERT_TRUE(h.core.GalleryMode) << c.name;
+        }
+        // Half of page 2's time has gone when the key comes.
+        h.core.TickMs = h.view.ShowTimeMs / 2;
+        h.seq->OnTimer();
+        ASSERT_EQ(h.view.Page, 2) << c.name;
+
+        h.photosHeld = true;
+        ASSERT_EQ(DispatchShowKey(*h.controls, c.key, false), KeyOutcome::Handled) << c.name;
+        EXPECT_EQ(std::make_pair(h.view.Page, h.view.Slot), std::make_pair(c.page, c.slot)) << c.name;
+        ExpectWaitsThenStaysItsWholeTime(h, c.name);
+    }
+}
+
+// F10, Home and T draw the same picture again: its time goes on from where it was.
+TEST(ShowSequence, RedrawOfTheSamePictureKeepsItsTime) {
+    for (const int key : {Qt::Key_F10, Qt::Key_Home, Qt::Key_T}) {
+        Harness h;
+        h.album.pages = {PhotoPage(1, {0}), PhotoPage(2, {0})};
+        h.album.opts.SetShowSecs(2);
+        h.seq->StartStopShow();
+        h.core.TickMs = h.view.ShowTimeMs / 2;
+        h.seq->OnTimer();
+        ASSERT_EQ(h.view.ElapsedMs, h.core.TickMs) << key;
+        ASSERT_EQ(DispatchShowKey(*h.controls, key, false), KeyOutcome::Handled) << key;
+        EXPECT_EQ(h.view.ElapsedMs, h.core.TickMs) << key;
+        EXPECT_EQ(TicksToChange(h), 1) << key << ": the rest of its time";
     }
 }
 

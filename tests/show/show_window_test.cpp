@@ -408,6 +408,102 @@ TEST_F(ShowWindow, PageWhosePhotosComeLateIsShownItsWholeTime) {
     EXPECT_EQ(w->View().Page, 4 <= w->Album().PageCount ? 4 : 1);
 }
 
+// S from page 2 on a machine too busy to decode page 1 at once: page 1 comes once its photos are
+// in, however many ticks pass meanwhile, and stays its whole time from then.
+TEST_F(ShowWindow, FirstPageKeyWaitsForPageOne) {
+    DemoAlbum(PageViewCfg());
+    auto w = Make('S');
+    ASSERT_GE(w->Album().PageCount, 3);
+    ShowAndStart(*w);
+    Settle(*w);
+    w->Sequence().Tick();
+    Settle(*w);
+    ASSERT_EQ(w->View().Page, 2);
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    {
+        PoolGate gate(SharedDecodePool());
+        ASSERT_TRUE(gate.Closed());
+        Key(*w, Qt::Key_S);
+        ASSERT_EQ(w->View().Page, 1);
+        ASSERT_TRUE(w->Preparing());
+        for (int i = 0; i < 5; ++i) w->Sequence().Tick();
+        EXPECT_EQ(w->View().Page, 1) << "page 1 was passed over before it was drawn";
+        EXPECT_TRUE(composed.empty());
+    }
+    WaitForPhotos(*w);
+    EXPECT_EQ(composed, (std::vector<int>{1}));
+    EXPECT_EQ(w->View().ElapsedMs, 0);
+    // The show's tick is its whole time.
+    ASSERT_EQ(w->Core().TickMs, w->View().ShowTimeMs);
+    w->Sequence().Tick();
+    EXPECT_EQ(w->View().Page, 2);
+}
+
+// A page whose decodes never come is drawn at the limit with what came, its photos as ones that
+// do not load and not asked for again, and the show goes on to the next page, which waits as long.
+TEST_F(ShowWindow, PageWhosePhotosNeverComeIsDrawnAtTheLimit) {
+    DemoAlbum(PageViewCfg());
+    SetDecodeLimitMs(50);
+    auto w = Make('S');
+    SetDecodeLimitMs(0);
+    ASSERT_GE(w->Album().PageCount, 3);
+    std::vector<int> composed;
+    QObject::connect(w.get(), &TTavSS::Composed, [&](int page, int) { composed.push_back(page); });
+    PoolGate gate(SharedDecodePool());
+    ASSERT_TRUE(gate.Closed());
+    ShowAndStart(*w);
+    ASSERT_TRUE(w->Preparing());
+    ASSERT_TRUE(TurnEventsUntil([&] { return !composed.empty(); }, "page 1 at the limit"));
+    EXPECT_EQ(composed, (std::vector<int>{1}));
+    const TAlbumPage& page = *w->Album().CurPage;
+    int failed = 0;
+    for (int s = 0; s < kPageSlots; ++s) {
+        if (page.Attr[size_t(s)][kAttrPhoto].isEmpty()) continue;
+        EXPECT_TRUE(page.Failed[size_t(s)]) << "slot " << s;
+        EXPECT_EQ(page.Imgs[size_t(s)], nullptr) << "slot " << s;
+        ++failed;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_TRUE(SlotsToPrepare(page, false, -1, 320, 240).empty()) << "asked for again";
+    EXPECT_EQ(w->View().ElapsedMs, 0);
+
+    w->Sequence().Tick();
+    EXPECT_EQ(w->View().Page, 2);
+    ASSERT_TRUE(TurnEventsUntil([&] { return composed.size() == 2; }, "page 2 at the limit"));
+    EXPECT_EQ(composed, (std::vector<int>{1, 2}));
+}
+
+// A box of the show's own stands over it: the keys that answer the box are the box's, and the
+// show goes on once it is answered; any other key that ends the show ends it, box and all.
+TEST_F(ShowWindow, KeyThatAnswersTheShowsOwnBoxIsTheBoxs) {
+    DemoAlbum(PageViewCfg());
+    const std::pair<int, bool> keys[] = {
+        {Qt::Key_Return, false}, {Qt::Key_Enter, false}, {Qt::Key_Escape, false}, {Qt::Key_Space, false},
+        {Qt::Key_A, true},
+    };
+    for (const auto& [key, ends] : keys) {
+        auto w = Make('S');
+        Closings closed(*w);
+        ASSERT_TRUE(w->Open());
+        w->grab();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w->View().ExitArmed);
+        QWidget box;  // where the box's keys go
+        t.prompt.whileOpen = [&box, key = key] {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&box, &press);
+        };
+        w->Core().Prompts().Info(QStringLiteral("the album could not be read"));
+        t.prompt.whileOpen = nullptr;
+        EXPECT_EQ(closed.count, ends ? 1 : 0) << key;
+        EXPECT_EQ(w->isVisible(), !ends) << key;
+        if (!ends) {
+            EXPECT_TRUE(w->Core().InputOn && w->Core().TimerOn) << key << ": the show goes on";
+        }
+    }
+}
+
 // Photos decode on worker threads: a key that moves on while a page is prepared shows the newer
 // page and never the older, and input ends the show at once.
 TEST_F(ShowWindow, KeyThatMovesOnSupersedesThePreparation) {

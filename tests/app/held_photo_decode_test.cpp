@@ -1,0 +1,101 @@
+// A page whose decoding child stops making progress is drawn once the decode limit has passed, the
+// child killed and the photo drawn as one that does not load, and the program still ends cleanly.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "tests/app/cached_fixture.h"
+#include "tests/app/program_group.h"
+// The album and settings first: the X headers of real_program.h would spoil Qt's.
+#include "tests/app/show_in_order.h"
+#include "tests/app/real_program.h"
+#include "tools/lib/album_writer.h"
+#include "tools/lib/camera_album.h"
+
+namespace {
+
+// Shorter than any decode of the JPEG-2000 photograph here, so that the test can stop its child
+// before the limit; the page's small JPEG photos come well within it.
+constexpr int kTestLimitMs = 15000;
+
+// A 24-megapixel JPEG-2000 photograph, made once for every test program that asks.
+QString BigJp2(QString& why) {
+    return CachedFixture(QStringLiteral("held-photo-jp2"), "photo.jp2", [](const QString& folder, QString& failed) {
+        std::string written;
+        if (camalbum::WritePhoto(folder + "/photo.jp2", 0, written)) return true;
+        failed = QString::fromStdString(written);
+        return false;
+    }, why);
+}
+
+class HeldPhotoDecode : public RealProgram {
+protected:
+    // One page: eight small photos of many colours around the JPEG-2000 one in the middle slot.
+    void ChooseAlbum() override {
+        QString why;
+        jp2 = BigJp2(why);
+        ASSERT_FALSE(jp2.isEmpty()) << why.toStdString();
+        const QString folder = dir.path() + "/album/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(jp2, folder + "held.jp2"));
+        jp2 = folder + "held.jp2";
+        QImage noisy(320, 240, QImage::Format_RGB888);
+        for (int y = 0; y < noisy.height(); ++y)
+            for (int x = 0; x < noisy.width(); ++x) noisy.setPixel(x, y, qRgb(x & 255, (y * 3) & 255, (x * y) & 255));
+        ASSERT_TRUE(noisy.save(folder + "small.jpg", "JPG", 95));
+        albumfile::AlbumDesc desc;
+        desc.picDir = folder.toUtf8();
+        albumfile::PageDesc page;
+        for (int s = 0; s < camalbum::kPerPage; ++s)
+            page.filledSlots.push_back({.slot = s, .photo = s == 4 ? "held.jp2" : "small.jpg"});
+        desc.pages = {page, page};
+        albumfile::WrittenFile file;
+        album = folder + "album.tvb";
+        ASSERT_TRUE(albumfile::BuildAlbum(desc, file, why) && albumfile::WriteFile(album, file.bytes, why))
+            << why.toStdString();
+        ShowInOrder(album);
+    }
+
+    // A process of the program's group, other than the program, that has the photograph open.
+    pid_t DecodingChild() const {
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const pid_t p = pid_t(entry.toInt());
+            if (p <= 0 || p == pid || getpgid(p) != pid) continue;
+            const QString fds = QStringLiteral("/proc/%1/fd").arg(p);
+            for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                if (fd.symLinkTarget() == jp2) return p;
+        }
+        return 0;
+    }
+
+    QString jp2;
+};
+
+TEST_F(HeldPhotoDecode, PageComesAtTheLimitAndTheProgramStillEnds) {
+    qputenv("TAVROSS_TEST_DECODE_LIMIT_MS", QByteArray::number(kTestLimitMs));
+    Start({"/s"});
+    qunsetenv("TAVROSS_TEST_DECODE_LIMIT_MS");
+    pid_t child = 0;
+    ASSERT_TRUE(WaitFor([&] { return (child = DecodingChild()) != 0 || program.state() == QProcess::NotRunning; },
+                        kHangGuardMs))
+        << "no child process decoded the photograph";
+    ASSERT_NE(child, 0) << "the program ended";
+    ASSERT_EQ(kill(child, SIGSTOP), 0);
+
+    // Only a hang guard: the page comes once the limit has passed.
+    EXPECT_TRUE(WaitFor([&] { return x->PagePainted(); }, kTestLimitMs + 10 * kHangGuardMs))
+        << "the page waits for a stopped child";
+    EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; }, kHangGuardMs)) << "the stopped child was not ended";
+    ASSERT_EQ(program.state(), QProcess::Running);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ExpectEndedCleanly();
+}
+
+}  // namespace
