@@ -138,8 +138,8 @@ private:
     std::vector<ResourceTextures::Key> FrameKeys() const;
     std::vector<ResourceTextures::Key> GalleryKeys() const;
     bool NeedsCompose() const;
-    // Composes what the page holds. Its photos and patterns were decoded on the workers before;
-    // the composer still decodes the frame textures it draws with.
+    // Composes what the page holds. Its photos, patterns and frame textures were decoded on the
+    // workers before: the composer decodes nothing.
     void Compose();
     // The results of a preparation into the page: a photo that did not load is marked failed.
     static void TakePhotos(TAlbumPage& page, std::vector<PhotoPreparation::Result>& results);
