@@ -85,9 +85,9 @@ public:
                             std::unique_ptr<OrbImgUt::TDibImg>& slot);
 
     // Patterns (core/album_patterns.cpp): the background's tile in BkgImg, the gallery surfaces'
-    // pictures in SurfImgs and, whole, in SurfBackdrops, each loaded once, here (LoadSurfImg) or
-    // elsewhere from PreparePattern and handed back with TakePattern. One that could not be
-    // loaded is not tried again while its file stays the same.
+    // pictures in SurfImgs and, whole, in SurfBackdrops, each loaded once, on a worker from
+    // PreparePattern and handed back with TakePattern. One that could not be loaded is not tried
+    // again while its file stays the same.
     // Which pattern: 0..2 the picture of that gallery surface (TAlbumOpts::Surface) as its texture
     // needs it, the tile, or the surface's whole picture that the photo window tiles behind a
     // photo (kSurfBackdrop + the surface).
@@ -113,10 +113,6 @@ public:
     bool PatternTiled(int which) const;
     // The load's outcome becomes the pattern: the picture, or with null one that is not tried again.
     void TakePattern(int which, std::unique_ptr<OrbImgUt::TDibImg> img);
-    // The picture of gallery surface i (TAlbumOpts::Surface): null when the surface shows its
-    // colour, else its source (PatternFile) loaded here at its texture's size into SurfImgs[i] on
-    // first need. Null when there is no source or it cannot be loaded.
-    OrbImgUt::TDibImg* LoadSurfImg(int i);
     // BkgPattern names another file: the pictures loaded from the old one are dropped.
     void SetBkgPattern(const QByteArray& pattern);
     // Surface i's file or look changed: its pictures are dropped. DropPatterns drops them all.

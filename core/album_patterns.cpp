@@ -75,21 +75,6 @@ void TAlbum::TakePattern(int which, std::unique_ptr<TDibImg> img) {
     (which == kBkgTile ? BkgImg : which < kBkgTile ? SurfImgs[i] : SurfBackdrops[i]) = std::move(img);
 }
 
-namespace {
-
-TDibImg* LoadHere(TAlbum& album, int which) {
-    if (album.PatternWanted(which)) {
-        std::unique_ptr<TDibImg> img;
-        TAppCore::DecodePattern(album.PreparePattern(which), album.PatternTiled(which), img);
-        album.TakePattern(which, std::move(img));
-    }
-    return album.Pattern(which);
-}
-
-}  // namespace
-
-TDibImg* TAlbum::LoadSurfImg(int i) { return i >= 0 && i < kBkgTile ? LoadHere(*this, i) : nullptr; }
-
 void TAlbum::SetBkgPattern(const QByteArray& pattern) {
     if (pattern == BkgPattern) return;
     BkgPattern = pattern;

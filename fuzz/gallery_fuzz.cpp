@@ -157,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         Require(album.Open(s.albumPath));
         album.LoadPage(album.CurPage.get(), 1);
         core.AlbumOpts = album.Opts;
+        // The surfaces' pictures in before the gallery is built, as the show has them.
+        for (int i = 0; i < 3; ++i) LoadSurfImg(album, i);
         ModelGallery g(0, &core, &album, axes);
         auto check = [&] {
             Require(g.Style >= 1 && g.Style <= 6);

@@ -142,7 +142,7 @@ bool TGallery::TakeDecoded(const PhotoAhead& next, DecodedPhoto& photo) {
     const char rotation = next.on->Slots[size_t(next.slot)].Rotation();
     // The album changed under the look-ahead: this photograph first, the rest anew behind it.
     if (!m_decodes->FrontIs(next.page, next.slot, name, rotation)) RestartDecodesAt(next, true);
-    if (!m_decodes->FrontReady(false)) return false;
+    if (!m_decodes->FrontReady()) return false;
     photo = m_decodes->TakeFront();
     // Pixels made for a texture side or quality that no longer holds are of no use; nor is a
     // repeat whose first picture did not hang after all, unless its photograph does not read.
@@ -151,7 +151,7 @@ bool TGallery::TakeDecoded(const PhotoAhead& next, DecodedPhoto& photo) {
     const bool orphan = photo.twin && !photo.unreadable && !HungTwinOf(name, rotation);
     if (!stale && !orphan) return true;
     RestartDecodesAt(next, false);
-    if (!m_decodes->FrontReady(false)) return false;
+    if (!m_decodes->FrontReady()) return false;
     photo = m_decodes->TakeFront();
     return true;
 }
@@ -167,7 +167,7 @@ void TGallery::HangPictures(int count, int budgetMs) {
     while (HungCount < full) {
         PlanDecodes(full - HungCount);
         // The timer's next tick looks again.
-        if (!m_decodes->Empty() && !m_decodes->FrontReady(false)) return;
+        if (!m_decodes->Empty() && !m_decodes->FrontReady()) return;
         PhotoAhead next;
         if (!PeekNextPhoto(next)) break;
         DecodedPhoto photo;

@@ -11,7 +11,7 @@
 #include "imglib/child_load.h"
 
 struct HangingDecodes::Entry {
-    enum State { kQueued, kRunning, kDone };
+    enum State { kQueued, kDone };
     int page = 0, slot = -1;
     QByteArray path;
     OrbImgUt::PreparedLoad load;
@@ -20,7 +20,7 @@ struct HangingDecodes::Entry {
     bool twin = false;
     PhotoDecoder decode;
     TexPixelsMaker maker;
-    // Written by whoever runs the decode, read once done.
+    // Written by the worker that runs the decode, read once done.
     std::unique_ptr<OrbImgUt::TDibImg> img;
     std::shared_ptr<const TexPixels> pixels;
     std::atomic<int> state{kQueued};
@@ -29,25 +29,8 @@ struct HangingDecodes::Entry {
     QElapsedTimer awaited;
     bool late = false;  // not come within the limit: given up, as unreadable
 
-    // A fresh entry for the same photograph, with a stop flag of its own.
-    std::shared_ptr<Entry> Again() const {
-        auto e = std::make_shared<Entry>();
-        e->page = page;
-        e->slot = slot;
-        e->path = path;
-        e->load = load;
-        e->load.job.stop = &e->dropped;
-        e->rotation = rotation;
-        e->found = found;
-        e->decode = decode;
-        e->maker = maker;
-        return e;
-    }
-
-    // Runs the decode unless someone else has begun it; true when this call ran it.
-    bool Run() {
-        int expected = kQueued;
-        if (!state.compare_exchange_strong(expected, kRunning)) return false;
+    // Runs on the pool's worker, the only one to run it.
+    void Run() {
         if (found && !Stopped()) {
             std::unique_ptr<OrbImgUt::TDibImg> out;
             if (decode(load, rotation, out)) img = std::move(out);
@@ -64,7 +47,6 @@ struct HangingDecodes::Entry {
             if (pixels) img.reset();
         }
         state = kDone;
-        return true;
     }
 
     bool Stopped() const { return dropped || OrbImgUt::JobStopped(); }
@@ -134,25 +116,16 @@ bool HangingDecodes::FrontIs(int page, int slot, const QByteArray& path, char ro
     return e.page == page && e.slot == slot && e.path == path && e.rotation == rotation;
 }
 
-bool HangingDecodes::FrontReady(bool wait) {
+bool HangingDecodes::FrontReady() {
     if (m_queue.empty()) return false;
-    std::shared_ptr<Entry>& front = m_queue.front();
-    if (front->state == Entry::kDone || front->late) return true;
-    if (!wait) {
-        // Asked at every tick of the hanging on the GUI thread: a clock looked at, never a wait.
-        if (!front->awaited.isValid()) front->awaited.start();
-        if (!front->awaited.hasExpired(DecodeLimitMs())) return false;
-        front->late = true;
-        front->dropped = true;
-        OrbImgUt::WakeStoppedLoads();
-        return true;
-    }
-    if (front->Run() || front->state == Entry::kDone) return true;
-    // Under way on a worker that stands back: done here rather than waited for.
-    front->dropped = true;
+    Entry& front = *m_queue.front();
+    if (front.state == Entry::kDone || front.late) return true;
+    // Asked at every tick of the hanging on the GUI thread: a clock looked at, never a wait.
+    if (!front.awaited.isValid()) front.awaited.start();
+    if (!front.awaited.hasExpired(DecodeLimitMs())) return false;
+    front.late = true;
+    front.dropped = true;
     OrbImgUt::WakeStoppedLoads();
-    front = front->Again();
-    front->Run();
     return true;
 }
 

@@ -64,11 +64,9 @@ public:
     // The front is the photograph of page and slot, of that path turned that way.
     bool FrontIs(int page, int slot, const QByteArray& path, char rotation) const;
     // The front's decode (and making) has finished, or has not within DecodeLimitMs of the
-    // first call that found it unfinished: it is then stopped and taken as unreadable. With wait, which only tests, the fuzz target
-    // and the gallery shot tool ask for (the program never does), it finishes first, here: when
-    // a worker has begun it, that worker is told to stop and the front is done again on this
-    // thread rather than waited for, as the worker stands back.
-    bool FrontReady(bool wait);
+    // first call that found it unfinished: it is then stopped and taken as unreadable. It never
+    // waits and never decodes here: a caller that must have the front waits for the pool.
+    bool FrontReady();
     // The front, removed; call only once FrontReady.
     Photo TakeFront();
 

@@ -10,17 +10,17 @@
 
 // Fills looks and makes the textures with make(bitmap, kind), which answers null when it
 // cannot; false when a texture whose bitmap exists cannot be made. The surfaces' pictures are the
-// album's: the show has them decoded on a worker before it builds a gallery, and only a caller
-// that has not (a tool, a test) has them decoded here.
+// album's as decoded on a worker before the gallery is built: nothing is decoded here, and a
+// surface whose picture has not come (or did not decode) shows its colour.
 template <class Tex, class Make>
-bool MakeMeshTextures(TAlbum& album, TAppCore& core, int roleShift, Make make,
+bool MakeMeshTextures(const TAlbum& album, TAppCore& core, int roleShift, Make make,
                       std::array<std::unique_ptr<Tex>, 3>& surfaces, std::array<std::unique_ptr<Tex>, 2>& doors,
                       std::unique_ptr<Tex>& border, GalMeshLooks& looks) {
     const TAlbumOpts& opts = album.Opts;
     for (int i = 0; i < 3; ++i) {
         const int surface = (i + roleShift) % 3;
         looks.colour[size_t(i)] = OpaqueArgb(opts.SurfColor(TAlbumOpts::Surface(surface)));
-        if (const OrbImgUt::TDibImg* bitmap = album.LoadSurfImg(surface)) {
+        if (const OrbImgUt::TDibImg* bitmap = album.Pattern(surface)) {
             surfaces[size_t(i)] = make(bitmap, 's');
             if (!surfaces[size_t(i)]) return false;
             looks.textured[size_t(i)] = true;

@@ -100,20 +100,20 @@ TEST_F(AlbumPatterns, SurfacesAtFullSizeFromTheirSource) {
     Surface(TAlbumOpts::kCeiling, true, false);
     Surface(TAlbumOpts::kWalls, false, false);
     Surface(TAlbumOpts::kFloor, true, true);
-    EXPECT_EQ(SizeOf(album->LoadSurfImg(0)), QSize(260, 270)) << "its own file, not reduced";
-    EXPECT_EQ(album->LoadSurfImg(1), nullptr) << "the surface shows its colour";
-    EXPECT_EQ(SizeOf(album->LoadSurfImg(2)), QSize(300, 200)) << "the album's pattern, not reduced";
-    EXPECT_EQ(album->SurfImgs[2].get(), album->LoadSurfImg(2));
-    EXPECT_EQ(album->LoadSurfImg(3), nullptr);
-    EXPECT_EQ(album->LoadSurfImg(-1), nullptr);
+    EXPECT_EQ(SizeOf(LoadSurfImg(*album, 0)), QSize(260, 270)) << "its own file, not reduced";
+    EXPECT_EQ(LoadSurfImg(*album, 1), nullptr) << "the surface shows its colour";
+    EXPECT_EQ(SizeOf(LoadSurfImg(*album, 2)), QSize(300, 200)) << "the album's pattern, not reduced";
+    EXPECT_EQ(album->SurfImgs[2].get(), LoadSurfImg(*album, 2));
+    EXPECT_EQ(LoadSurfImg(*album, 3), nullptr);
+    EXPECT_EQ(LoadSurfImg(*album, -1), nullptr);
 
     Surface(TAlbumOpts::kWalls, true, false);
     TDibImg* ceiling = album->SurfImgs[0].get();
     album->SetBkgPattern(Write("other.jpg", 20, 10));
     EXPECT_EQ(album->SurfImgs[0].get(), ceiling) << "a surface with its own file keeps it";
     EXPECT_EQ(album->SurfImgs[2], nullptr) << "the surface on the album's pattern follows it";
-    EXPECT_EQ(SizeOf(album->LoadSurfImg(2)), QSize(20, 10));
-    EXPECT_EQ(SizeOf(album->LoadSurfImg(1)), QSize(40, 30));
+    EXPECT_EQ(SizeOf(LoadSurfImg(*album, 2)), QSize(20, 10));
+    EXPECT_EQ(SizeOf(LoadSurfImg(*album, 1)), QSize(40, 30));
 
     album->Reset();
     EXPECT_EQ(album->BkgImg, nullptr);
@@ -147,7 +147,7 @@ TEST_F(AlbumPatterns, UnreadableFileTriedOnce) {
         spoil();
         c.setFile(broken.toUtf8());
         const auto load = [&] {
-            return c.which == TAlbum::kBkgTile ? LoadBkgImg(*album) : album->LoadSurfImg(c.which);
+            return c.which == TAlbum::kBkgTile ? LoadBkgImg(*album) : LoadSurfImg(*album, c.which);
         };
         ASSERT_TRUE(album->PatternWanted(c.which));
         EXPECT_EQ(load(), nullptr);
@@ -304,13 +304,13 @@ TEST_F(AlbumPatterns, BackdropIsTheWholePicture) {
     const int backdrop = TAlbum::kSurfBackdrop;
     album->Core->GalOpts.SetHalfTexSize(256);
     album->Core->GalOpts.SetTiling('r');
-    ASSERT_EQ(SizeOf(album->LoadSurfImg(0)), QSize(1200, 800));
+    ASSERT_EQ(SizeOf(LoadSurfImg(*album, 0)), QSize(1200, 800));
     EXPECT_EQ(album->Pattern(backdrop), album->Pattern(0)) << "the repeated texture's picture is whole";
     EXPECT_FALSE(album->PatternWanted(backdrop));
 
     album->DropSurfacePattern(0);
     album->Core->GalOpts.SetTiling('s');
-    ASSERT_EQ(SizeOf(album->LoadSurfImg(0)), QSize(384, 256));
+    ASSERT_EQ(SizeOf(LoadSurfImg(*album, 0)), QSize(384, 256));
     EXPECT_EQ(album->Pattern(backdrop), nullptr);
     ASSERT_TRUE(album->PatternWanted(backdrop));
     std::unique_ptr<TDibImg> whole;

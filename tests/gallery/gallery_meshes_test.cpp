@@ -2,7 +2,9 @@
 #include <map>
 
 #include "gallery/gallery_meshes.h"
+#include "gallery/mesh_textures.h"
 #include "tests/gallery/gallery_fixture.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -27,7 +29,65 @@ void ExpectSize(const GalBatch& b, BatchSize want, const char* name) {
     }
 }
 
+struct NoTexture {
+    float VExtent() const { return 1; }
+};
+
 }  // namespace
+
+// The meshes take a surface's picture only as the album holds it, decoded before the gallery is
+// built: one not decoded, or that did not decode, shows its colour, and nothing is decoded for it
+// here.
+TEST_F(GalleryMeshes, ASurfaceTakesItsPictureOnlyOnceDecoded) {
+    SavePhotos({"weave.png"});
+    SaveUnreadable("broken.png");
+    enum class Held { Nothing, Decoded, Failed, Colour };
+    struct Case {
+        const char* name;
+        const char* file;
+        Held held;
+    };
+    const Case cases[] = {
+        {"not decoded", "weave.png", Held::Nothing},
+        {"decoded", "weave.png", Held::Decoded},
+        {"did not decode", "broken.png", Held::Failed},
+        {"set to its colour", "weave.png", Held::Colour},
+    };
+    const auto walls = TAlbumOpts::kWalls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAlbum(ThreePages());
+        album->SurfPatterns[walls] = (albumDir + c.file).toUtf8();
+        album->Opts.SetSurfPattern(walls, c.held != Held::Colour);
+        album->Opts.SetSurfUseAlbum(walls, false);
+        album->Opts.SetSurfColor(walls, 0x00123456);
+        if (c.held == Held::Decoded) ASSERT_TRUE(LoadSurfImg(*album, walls));
+        if (c.held == Held::Failed) ASSERT_FALSE(LoadSurfImg(*album, walls));
+        const bool wantedBefore = album->PatternWanted(walls);
+        ASSERT_EQ(wantedBefore, c.held == Held::Nothing);
+
+        std::vector<std::pair<const OrbImgUt::TDibImg*, char>> made;
+        auto make = [&made](const OrbImgUt::TDibImg* bitmap, char kind) {
+            made.emplace_back(bitmap, kind);
+            return std::make_unique<NoTexture>();
+        };
+        std::array<std::unique_ptr<NoTexture>, 3> surfaces;
+        std::array<std::unique_ptr<NoTexture>, 2> doors;
+        std::unique_ptr<NoTexture> border;
+        GalMeshLooks looks;
+        ASSERT_TRUE(MakeMeshTextures(*album, *core, 0, make, surfaces, doors, border, looks));
+
+        const bool textured = c.held == Held::Decoded;
+        EXPECT_EQ(looks.textured[walls], textured);
+        EXPECT_EQ(surfaces[walls] != nullptr, textured);
+        EXPECT_EQ(looks.colour[walls], OpaqueArgb(0x00123456));
+        using Made = decltype(made);
+        const Made expected = textured ? Made{{album->SurfImgs[walls].get(), 's'}} : Made{};
+        EXPECT_EQ(made, expected);
+        EXPECT_EQ(album->PatternWanted(walls), wantedBefore) << "the meshes decoded the picture";
+        EXPECT_EQ(album->SurfImgs[walls] != nullptr, textured);
+    }
+}
 
 TEST_F(GalleryMeshes, VertexAndRunCountsPerStyle) {
     // 12 photographs: labyrinth walls 11; the Tower 13 wall bands and 74 steps; S + 1 = 49.

@@ -21,6 +21,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/demo_album.h"
+#include "tools/lib/loads_here.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct ShowOnDemo {
         w->show();
         w->grab();
         QCoreApplication::processEvents();
-        for (int i = 0; i < 3; ++i) w->Album().LoadSurfImg(i);
+        for (int i = 0; i < 3; ++i) LoadSurfImg(w->Album(), i);
     }
     void PressG() {
         QKeyEvent g(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier);

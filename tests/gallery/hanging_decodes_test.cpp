@@ -10,6 +10,7 @@
 #include "gallery/TGalTex.h"
 #include "gallery/hanging_decodes.h"
 #include "imglib/TDibImg.h"
+#include "imglib/worker_pool.h"
 #include "tests/gallery/gallery_fixture.h"
 #include "tests/support/event_wait.h"
 
@@ -80,17 +81,18 @@ TEST_F(HangingQueue, AJobHalfWayThroughItsPixelsStopsWithoutHoldingTheQueuesEnd)
     LookAheadPool().WaitForDone();
 }
 
-// A front that a look-ahead thread has begun is made again on the calling thread rather than
-// waited for: the worker stands back, and a busy machine would hold the show behind it.
-TEST_F(HangingQueue, TheFrontIsMadeHereRatherThanWaitedFor) {
+// A front that a look-ahead thread is making is not ready, and asking neither waits for it nor
+// makes it again on the asking thread: the hanging takes it once the worker has made it.
+TEST_F(HangingQueue, AFrontUnderWayOnAWorkerIsNeitherWaitedForNorMadeHere) {
     std::promise<void> inside;
     Gate gate;
-    std::atomic<bool> first{true};
+    std::atomic<int> makings{0};
+    std::atomic<bool> madeOffThePool{false};
     HangingDecodes decodes;
     const OrbImgUt::PreparedLoad load = Load();
-    // The first making is the worker's; it holds there.
     decodes.Add(1, 0, "p0.png", &load, ' ', [&](const OrbImgUt::TDibImg& photo) {
-        if (first.exchange(false)) {
+        if (!OrbImgUt::InPoolJob()) madeOffThePool = true;
+        if (makings++ == 0) {
             inside.set_value();
             gate.Wait();
         }
@@ -98,15 +100,18 @@ TEST_F(HangingQueue, TheFrontIsMadeHereRatherThanWaitedFor) {
     });
     ASSERT_EQ(inside.get_future().wait_for(kHangGuard), std::future_status::ready);
     // Run aside only so that a wait would show as a failure rather than a hang.
-    auto ready = std::async(std::launch::async, [&] { return decodes.FrontReady(true); });
+    auto ready = std::async(std::launch::async, [&] { return decodes.FrontReady(); });
     const bool answered = ready.wait_for(kHangGuard) == std::future_status::ready;
     gate.Open();
-    ASSERT_TRUE(answered) << "the front was waited for on the look-ahead's thread";
-    EXPECT_TRUE(ready.get());
+    ASSERT_TRUE(answered) << "the front was waited for";
+    EXPECT_FALSE(ready.get()) << "a front still being made was taken as ready";
+    LookAheadPool().WaitForDone();
+    ASSERT_TRUE(decodes.FrontReady());
     const DecodedPhoto photo = decodes.TakeFront();
     ASSERT_TRUE(photo.pixels);
     EXPECT_EQ(photo.pixels->fit.side, kSide);
-    LookAheadPool().WaitForDone();
+    EXPECT_EQ(makings, 1) << "the front was made again";
+    EXPECT_FALSE(madeOffThePool);
 }
 
 // Memory running out while a worker makes a photograph's pixels gives no pixels, and the
@@ -127,7 +132,7 @@ TEST_F(HangingQueue, MemoryRunningOutOnAWorkerLeavesThePixelsUnmade) {
         const OrbImgUt::PreparedLoad load = Load();
         decodes.Add(1, 0, "p0.png", &load, ' ', makers[i]);
         LookAheadPool().WaitForDone();
-        ASSERT_TRUE(decodes.FrontReady(false));
+        ASSERT_TRUE(decodes.FrontReady());
         EXPECT_FALSE(decodes.TakeFront().pixels);
     }
 }
@@ -150,7 +155,7 @@ TEST_F(HangingQueue, AFrontThatDoesNotComeWithinTheLimitIsTakenAsUnreadable) {
     const OrbImgUt::PreparedLoad load = Load();
     decodes.Add(1, 0, "p0.png", &load, ' ');
     ASSERT_EQ(inside.get_future().wait_for(kHangGuard), std::future_status::ready);
-    const bool given = TurnEventsUntil([&] { return decodes.FrontReady(false); }, "the limit");
+    const bool given = TurnEventsUntil([&] { return decodes.FrontReady(); }, "the limit");
     SetDecodeLimitMs(0);
     ASSERT_TRUE(given);
     const DecodedPhoto photo = decodes.TakeFront();

@@ -28,6 +28,7 @@
 #include "tests/show/show_harness.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/album_writer.h"
+#include "tools/lib/loads_here.h"
 
 using dibtest::Bgr;
 using dibtest::Px;
@@ -483,7 +484,7 @@ TEST_F(PhotoWindowTest, SurfaceBackgroundIsTheWholePictureNotTheTextures) {
     Open();
     core->GalOpts.SetTiling('s');
     core->GalOpts.SetHalfTexSize(128);
-    const TDibImg* texture = album->LoadSurfImg(TAlbumOpts::kWalls);
+    const TDibImg* texture = LoadSurfImg(*album, TAlbumOpts::kWalls);
     ASSERT_TRUE(texture);
     ASSERT_EQ(texture->Width(), 171) << "the texture's picture, reduced";
     auto w = Make(1, 0, 1, 0, 0, 2);

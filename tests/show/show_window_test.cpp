@@ -558,7 +558,7 @@ TEST_F(ShowWindow, GalleryKeyDropsThePagesDecodesBeforeTheGalleryIsBuilt) {
     ShowAndStart(w);
     WaitForPhotos(w);
     // The surfaces' pictures in, so that the key is not held for them.
-    for (int i = 0; i < 3; ++i) w.Album().LoadSurfImg(i);
+    for (int i = 0; i < 3; ++i) LoadSurfImg(w.Album(), i);
     Key(w, Qt::Key_Right);
     ASSERT_TRUE(w.Preparing());
     Key(w, Qt::Key_G);

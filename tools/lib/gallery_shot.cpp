@@ -33,6 +33,8 @@ bool GalleryShot::Start(const QString& albumPath, const GalleryShotOptions& opti
     for (int s = 1; s <= 6; ++s) opts.SetStyleEnabled(s, s == options.style);
     m_core->ScreenW = options.width;
     m_core->ScreenH = options.height;
+    // The surfaces' pictures in before the gallery is built, as the show has them.
+    for (int i = 0; i < 3; ++i) LoadSurfImg(*m_album, i);
     if (options.engine == '9') {
         m_gallery = std::make_unique<TGalDX9>(0, m_core.get(), m_album.get());
         if (!m_gallery->Init(true)) {

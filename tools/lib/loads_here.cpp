@@ -23,14 +23,23 @@ bool LoadPhoto(TAlbum& album, std::unique_ptr<OrbImgUt::TDibImg>& slot, const QB
     return TAlbum::DecodePhoto(album.PreparePhoto(path, maxW, maxH, rotation), rotation, slot);
 }
 
-OrbImgUt::TDibImg* LoadBkgImg(TAlbum& album) {
-    constexpr int tile = TAlbum::kBkgTile;
-    if (album.PatternWanted(tile)) {
+namespace {
+
+OrbImgUt::TDibImg* LoadAlbumPattern(TAlbum& album, int which) {
+    if (album.PatternWanted(which)) {
         std::unique_ptr<OrbImgUt::TDibImg> img;
-        TAppCore::DecodePattern(album.PreparePattern(tile), album.PatternTiled(tile), img);
-        album.TakePattern(tile, std::move(img));
+        TAppCore::DecodePattern(album.PreparePattern(which), album.PatternTiled(which), img);
+        album.TakePattern(which, std::move(img));
     }
-    return album.Pattern(tile);
+    return album.Pattern(which);
+}
+
+}  // namespace
+
+OrbImgUt::TDibImg* LoadBkgImg(TAlbum& album) { return LoadAlbumPattern(album, TAlbum::kBkgTile); }
+
+OrbImgUt::TDibImg* LoadSurfImg(TAlbum& album, int i) {
+    return i >= 0 && i < TAlbum::kBkgTile ? LoadAlbumPattern(album, i) : nullptr;
 }
 
 bool LoadPattern(TAppCore& core, std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& path, bool reduce) {

@@ -31,6 +31,11 @@ bool LoadPhoto(TAlbum& album, std::unique_ptr<OrbImgUt::TDibImg>& slot, const QB
 // tile unless it holds it already. Null when the album names none or it cannot be loaded.
 OrbImgUt::TDibImg* LoadBkgImg(TAlbum& album);
 
+// The picture of gallery surface i (TAlbumOpts::Surface) as the gallery's meshes take it, loaded
+// into its SurfImgs unless it holds it already. Null when the surface shows its colour, i is no
+// surface, or its file names none or cannot be loaded.
+OrbImgUt::TDibImg* LoadSurfImg(TAlbum& album, int i);
+
 // Loads a pattern or background file; with reduce, a picture wider or taller than 256 pixels
 // becomes exactly 256 x 256 (unless the path begins with "Brinde"). False when the load failed.
 bool LoadPattern(TAppCore& core, std::unique_ptr<OrbImgUt::TDibImg>& slot, const QString& path, bool reduce);
