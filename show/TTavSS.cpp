@@ -93,6 +93,10 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     m_core->ScreenImg = std::make_unique<OrbImgUt::TDibImg>();
     m_core->ScreenImg->SelBrush(0);
     m_composer = std::make_unique<TSlideComposer>(*m_core, m_album);
+    connect(&m_framesLimit, &QTimer::timeout, this, [this] {
+        m_framesLate = true;
+        if (!Preparing() && !(m_core->GalleryMode && m_media->Renderer())) Repaint();
+    });
     m_prep = std::make_unique<PhotoPreparation>();
     m_aheadPrep = std::make_unique<PhotoPreparation>();
     m_tilePrep = std::make_unique<PhotoPreparation>();
@@ -100,7 +104,7 @@ TTavSS::TTavSS(char mode, uint64_t previewWnd, TCoreEnv env, ShowMediaFactories 
     // No picture waits for ever: a decode that has not come by the limit is drawn as one that
     // does not load.
     for (PhotoPreparation* prep : {m_prep.get(), m_aheadPrep.get(), m_tilePrep.get(), m_surfacePrep.get()})
-        prep->SetTimeLimit(DecodeLimitMs());
+        prep->SetTimeLimit(m_decodeLimitMs);
     // What is on screen next goes before what may come after it.
     m_prep->SetPriority(1);
     m_tilePrep->SetPriority(1);
@@ -257,7 +261,8 @@ void TTavSS::StartShow() {
 }
 
 bool TTavSS::Preparing() const {
-    return m_prep->Busy() || m_awaitAhead || m_tilePrep->Busy() || m_core->Textures().Busy(FrameKeys());
+    return m_prep->Busy() || m_awaitAhead || m_tilePrep->Busy() ||
+           (!m_framesLate && m_core->Textures().Busy(FrameKeys()));
 }
 
 std::vector<ResourceTextures::Key> TTavSS::FrameKeys() const {
@@ -271,9 +276,16 @@ std::vector<ResourceTextures::Key> TTavSS::GalleryKeys() const {
 }
 
 bool TTavSS::PrepareFrames() {
-    return m_core->Textures().Prepare(FrameKeys(), this, [this] {
+    const bool coming = m_core->Textures().Prepare(FrameKeys(), this, [this] {
+        m_framesLimit.stop();
         if (!Preparing() && !(m_core->GalleryMode && m_media->Renderer())) Repaint();
     });
+    if (coming && !m_framesLate && !m_framesLimit.isActive()) {
+        m_framesLimit.setSingleShot(true);
+        m_framesLimit.setTimerType(Qt::PreciseTimer);
+        m_framesLimit.start(m_decodeLimitMs);
+    }
+    return coming && !m_framesLate;
 }
 
 bool TTavSS::PrepareTile() {

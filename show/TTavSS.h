@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/TAppCore.h"
+#include "core/decode_pool.h"
 #include "core/photo_preparation.h"
 #include "core/resource_textures.h"
 #include "show/show_exit.h"
@@ -215,6 +216,11 @@ private:
     bool m_composeQueued = false;
     int m_cursorKind = -1;
     int m_promptDepth = 0;
+    // The frame textures wait no longer than the photos: past the limit a page is drawn unframed
+    // until they come.
+    QTimer m_framesLimit;
+    bool m_framesLate = false;
+    int m_decodeLimitMs = DecodeLimitMs();  // as the show began
     QTimer m_promptWatch;  // the box blocks the show's mouse events: the pointer is asked instead
     bool m_watchingPrompt = false;
     std::optional<QPoint> m_pointerSeen;  // when the pointer was last asked; none while it is not
