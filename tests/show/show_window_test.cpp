@@ -296,6 +296,8 @@ TEST_F(ShowWindow, BrokenAlbumsKeepTheShowGoing) {
         QCoreApplication::processEvents();
         std::vector<int> shown{w->View().Page};
         while (shown.size() < c.shown.size()) {
+            // A tick moves on only from a page that is on screen: its frame textures may still come.
+            Settle(*w);
             ASSERT_TRUE(w->Core().TimerOn && w->Core().InputOn) << c.name;
             w->Sequence().OnTimer();
             shown.push_back(w->View().Page);
