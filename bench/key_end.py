@@ -10,17 +10,9 @@ header comment of 150 MB, so the keys come while their headers are read).
 import argparse, os, signal, subprocess, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from show_response import X, XT, XK_Right, middle_row_colours, show_env, start_xvfb  # noqa: E402
+from show_response import X, XT, XK_Right, group_alive, middle_row_colours, show_env, start_xvfb  # noqa: E402
 
 XK_Escape = 0xff1b
-
-
-def alive(pgid):
-    try:
-        os.killpg(pgid, 0)
-        return True
-    except ProcessLookupError:
-        return False
 
 
 def press(d, sym):
@@ -48,11 +40,11 @@ def one(args, d, root, w, h, after):
     time.sleep(after)
     press(d, XK_Escape)
     key = time.monotonic()
-    while alive(proc.pid) and time.monotonic() - key < 20:
+    while group_alive(proc.pid) and time.monotonic() - key < 20:
         proc.poll()
         time.sleep(0.001)
     gone = time.monotonic() - key
-    if alive(proc.pid):
+    if group_alive(proc.pid):
         os.killpg(proc.pid, signal.SIGKILL)
         proc.wait()
         return None, 'still there 20 s after the key'

@@ -121,6 +121,15 @@ def start_xvfb(display, size):
     sys.exit('Xvfb did not start')
 
 
+def group_alive(pgid):
+    """True while any process of the group is left."""
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
 def show_env(display):
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM='xcb')
     env.setdefault('TAVROSS_AUDIO_SINK', 'fakesink sync=true')

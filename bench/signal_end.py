@@ -22,19 +22,11 @@ runs, which a busy machine changes less than the times themselves."""
 import argparse, ctypes, os, signal, statistics, subprocess, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from show_response import (X, XT, XK_g, add_format_options, decoding_children, middle_row_colours,  # noqa: E402
-                           show_env, start_xvfb, use_format_album)
+from show_response import (X, XT, XK_g, add_format_options, decoding_children, group_alive,  # noqa: E402
+                           middle_row_colours, show_env, start_xvfb, use_format_album)
 
 X.XCloseDisplay.argtypes = [ctypes.c_void_p]
 BUDGET_MS = 150.0
-
-
-def group_alive(pgid):
-    try:
-        os.killpg(pgid, 0)
-        return True
-    except ProcessLookupError:
-        return False
 
 
 def one_run(args, d, root, w, h, gallery):

@@ -13,14 +13,6 @@ import argparse, os, signal, subprocess, sys, time
 import show_response as sr
 
 
-def group_alive(pgid):
-    try:
-        os.killpg(pgid, 0)
-        return True
-    except ProcessLookupError:
-        return False
-
-
 def main():
     p = argparse.ArgumentParser()
     p.add_argument('tavross')
@@ -57,7 +49,7 @@ def main():
         term = time.monotonic()
         os.kill(proc.pid, signal.SIGTERM)
         code = proc.wait(30)
-        while group_alive(proc.pid) and time.monotonic() - term < 20:
+        while sr.group_alive(proc.pid) and time.monotonic() - term < 20:
             time.sleep(0.002)
         gone = time.monotonic() - term
         limit = (args.limit_ms or 90000) / 1000.0
