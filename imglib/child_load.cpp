@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -64,8 +65,30 @@ std::string OwnFolder() {
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
 
+// The children alive now, each in a slot of its own, for KillLiveChildren: plain atomics, so that
+// a signal handler may read them. More children than slots are not expected: a pool runs at most a
+// few dozen loads at once.
+constexpr size_t kLiveSlots = 256;
+std::atomic<pid_t> g_live[kLiveSlots];
+
+void NoteLive(pid_t pid) {
+    for (std::atomic<pid_t>& slot : g_live) {
+        pid_t none = 0;
+        if (slot.compare_exchange_strong(none, pid)) return;
+    }
+}
+
+void NoteGone(pid_t pid) {
+    for (std::atomic<pid_t>& slot : g_live) {
+        pid_t was = pid;
+        if (slot.compare_exchange_strong(was, 0)) return;
+    }
+}
+
 // Waits for the child to end and takes its status; false when another part of the program took it.
+// Called only once the child has ended or been killed: after the wait its number may be another's.
 bool Reap(pid_t pid, int& status) {
+    NoteGone(pid);
     for (;;) {
         if (waitpid(pid, &status, 0) == pid) return true;
         if (errno != EINTR) return false;
@@ -163,7 +186,10 @@ pid_t SpawnChild(const SharedMemory& memory, int inputFd, std::string& why) {
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
     closeCopies();
-    if (error == 0) return pid;
+    if (error == 0) {
+        NoteLive(pid);
+        return pid;
+    }
     why = error == ENOENT || error == EACCES ? "image decoder program not found"
                                              : "image decoder cannot be started: " + std::string(std::strerror(error));
     return 0;
@@ -354,6 +380,11 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_
     img.FileWidth = req.fileWidth;
     img.FileHeight = req.fileHeight;
     return true;
+}
+
+void KillLiveChildren() {
+    for (const std::atomic<pid_t>& slot : g_live)
+        if (const pid_t pid = slot.load(); pid > 0) kill(pid, SIGKILL);
 }
 
 bool WaitForKilledLoads(std::chrono::milliseconds limit) {

@@ -52,6 +52,10 @@ private:
 // listed, until the system's first process took its status.
 bool WaitForKilledLoads(std::chrono::milliseconds limit);
 
+// Sends SIGKILL to every decoding child that is still there, waited for or not. Only async-signal-safe
+// calls: for a program that leaves by _exit, from any thread, even inside a signal handler.
+void KillLiveChildren();
+
 // The wait status of a child killed for a stopped load, once it has been waited for (the last few
 // are kept); false when it is not known (yet). -1: another part of the program took it.
 bool KilledChildStatus(int pid, int& status);
