@@ -231,13 +231,27 @@ TEST_F(OpenDialogs, PreviewIsOfTheLastPickAfterQuickPicks) {
     }, [&] { return dlg.Execute(file, "Select Pattern Image", Files(), 'i', false); });
 }
 
+// What ends a preview's decode: a new pick, the dialog's close (while the dialog object lives on,
+// as a caller keeps it to read the choice), or the close and the object's end.
+enum class PreviewEnd { AnotherPick, Closed, ClosedAndDeleted };
+
+const char* NameOf(PreviewEnd e) {
+    switch (e) {
+    case PreviewEnd::AnotherPick: return "another pick";
+    case PreviewEnd::Closed: return "the dialog closed and kept";
+    case PreviewEnd::ClosedAndDeleted: return "the dialog closed and deleted";
+    }
+    return "?";
+}
+
 // A large picture's decode is held after its first read: a new pick, and the dialog's close and
 // end, go on without it, and once let go it gives up at its next read.
 TEST_F(OpenDialogs, PreviewDecodeStopsAndIsNotWaitedFor) {
     WriteJpeg("big.jpg", 3000, 2000);
     WriteJpeg("small.jpg", 64, 48, qRgb(20, 20, 230));
-    for (const bool pickAnother : {true, false}) {
-        SCOPED_TRACE(pickAnother ? "another pick" : "the dialog closed");
+    for (const PreviewEnd how : {PreviewEnd::AnotherPick, PreviewEnd::Closed, PreviewEnd::ClosedAndDeleted}) {
+        SCOPED_TRACE(NameOf(how));
+        const bool pickAnother = how == PreviewEnd::AnotherPick;
         const auto shared = std::make_shared<ReadGate>();
         ReadGate& gate = *shared;
         auto dlg = std::make_unique<TOpImgDlg>(nullptr, ctx.get());
@@ -254,16 +268,18 @@ TEST_F(OpenDialogs, PreviewDecodeStopsAndIsNotWaitedFor) {
             EXPECT_GT(qBlue(dlg->PreviewShown().pixel(dlg->PrevW / 2, dlg->PrevH / 2)), 200);
             EXPECT_TRUE(gate.Held());
         }, [&] { return dlg->Execute(file, "Select Pattern Image", Files(), 'i', false); });
-        dlg.reset();
+        if (how != PreviewEnd::Closed) dlg.reset();
         EXPECT_TRUE(gate.Held()) << (gate.GuardLetGo() ? "the dialog waited for the decode" : "the decode went on");
         gate.Open();
         ASSERT_TRUE(WaitFor([&] { return gate.HeldEnd().has_value(); })) << "the held decode never ended";
         EXPECT_EQ(gate.HeldEnd(), std::make_pair(false, std::string(OrbImgUt::kLoadStopped)));
+        if (dlg) EXPECT_FALSE(dlg->PreviewPending());
     }
 }
 
-// A JPEG-2000 preview decodes in a child process, which the dialog's close ends: held stopped
-// here from its start, the child could never finish by itself.
+// A JPEG-2000 preview decodes in a child process, which the dialog's close ends, whether or not
+// the dialog object goes with it: held stopped here from its start, the child could never finish
+// by itself.
 TEST_F(OpenDialogs, ClosingEndsAJpeg2000PreviewsDecodingChild) {
     const std::unique_ptr<OrbImgUt::TDibImg> picture = grainy::Photo(512, 384);
     ASSERT_TRUE(picture);
@@ -296,27 +312,35 @@ TEST_F(OpenDialogs, ClosingEndsAJpeg2000PreviewsDecodingChild) {
         return seen->end;
     };
 
-    auto dlg = std::make_unique<TOpImgDlg>(nullptr, ctx.get());
-    dlg->WatchPreview(watch);
-    QString file;
-    RunModal(*dlg, [&] {
-        Pick(*dlg, File("photo.jp2"));
-        ASSERT_TRUE(WaitFor([&] { return child() != 0 || end(); })) << "the decode never began";
-        ASSERT_NE(child(), 0) << "no child process decoded the preview";
-        EXPECT_FALSE(end()) << "the decode ended while its child was held";
-    }, [&] { return dlg->Execute(file, "Select Pattern Image", Files(), 'i', false); });
-    dlg.reset();
-    const bool ended = WaitFor([&] { return end().has_value(); });
-    const int pid = child();
-    EXPECT_TRUE(ended) << "the decode never ended";
-    EXPECT_EQ(end(), std::make_pair(false, std::string(OrbImgUt::kLoadStopped)));
-    // Its load waits for it once killed; never left behind, held stopped, when the test fails.
-    if (pid) {
-        EXPECT_TRUE(WaitFor([&] {
-            const std::optional<ProcStat> s = ReadProcStat(pid_t(pid));
-            return !s || !s->Alive();
-        })) << "the decoding child was not ended";
-        if (!ended) kill(pid, SIGKILL);
+    for (const PreviewEnd how : {PreviewEnd::Closed, PreviewEnd::ClosedAndDeleted}) {
+        SCOPED_TRACE(NameOf(how));
+        {
+            const std::lock_guard lock(seen->mutex);
+            seen->child = 0;
+            seen->end.reset();
+        }
+        auto dlg = std::make_unique<TOpImgDlg>(nullptr, ctx.get());
+        dlg->WatchPreview(watch);
+        QString file;
+        RunModal(*dlg, [&] {
+            Pick(*dlg, File("photo.jp2"));
+            ASSERT_TRUE(WaitFor([&] { return child() != 0 || end(); })) << "the decode never began";
+            ASSERT_NE(child(), 0) << "no child process decoded the preview";
+            EXPECT_FALSE(end()) << "the decode ended while its child was held";
+        }, [&] { return dlg->Execute(file, "Select Pattern Image", Files(), 'i', false); });
+        if (how == PreviewEnd::ClosedAndDeleted) dlg.reset();
+        const bool ended = WaitFor([&] { return end().has_value(); });
+        const int pid = child();
+        EXPECT_TRUE(ended) << "the decode never ended";
+        EXPECT_EQ(end(), std::make_pair(false, std::string(OrbImgUt::kLoadStopped)));
+        // Its load waits for it once killed; never left behind, held stopped, when the test fails.
+        if (pid) {
+            EXPECT_TRUE(WaitFor([&] {
+                const std::optional<ProcStat> s = ReadProcStat(pid_t(pid));
+                return !s || !s->Alive();
+            })) << "the decoding child was not ended";
+            if (!ended) kill(pid, SIGKILL);
+        }
     }
 }
 
