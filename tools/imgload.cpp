@@ -48,9 +48,12 @@ int main(int argc, char** argv) {
     if (!args.isEmpty() && args.first() == "--max") {
         if (args.size() < 2) return tooluse::Wrong(kUsage);
         const auto m = QRegularExpression("^(\\d{1,9})x(\\d{1,9})$").match(args.at(1));
-        if (!m.hasMatch()) return tooluse::Wrong(kUsage);
-        maxW = m.captured(1).toInt();
-        maxH = m.captured(2).toInt();
+        if (m.hasMatch()) {
+            maxW = m.captured(1).toInt();
+            maxH = m.captured(2).toInt();
+        }
+        // A zero side would mean "full size" to the loader, which is what leaving --max out says.
+        if (maxW < 1 || maxH < 1) return tooluse::Wrong(kUsage, "--max needs a width and a height of 1 or more, as 1920x1080");
         args = args.mid(2);
     }
     if (args.size() != 2 || tooluse::AnyOption(args)) return tooluse::Wrong(kUsage);

@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, WrongArguments, ::testing::Values(
     WrongLine{"GalleryShotStyleSeven", "galleryshot", {"--style", "7", "a.tvb", "out.png"}},
     WrongLine{"GalleryShotNoSize", "galleryshot", {"--size", "0x5", "a.tvb", "out.png"}},
     WrongLine{"ImgLoadBareMax", "imgload", {"--max", "5", "in.png", "out.png"}},
+    WrongLine{"ImgLoadNoHeight", "imgload", {"--max", "10x0", "in.png", "out.png"}},
+    WrongLine{"ImgLoadNoWidth", "imgload", {"--max", "0x10", "in.png", "out.png"}},
     WrongLine{"ImgLoadOneName", "imgload", {"in.png"}},
     WrongLine{"ImgSaveQualityAboveRange", "imgsave", {"--quality", "101", "in.png", "out.jpg"}},
     WrongLine{"ImgSaveHalfACrop", "imgsave", {"--crop", "1,2", "in.png", "out.jpg"}},
