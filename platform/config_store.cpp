@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_save.h"
+#include "platform/regular_file.h"
 #include "platform/system_reason.h"
 
 namespace platform {
@@ -62,33 +65,27 @@ void PauseBeforeRetry(int ms, bool turnEvents) {
 // writer killed half-way never leaves the others locked out.
 class WriterLock {
 public:
-    WriterLock(const QString& path, std::chrono::milliseconds bound, bool turnEvents) {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
+    WriterLock(const QString& path, std::chrono::milliseconds bound, bool turnEvents) : m_file(path, O_RDWR | O_CREAT) {
+        if (!m_file.IsOpen()) return;
         const QDeadlineTimer deadline(bound);
         for (;;) {
-            m_error = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+            m_error = ::flock(m_file.Fd(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
             if (m_error != EWOULDBLOCK && m_error != EINTR) return;
             if (deadline.hasExpired()) return;
             PauseBeforeRetry(int(std::min<qint64>(kLockRetryMs, deadline.remainingTime())), turnEvents);
         }
     }
-    ~WriterLock() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
-    bool Opened() const { return m_fd >= 0; }
-    bool Locked() const { return m_fd >= 0 && m_error == 0; }
+    // The lock file as it was opened (or why it was not).
+    const RegularFile& File() const { return m_file; }
+    bool Locked() const { return m_file.IsOpen() && m_error == 0; }
     // Another writer held the lock for the whole wait.
-    bool Contended() const { return m_fd >= 0 && m_error == EWOULDBLOCK; }
+    bool Contended() const { return m_file.IsOpen() && m_error == EWOULDBLOCK; }
     int Error() const { return m_error; }
 
 private:
-    int m_fd = -1;
+    RegularFile m_file;
     int m_error = 0;
 };
 
@@ -114,6 +111,7 @@ struct FileData {
     QJsonObject root;  // every top-level member but "keys"
     QJsonObject keys;  // the keys whose values are all in the layout
     bool opened = true;  // false: the file exists but cannot be opened
+    QString notAFile;    // what the path names instead of a regular file ("a FIFO"), or empty
     QString problem;     // empty when the file was read whole
 };
 
@@ -121,13 +119,32 @@ void NoteProblem(FileData& out, const QString& problem) {
     if (out.problem.isEmpty()) out.problem = problem;
 }
 
+// Once per file and process: the store reads its files again for every value it is asked.
+void SayNotAFileOnce(const QString& path, const QString& what) {
+    static std::mutex mutex;
+    static std::set<QString> told;
+    const std::lock_guard lock(mutex);
+    if (!told.insert(path).second) return;
+    std::fprintf(stderr, "Settings file %s is %s, not a regular file: no settings are read from it, and none saved to it.\n",
+                 qPrintable(path), qPrintable(what));
+}
+
+QString NotAFileError(const QString& path, const QString& what) {
+    return QStringLiteral("settings file %1 is %2, not a regular file").arg(path, what);
+}
+
+// Only a regular file is opened: a FIFO would hold the open until a writer came, and a device
+// would give what it gives for ever.
 FileData ReadFile(const QString& path) {
     FileData out;
-    QFile f(path);
-    if (!f.exists()) return out;
-    if (!f.open(QIODevice::ReadOnly)) {
+    const RegularFile file(path, O_RDONLY);
+    if (file.Missing()) return out;
+    QFile f;
+    if (!file.IsOpen() || !f.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         out.opened = false;
-        out.problem = f.errorString();
+        out.notAFile = file.Other();
+        out.problem = file.IsOpen() ? f.errorString() : file.Reason();
+        if (!out.notAFile.isEmpty()) SayNotAFileOnce(path, out.notAFile);
         return out;
     }
     QJsonParseError err{};
@@ -396,6 +413,10 @@ bool ConfigStore::Commit(const ConfigBatch& batch) {
     // What is already so needs no lock, so a settings folder that cannot be written still opens.
     {
         FileData now = ReadFile(path);
+        if (!now.notAFile.isEmpty()) {
+            m_lastError = NotAFileError(path, now.notAFile);
+            return false;
+        }
         if (now.opened && now.problem.isEmpty() && !Apply(now.keys, batch.m_changes)) return true;
     }
     const QString folder = QFileInfo(path).absolutePath();
@@ -405,8 +426,10 @@ bool ConfigStore::Commit(const ConfigBatch& batch) {
         m_lastError = QStringLiteral("settings file %1 is locked by another process").arg(path);
         return false;
     }
-    if (!lock.Opened()) {
-        m_lastError = QStringLiteral("cannot write in the settings folder %1: %2").arg(folder, SystemReason(lock.Error()));
+    if (const RegularFile& lockFile = lock.File(); !lockFile.IsOpen()) {
+        m_lastError = lockFile.Other().isEmpty()
+                          ? QStringLiteral("cannot write in the settings folder %1: %2").arg(folder, lockFile.Reason())
+                          : QStringLiteral("settings lock file %1.lock is %2, not a regular file").arg(path, lockFile.Other());
         return false;
     }
     if (!lock.Locked()) {
@@ -415,7 +438,8 @@ bool ConfigStore::Commit(const ConfigBatch& batch) {
     }
     FileData file = ReadFile(path);
     if (!file.opened) {
-        m_lastError = QStringLiteral("settings file %1 cannot be read: %2").arg(path, file.problem);
+        m_lastError = file.notAFile.isEmpty() ? QStringLiteral("settings file %1 cannot be read: %2").arg(path, file.problem)
+                                              : NotAFileError(path, file.notAFile);
         return false;
     }
     const bool changed = Apply(file.keys, batch.m_changes);

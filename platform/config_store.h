@@ -9,7 +9,10 @@
 // value; a batch of changes is saved the same way, all of them in one rewrite or none. Members of
 // the file beside its keys are carried through a save. A file that is not read whole (not JSON,
 // or parts not in the store's layout) is copied beside itself as <file>.unread-N before the
-// first save over it, and standard error says so.
+// first save over it, and standard error says so. Only a regular file (or a link to one) is read
+// or written: a FIFO, folder, socket or device in the file's place reads as no settings, which
+// standard error says once, and a save fails with that reason and leaves it as it is; likewise
+// for the lock file beside it.
 //
 // A save waits for another writer's lock for a while. A window that asks for it (see
 // SetWaitPainted) keeps its event loop turning during that wait, user input held back.

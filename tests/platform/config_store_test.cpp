@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +18,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCoreApplication>
+#include <QDir>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "tests/support/child_process.h"
@@ -278,6 +284,167 @@ TEST(ConfigStoreFolder, WhatIsAlreadySoWritesNothingAndAWriteSaysWhyItCannot) {
     EXPECT_FALSE(store.SetString(kKey, "TavrFile", "x"));
     EXPECT_EQ(store.LastError(), "cannot create the settings folder " + folder + ": Not a directory");
 }
+
+// Something other than a regular file in a settings file's place, as a user or a tool may leave
+// it: opened the usual way, a FIFO holds the open until a writer comes and a device gives bytes
+// for ever, so the store must take them all for what they are without opening them to see.
+struct NotAFile {
+    const char* name;
+    const char* what;  // as the store names it
+    // Makes it at `path`, with anything a link points to in `aside`; false when it cannot here.
+    std::function<bool(const QString& path, const QString& aside)> make;
+};
+
+void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.name; }
+
+bool MakeFifo(const QString& path, const QString&) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+bool MakeFolder(const QString& path, const QString&) { return QDir().mkdir(path); }
+
+// The socket's file stays after its descriptor is closed.
+bool MakeSocket(const QString& path, const QString&) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return made;
+}
+
+bool LinkTo(const QString& target, const QString& path) { return QFile::link(target, path); }
+
+const NotAFile kNotFiles[] = {
+    {"Fifo", "a FIFO", MakeFifo},
+    {"Folder", "a folder", MakeFolder},
+    {"Socket", "a socket", MakeSocket},
+    {"LinkToDevZero", "a device", [](const QString& path, const QString&) { return LinkTo("/dev/zero", path); }},
+    {"LinkToFifo", "a FIFO",
+     [](const QString& path, const QString& aside) { return MakeFifo(aside + "/fifo", {}) && LinkTo(aside + "/fifo", path); }},
+    {"LinkToFolder", "a folder",
+     [](const QString& path, const QString& aside) { return MakeFolder(aside + "/folder", {}) && LinkTo(aside + "/folder", path); }},
+};
+
+// What a path names, without following a link: its type, and a link's target.
+std::string Shape(const QString& path) {
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "link to " + QFile::symLinkTarget(path).toStdString();
+    return "type " + std::to_string(st.st_mode & S_IFMT) + ", " + std::to_string(st.st_size) + " bytes";
+}
+
+std::vector<QString> Entries(const QString& folder) {
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return {names.begin(), names.end()};
+}
+
+// Runs `body` in a child process that a hang cannot keep: past the guard it is killed, and what it
+// returned says so. Only a stuck open ever takes that long.
+std::string EndsPromptly(const std::function<std::string()>& body) {
+    return childproc::InChild([&] {
+        alarm(60);
+        return body();
+    });
+}
+
+class SettingsNotAFile : public ::testing::TestWithParam<NotAFile> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid() && aside.isValid());
+        ASSERT_TRUE(QDir().mkdir(Folder()));
+    }
+    QString Folder() const { return dir.path() + "/Orbanel"; }
+    // Makes the thing at `path` (a second one with its own things aside when asked again).
+    void Make(const QString& path) {
+        const QString mine = aside.path() + "/" + QString::number(made++);
+        ASSERT_TRUE(QDir().mkdir(mine));
+        if (!GetParam().make(path, mine)) GTEST_SKIP() << GetParam().what << " cannot be made here";
+    }
+
+    QTemporaryDir dir, aside;
+    ConfigPaths paths{Folder() + "/registry.json", Folder() + "/machine.json"};
+    int made = 0;
+};
+
+// Both hives read as holding nothing, and standard error says so once for each file, however often
+// the store reads them.
+TEST_P(SettingsNotAFile, ReadsAsNoSettingsAndSaysSoOnce) {
+    Make(paths.userFile);
+    Make(paths.machineFile);
+    if (IsSkipped()) return;
+    const std::string got = EndsPromptly([&] {
+        ConfigStore store(paths);
+        ::testing::internal::CaptureStderr();
+        std::string found;
+        for (int round = 0; round < 3; ++round)
+            for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+                if (store.Query(hive, kKey, "TavrFile")) found += " a value";
+                if (store.KeyExists(hive, kKey)) found += " a key";
+            }
+        return "read" + found + "|" + ::testing::internal::GetCapturedStderr();
+    });
+    const std::string what = GetParam().what;
+    const std::string said = "Settings file %1 is " + what + ", not a regular file: no settings are read from it, and none saved to it.\n";
+    const auto saidOf = [&](const QString& path) { return QString::fromStdString(said).arg(path).toStdString(); };
+    EXPECT_EQ(got, "read|" + saidOf(paths.userFile) + saidOf(paths.machineFile));
+}
+
+// A save fails with the reason, before it writes or locks anything, and leaves the thing as it was.
+TEST_P(SettingsNotAFile, ASaveFailsWithTheReasonAndLeavesItAsItWas) {
+    Make(paths.userFile);
+    if (IsSkipped()) return;
+    const std::string before = Shape(paths.userFile);
+    const std::vector<QString> entries = Entries(Folder());
+    const std::string got = EndsPromptly([&] {
+        ConfigStore store(paths);
+        ::testing::internal::CaptureStderr();
+        platform::ConfigBatch batch;
+        batch.SetString(kKey, "TavrFile", "/albums/a.tvb");
+        batch.SetDword(kKey, "SSCfgReset", 1);
+        const bool one = store.SetString(kKey, "TavrFile", "/albums/a.tvb");
+        const std::string oneWhy = store.LastError().toStdString();
+        const bool all = store.Commit(batch);
+        ::testing::internal::GetCapturedStderr();
+        return std::string(one || all ? "saved" : "failed") + "|" + oneWhy + "|" + store.LastError().toStdString();
+    });
+    const std::string why = "settings file " + paths.userFile.toStdString() + " is " + GetParam().what + ", not a regular file";
+    EXPECT_EQ(got, "failed|" + why + "|" + why);
+    EXPECT_EQ(Shape(paths.userFile), before);
+    EXPECT_EQ(Entries(Folder()), entries) << "written beside it";
+}
+
+// The lock file beside the settings is no lock in any other shape: the save fails with the reason,
+// the settings stay as they were, and reading them is not hindered.
+TEST_P(SettingsNotAFile, ALockFileThatIsNoFileFailsTheSave) {
+    {
+        ConfigStore store(paths);
+        ASSERT_TRUE(store.SetString(kKey, "TavrFile", "/albums/old.tvb")) << store.LastError().toStdString();
+    }
+    const QString lockFile = paths.userFile + ".lock";
+    ASSERT_TRUE(QFile::remove(lockFile));
+    Make(lockFile);
+    if (IsSkipped()) return;
+    const QByteArray settings = ReadAll(paths.userFile);
+    const std::string before = Shape(lockFile);
+    const std::string got = EndsPromptly([&] {
+        ConfigStore store(paths);
+        store.SetLockWait(std::chrono::milliseconds(0));
+        const bool saved = store.SetString(kKey, "TavrFile", "/albums/new.tvb");
+        const auto now = store.QueryString(Hive::CurrentUser, kKey, "TavrFile");
+        return std::string(saved ? "saved" : "failed") + "|" + store.LastError().toStdString() + "|" +
+               (now ? now->toStdString() : "nothing");
+    });
+    EXPECT_EQ(got, "failed|settings lock file " + lockFile.toStdString() + " is " + GetParam().what +
+                       ", not a regular file|/albums/old.tvb");
+    EXPECT_EQ(ReadAll(paths.userFile), settings);
+    EXPECT_EQ(Shape(lockFile), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsNotAFile, ::testing::ValuesIn(kNotFiles),
+                         [](const ::testing::TestParamInfo<NotAFile>& i) { return std::string(i.param.name); });
 
 TEST_F(ConfigStoreTest, MalformedValuesReadAsMissing) {
     WriteMachineFile(R"({"keys":{"k":{"a":{"type":"dword","value":-1},"b":{"type":"binary","value":"abc"},
