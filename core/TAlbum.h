@@ -2,7 +2,9 @@
 // An open album: the head of a .tvb file (texts, photo names, option block, audio and video
 // settings, where the pages start), the companion .tvv file read over it, and the album file kept
 // open for the page reads. The album file is only ever read; the companion is the one file
-// written, and only through WriteCompanion.
+// written, and only through WriteCompanion. Its pictures decode off the GUI thread (PreparePhoto,
+// PreparePattern); loads that end before they return, which the program never makes, are in
+// tools/lib/loads_here.h for the tools, tests, benchmarks and fuzz targets.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
