@@ -309,17 +309,23 @@ QString WriteSparse(const QTemporaryDir& dir, const std::vector<uint8_t>& bytes,
 
 // The decoder sets up every code-block of a tile, each a few hundred bytes to it: a picture of
 // 2000 x 1500 in 4 x 4 code-blocks (560 000 of them, whose packets are empty, so that it costs nothing
-// to make) takes the decoder several times its decoded size, and decodes, in a file and from memory,
-// to the mid-grey its empty packets give.
+// to make) takes the decoder several times its decoded size, and decodes to the mid-grey its empty
+// packets give: from memory, and in a file whose tile-part header makes 64 x 64 code-blocks 4 x 4.
 TEST(Jp2Memory, APictureInTheSmallestCodeBlocksDecodesInTheChild) {
-    const std::vector<uint8_t> bytes = EmptyCodeStream(2000, 1500, 3, 8, 2, 5);
-    QTemporaryDir dir;
-    const QString path = WriteSparse(dir, bytes);
-    for (const bool inFile : {true, false}) {
-        SCOPED_TRACE(inFile ? "in a file" : "from memory");
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool inFile;
+    } cases[] = {
+        {"from_memory", EmptyCodeStream(2000, 1500, 3, 8, 2, 5), false},
+        {"set_by_the_tile_part", EmptyCodeStream(2000, 1500, 3, 8, 6, 5, 0, 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
         Loaded l;
-        std::unique_ptr<ByteReader> in = inFile ? std::make_unique<ByteReader>() : std::make_unique<ByteReader>(bytes);
-        if (inFile) ASSERT_TRUE(in->OpenFile(path, l.why)) << l.why;
+        std::unique_ptr<ByteReader> in = c.inFile ? std::make_unique<ByteReader>() : std::make_unique<ByteReader>(c.bytes);
+        if (c.inFile) ASSERT_TRUE(in->OpenFile(WriteSparse(dir, c.bytes), l.why)) << l.why;
         l.ok = LoadJp2(*in, LoadJob{}, *l.img, l.why);
         ASSERT_TRUE(l.ok) << l.why;
         ASSERT_EQ(l.img->Width(), 2000);

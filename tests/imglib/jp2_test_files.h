@@ -68,19 +68,25 @@ inline std::vector<uint8_t> Jp2Around(const std::vector<uint8_t>& codeStream, co
 }
 
 // A code stream of a w x h picture in one tile, of `comps` components of `bits` bits, coded over
-// `levels` levels in code-blocks of 2^blockExp x 2^blockExp, whose packets are all empty: a valid
-// picture of mid-grey in any coding, that costs nothing to make. `dataBytes` of empty packets, at least
-// one byte for each packet (one layer, one precinct per resolution and component).
+// `levels` levels in code-blocks of 2^blockExp x 2^blockExp (in 2^tileBlockExp ones when that is
+// not 0, as the tile-part's own header says), whose packets are all empty: a valid picture of
+// mid-grey in any coding, that costs nothing to make. `dataBytes` of empty packets, at least one
+// byte for each packet (one layer, one precinct per resolution and component).
 inline Bytes EmptyCodeStream(uint32_t w, uint32_t h, unsigned comps, unsigned bits, unsigned blockExp, unsigned levels,
-                             size_t dataBytes = 0) {
-    Bytes cs = SizMarker(w, h, comps, 0, 0, bits);
+                             size_t dataBytes = 0, unsigned tileBlockExp = 0) {
     // Coding style: one layer, no colour transform, reversible wavelet.
-    cs.U16BE(0xFF52).U16BE(12).U8(0).U8(0).U16BE(1).U8(0).U8(levels).U8(blockExp - 2).U8(blockExp - 2).U8(0).U8(1);
+    const auto cod = [levels](Bytes& b, unsigned exp) {
+        b.U16BE(0xFF52).U16BE(12).U8(0).U8(0).U16BE(1).U8(0).U8(levels).U8(exp - 2).U8(exp - 2).U8(0).U8(1);
+    };
+    Bytes cs = SizMarker(w, h, comps, 0, 0, bits);
+    cod(cs, blockExp);
     // No quantisation: one exponent for each sub-band.
     cs.U16BE(0xFF5C).U16BE(3 + 3 * levels + 1).U8(0x40);
     for (unsigned band = 0; band < 3 * levels + 1; ++band) cs.U8((bits + 2) << 3);
     dataBytes = std::max<size_t>(dataBytes, comps * (levels + 1) + 16);
-    cs.U16BE(0xFF90).U16BE(10).U16BE(0).U32BE(uint32_t(12 + 2 + dataBytes)).U8(0).U8(1);
+    const size_t header = 12 + (tileBlockExp ? 14 : 0) + 2;
+    cs.U16BE(0xFF90).U16BE(10).U16BE(0).U32BE(uint32_t(header + dataBytes)).U8(0).U8(1);
+    if (tileBlockExp) cod(cs, tileBlockExp);
     cs.U16BE(0xFF93).Fill(dataBytes);
     cs.U16BE(0xFFD9);
     return cs;
