@@ -56,7 +56,8 @@ constexpr uint32_t kMaxPasses = 109;
 constexpr uint64_t kSegmentBytes = 24, kChunkBytes = 16;
 // The most the data can grow those lists by, for each byte of the code stream.
 constexpr uint64_t kGrowthPerByte = 64;
-// The library's stream buffer, the coders' buffers, and the allocator's own.
+// The library's stream buffer, its coders' buffers and code stream index, our scan's buffer, and the
+// allocator's own.
 constexpr uint64_t kDecoderBaseBytes = uint64_t{16} << 20;
 // A code stream may have more tile-parts, and more styles in them, than these; the later ones are
 // left to the library, which allocates what they claim against the limit.
@@ -67,6 +68,7 @@ constexpr size_t kMaxTileStyles = 64;
 constexpr uint64_t kMaxTiles = 65535;
 constexpr uint32_t kMaxComponents = 16384;
 constexpr size_t kScanBytes = size_t{1} << 20;
+constexpr uint64_t kCountCap = uint64_t{1} << 44;
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 uint64_t CeilShift(uint64_t a, uint32_t r) { return r >= 64 ? (a ? 1 : 0) : (a + (uint64_t{1} << r) - 1) >> r; }
@@ -91,8 +93,14 @@ public:
         }
         return m_buf[m_pos++ - m_at];
     }
-    uint16_t U16() { return uint16_t(U8() << 8 | U8()); }
-    uint32_t U32() { return uint32_t(U16()) << 16 | U16(); }
+    uint16_t U16() {
+        const uint16_t high = U8();
+        return uint16_t(high << 8 | U8());
+    }
+    uint32_t U32() {
+        const uint32_t high = U16();
+        return high << 16 | U16();
+    }
 
 private:
     void Fill() {
@@ -222,7 +230,9 @@ void CountTile(const Jp2Coding& c, const Jp2Style& s, Jp2Component& comp) {
     const uint32_t contributions = std::min(s.layers, kMaxPasses);
     uint64_t chunks = 1;
     while (chunks < contributions) chunks = chunks * 2 + 1;
-    const uint64_t growth = Mul(blocks, segmentGrowth + (chunks - 1) * kChunkBytes);
+    // Capped far past any decode, so that the sums over thousands of components stay in range.
+    bytes = std::min(bytes, kCountCap);
+    const uint64_t growth = std::min(Mul(blocks, segmentGrowth + (chunks - 1) * kChunkBytes), kCountCap);
     // The costliest style is the one kept: the library sizes what it reuses from tile to tile to the largest.
     if (bytes + growth > comp.structureBytes + comp.growthBytes) {
         comp.blocks = blocks;
