@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 
@@ -98,10 +99,18 @@ int Serve(int argc, char** argv) {
     Jp2Picture pic;
     std::string why;
     bool ok = false;
-    if (!LimitData(start, kMaxJp2DecodeBytes))
+    if (!LimitData(start, kMaxJp2DecodeBytes)) {
         why = "image decoder cannot limit its memory";
-    else
-        ok = DecodeJp2(input, job, rows, pic, why);
+    } else {
+        // At its limit, even the reason may find no memory: the answer is then written without any.
+        try {
+            ok = DecodeJp2(input, job, rows, pic, why);
+        } catch (const std::bad_alloc&) {
+            std::snprintf(shared.why, sizeof shared.why, "image decoder out of memory");
+            SetState(shared, Refused);
+            return 0;
+        }
+    }
     if (ok) {
         shared.width = pic.width;
         shared.height = pic.height;
