@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         job.maxH = int32_t(data[size - 1]) * 16;
         size -= 2;
     }
-    // Within the fuzzer's memory limit, with room for the decoder's own buffers.
+    // Within the fuzzer's memory limit, with room for the decoder's own buffers; a coding that would
+    // take more is refused, as the decoding child's limit refuses it.
     job.maxPictureBytes = size_t{64} << 20;
+    job.limitMemory = [](uint64_t bytes) { return bytes <= uint64_t{1} << 30; };
     OrbImgUt::ByteReader in({data, size});
     OrbImgUt::Jp2Header h;
     std::string why;

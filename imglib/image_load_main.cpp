@@ -4,23 +4,27 @@
 // as fast as a process can, opens no file but the photo its parent handed it, and limits its own
 // memory before it decodes.
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 
 #include "imglib/child_request.h"
 #include "imglib/image_limits.h"
 #include "imglib/jp2_decode.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVROSS_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 using namespace OrbImgUt;
 
@@ -34,27 +38,6 @@ pid_t ParentNamed(int argc, char** argv) {
     const long pid = std::strtol(argv[1], &end, 10);
     return errno == 0 && *end == '\0' && pid > 0 && pid == pid_t(pid) ? pid_t(pid) : 0;
 }
-
-// The input file, mapped for reading; a file that shrinks under the child ends it alone.
-class MappedInput {
-public:
-    bool Map(int fd) {
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
-        if (st.st_size == 0) return true;
-        void* at = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at == MAP_FAILED) return false;
-        m_bytes = {static_cast<const uint8_t*>(at), size_t(st.st_size)};
-        return true;
-    }
-    ~MappedInput() {
-        if (!m_bytes.empty()) munmap(const_cast<uint8_t*>(m_bytes.data()), m_bytes.size());
-    }
-    std::span<const uint8_t> Bytes() const { return m_bytes; }
-
-private:
-    std::span<const uint8_t> m_bytes;
-};
 
 // The data this process holds now (its heap and private writable mappings), in bytes; 0 when unknown.
 uint64_t DataNow() {
@@ -71,9 +54,14 @@ uint64_t DataNow() {
 // The decoder may take `bytes` more data than the child held at `start`, before it decoded, and no
 // more: past that an allocation fails and the decode with it, at once, before the machine's memory is
 // gone. Counted from what the child held, so that the start's own reservations do not use it up. A
-// limit may only be lowered after it is set.
+// limit may only be lowered after it is set. The input file is read, not mapped, so that the decoder's
+// copy of it is all the child holds of it, and counts.
 bool LimitData(uint64_t start, uint64_t bytes) {
     if (start == 0) return false;
+#if TAVROSS_ADDRESS_SANITIZER
+    // The sanitizer's allocator pads every block and holds freed ones (up to 256 MB) before reuse.
+    bytes += bytes / 4 + (uint64_t{256} << 20);
+#endif
     const rlimit limit{rlim_t(start + bytes), rlim_t(start + bytes)};
     return setrlimit(RLIMIT_DATA, &limit) == 0;
 }
@@ -89,13 +77,14 @@ int Serve(int argc, char** argv) {
     // A copy: what is checked is what is used, whatever the memory holds later.
     const ChildRequest req = shared;
     if (!RequestFits(req, memory.Size())) return kBadRequest;
-    MappedInput file;
-    if (req.inputInFile && !file.Map(kInputFd)) return kBadRequest;
+    Jp2File file;
+    if (req.inputInFile && !file.Open(kInputFd)) return kBadRequest;
     SetState(shared, Started);
 
-    const std::span<const uint8_t> input =
-        req.inputInFile ? file.Bytes() : std::span<const uint8_t>(memory.At(req.inputAt), size_t(req.inputBytes));
-    // Until the decoder knows the level it decodes at, what any picture may take; then what this one needs.
+    const Jp2Bytes inMemory(req.inputInFile ? std::span<const uint8_t>()
+                                            : std::span<const uint8_t>(memory.At(req.inputAt), size_t(req.inputBytes)));
+    const Jp2Source& input = req.inputInFile ? static_cast<const Jp2Source&>(file) : inMemory;
+    // Until the file's headers say what its decode takes, what any decode may take; then that.
     const uint64_t start = DataNow();
     const Jp2Decode job{.maxW = req.boxW,
                         .maxH = req.boxH,
@@ -110,10 +99,18 @@ int Serve(int argc, char** argv) {
     Jp2Picture pic;
     std::string why;
     bool ok = false;
-    if (!LimitData(start, Jp2WorkingBytes(std::min(kMaxJp2DecodedBytes, req.maxPictureBytes), input.size())))
+    if (!LimitData(start, kMaxJp2DecodeBytes)) {
         why = "image decoder cannot limit its memory";
-    else
-        ok = DecodeJp2(input, job, rows, pic, why);
+    } else {
+        // At its limit, even the reason may find no memory: the answer is then written without any.
+        try {
+            ok = DecodeJp2(input, job, rows, pic, why);
+        } catch (const std::bad_alloc&) {
+            std::snprintf(shared.why, sizeof shared.why, "image decoder out of memory");
+            SetState(shared, Refused);
+            return 0;
+        }
+    }
     if (ok) {
         shared.width = pic.width;
         shared.height = pic.height;
@@ -129,12 +126,10 @@ int Serve(int argc, char** argv) {
 
 }  // namespace
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if TAVROSS_ADDRESS_SANITIZER
 // Built with the address sanitizer, an allocation past the data limit would end the child with the
 // sanitizer's report instead of failing: the decoder must see it fail, as it does in a plain build.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-#endif
 #endif
 
 int main(int argc, char** argv) {

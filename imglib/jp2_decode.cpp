@@ -19,22 +19,21 @@ namespace {
 constexpr OPJ_SIZE_T kStreamChunk = OPJ_J2K_STREAM_CHUNK_SIZE;
 
 struct OpjIo {
-    std::span<const uint8_t> file;
+    const Jp2Source* file = nullptr;
     uint64_t pos = 0;
-    std::vector<uint64_t> cutPsot;  // where lengths of cut-short tile-parts are, in order: read as 0
+    const std::vector<uint64_t>* cutPsot = nullptr;  // lengths of cut-short tile-parts: read as 0
     char message[kOpjMessageBytes] = {};
 };
 
 // The library asks again after a read of nothing, for ever: the end of the data is -1 to it.
 OPJ_SIZE_T ReadFn(void* buf, OPJ_SIZE_T n, void* user) {
     auto* io = static_cast<OpjIo*>(user);
-    if (io->pos >= io->file.size()) return OPJ_SIZE_T(-1);
     const uint64_t from = io->pos;
-    const size_t got = size_t(std::min<uint64_t>(n, io->file.size() - from));
-    std::memcpy(buf, io->file.data() + from, got);
+    const size_t got = io->file->ReadAt(from, static_cast<uint8_t*>(buf), n);
+    if (got == 0) return OPJ_SIZE_T(-1);
     io->pos += got;
-    auto cut = std::lower_bound(io->cutPsot.begin(), io->cutPsot.end(), from > 3 ? from - 3 : 0);
-    for (; cut != io->cutPsot.end() && *cut < from + got; ++cut)
+    auto cut = std::lower_bound(io->cutPsot->begin(), io->cutPsot->end(), from > 3 ? from - 3 : 0);
+    for (; cut != io->cutPsot->end() && *cut < from + got; ++cut)
         for (uint64_t at = *cut; at < *cut + 4; ++at)
             if (at >= from && at < from + got) static_cast<uint8_t*>(buf)[at - from] = 0;
     return got;
@@ -49,54 +48,12 @@ OPJ_OFF_T SkipFn(OPJ_OFF_T n, void* user) {
 
 OPJ_BOOL SeekFn(OPJ_OFF_T pos, void* user) {
     auto* io = static_cast<OpjIo*>(user);
-    if (pos < 0 || uint64_t(pos) > io->file.size()) return OPJ_FALSE;
+    if (pos < 0 || uint64_t(pos) > io->file->Size()) return OPJ_FALSE;
     io->pos = uint64_t(pos);
     return OPJ_TRUE;
 }
 
-uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 uint64_t CeilShift(uint64_t a, uint32_t r) { return (a + (uint64_t{1} << r) - 1) >> r; }
-
-// What the decoded components would hold at resolution factor r.
-uint64_t DecodedBytes(const opj_image_t& im, uint32_t r) {
-    uint64_t total = 0;
-    for (uint32_t c = 0; c < im.numcomps; ++c) {
-        const opj_image_comp_t& comp = im.comps[c];
-        const uint64_t w = CeilShift(CeilDiv(im.x1, comp.dx) - CeilDiv(im.x0, comp.dx), r);
-        const uint64_t h = CeilShift(CeilDiv(im.y1, comp.dy) - CeilDiv(im.y0, comp.dy), r);
-        total += w * h * 4;
-    }
-    return total;
-}
-
-// The length fields of tile-parts that claim to run past the end of the file. The library would
-// allocate the length a tile-part claims however little of it the file holds; read as 0, the length
-// means "up to the end of the data", which is what arrived. Found by scanning for SOT markers, as the
-// library itself resynchronises on markers; packet data never holds 0xFF followed by 0x90 or more.
-std::vector<uint64_t> CutTileParts(std::span<const uint8_t> file, uint64_t codeStream) {
-    constexpr size_t kSot = 10;  // SOT, Lsot, Isot, Psot, TPsot, TNsot
-    constexpr size_t kMaxCut = 65536;
-    std::vector<uint64_t> out;
-    for (uint64_t i = codeStream; i + kSot <= file.size() && out.size() < kMaxCut; ++i) {
-        const uint8_t* m = file.data() + i;
-        if (m[0] != 0xFF || m[1] != 0x90 || m[2] != 0 || m[3] != 10) continue;
-        const uint64_t psot = uint64_t(m[6]) << 24 | uint64_t(m[7]) << 16 | uint64_t(m[8]) << 8 | m[9];
-        if (i + psot > file.size()) out.push_back(i + 6);
-    }
-    return out;
-}
-
-// The number of times the picture can be halved: one less than the fewest resolution levels of any
-// component.
-uint32_t Halvings(opj_codec_t* codec, uint32_t comps) {
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
-    if (!info) return 0;
-    uint32_t levels = 33;
-    if (info->m_default_tile_info.tccp_info)
-        for (uint32_t c = 0; c < comps; ++c) levels = std::min(levels, info->m_default_tile_info.tccp_info[c].numresolutions);
-    opj_destroy_cstr_info(&info);
-    return levels > 0 && levels <= 33 ? levels - 1 : 0;
-}
 
 // One component as the picture sees it: its samples at any picture position, 0..max.
 struct Plane {
@@ -124,29 +81,60 @@ void YccToRgb(int64_t y, int64_t cb, int64_t cr, int64_t max, int64_t rgb[3]) {
 
 }  // namespace
 
-uint64_t Jp2WorkingBytes(uint64_t decodedBytes, uint64_t fileBytes) {
-    // Beside the components: the code stream, copied once, and the tile and code-block structures,
-    // which a real picture keeps to a fraction of its decoded size.
-    return decodedBytes + decodedBytes / 2 + fileBytes + (uint64_t{96} << 20);
-}
-
 bool DecodeJp2(std::span<const uint8_t> file, const Jp2Decode& job, const Jp2Rows& rows, Jp2Picture& pic,
                std::string& why) {
-    OPJ_CODEC_FORMAT format;
-    if (IsJp2File(file))
-        format = OPJ_CODEC_JP2;
-    else if (IsJ2kCodeStream(file))
-        format = OPJ_CODEC_J2K;
-    else {
+    return DecodeJp2(Jp2Bytes(file), job, rows, pic, why);
+}
+
+bool DecodeJp2(const Jp2Source& file, const Jp2Decode& job, const Jp2Rows& rows, Jp2Picture& pic, std::string& why) {
+    uint8_t head[12] = {};
+    const std::span<const uint8_t> signature(head, file.ReadAt(0, head, sizeof head));
+    const bool container = IsJp2File(signature);
+    if (!container && !IsJ2kCodeStream(signature)) {
         why = "not a JPEG-2000 file";
         return false;
     }
+    if (file.Size() > kMaxJp2FileBytes) {
+        why = kJp2FileTooLarge;
+        return false;
+    }
+    // Before the library reads anything: what it will take, from the code stream's own headers.
+    Jp2Coding coding;
+    if (!ReadJp2Coding(file, container ? job.codeStream : 0, coding, why)) return false;
+    const int64_t fileW = int64_t(coding.x1) - coding.x0, fileH = int64_t(coding.y1) - coding.y0;
+    // A picture reduced while loading is decoded at the lowest resolution level that still reaches
+    // its reduced size, then sampled; so a large picture never exists at full size. Past the memory
+    // cap the level is lowered further.
+    const ReducedSize size = ReduceToFit(fileW, fileH, job.maxW, job.maxH);
+    const auto levelSize = [&](uint32_t r) {
+        return std::pair{CeilShift(coding.x1, r) - CeilShift(coding.x0, r), CeilShift(coding.y1, r) - CeilShift(coding.y0, r)};
+    };
+    uint32_t factor = 0;
+    while (size.reduced && factor < coding.halvings && levelSize(factor + 1).first >= uint64_t(size.w) &&
+           levelSize(factor + 1).second >= uint64_t(size.h))
+        ++factor;
+    while (factor <= coding.halvings && Jp2DecodedBytes(coding, factor) > std::min(kMaxJp2DecodedBytes, job.maxPictureBytes))
+        ++factor;
+    if (factor > coding.halvings) {
+        why = "JPEG-2000 too large to decode";
+        return false;
+    }
+    const uint64_t takes = Jp2DecodeBytes(coding, factor, container);
+    if (takes > kMaxJp2DecodeBytes - std::min(kMaxJp2DecodeBytes, file.HeldBytes())) {
+        why = "JPEG-2000 coded too finely to decode within " + std::to_string(kMaxJp2DecodeBytes >> 30) + " GB";
+        return false;
+    }
+    if (job.limitMemory && !job.limitMemory(takes)) {
+        why = "image decoder cannot limit its memory";
+        return false;
+    }
+
     OpjIo io;
-    io.file = file;
-    io.cutPsot = CutTileParts(file, std::min<uint64_t>(job.codeStream, file.size()));
+    io.file = &file;
+    io.cutPsot = &coding.cutTileParts;
     OpjHandles h;
     h.stream = opj_stream_create(kStreamChunk, OPJ_TRUE);
-    h.codec = opj_create_decompress(format);
+    h.codec = opj_create_decompress(container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     if (!h.stream || !h.codec) {
         why = "out of memory";
         return false;
@@ -155,7 +143,7 @@ bool DecodeJp2(std::span<const uint8_t> file, const Jp2Decode& job, const Jp2Row
     opj_stream_set_skip_function(h.stream, SkipFn);
     opj_stream_set_seek_function(h.stream, SeekFn);
     opj_stream_set_user_data(h.stream, &io, nullptr);
-    opj_stream_set_user_data_length(h.stream, file.size());
+    opj_stream_set_user_data_length(h.stream, file.Size());
     SetOpjHandlers(h.codec, io.message);
     const auto fail = [&](const char* fallback) {
         why = io.message[0] ? io.message : fallback;
@@ -169,40 +157,20 @@ bool DecodeJp2(std::span<const uint8_t> file, const Jp2Decode& job, const Jp2Row
         return fail("JPEG-2000 header cannot be read");
 
     const opj_image_t& im = *h.image;
-    if (im.numcomps < 1 || im.x1 <= im.x0 || im.y1 <= im.y0) {
-        why = "image has no pixels";
+    // The library reads the same SIZ marker segment; a picture other than the one counted above is
+    // not decoded.
+    if (im.numcomps != coding.comps.size() || im.x0 != coding.x0 || im.y0 != coding.y0 || im.x1 != coding.x1 ||
+        im.y1 != coding.y1) {
+        why = "JPEG-2000 header cannot be read";
         return false;
     }
-    const int64_t fileW = int64_t(im.x1) - im.x0, fileH = int64_t(im.y1) - im.y0;
-    if (!CheckSourceSize(fileW, fileH, why)) return false;
     const uint32_t used = std::min<uint32_t>(im.numcomps, 3);
     for (uint32_t c = 0; c < used; ++c)
         if (im.comps[c].prec < 1 || im.comps[c].prec > 31) {
             why = "unsupported JPEG-2000 sample precision";
             return false;
         }
-    // A picture reduced while loading is decoded at the lowest resolution level that still reaches
-    // its reduced size, then sampled; so a large picture never exists at full size. Past the memory
-    // cap the level is lowered further.
-    const ReducedSize size = ReduceToFit(fileW, fileH, job.maxW, job.maxH);
-    const uint32_t halvings = Halvings(h.codec, im.numcomps);
-    const auto levelSize = [&](uint32_t r) {
-        return std::pair{CeilShift(im.x1, r) - CeilShift(im.x0, r), CeilShift(im.y1, r) - CeilShift(im.y0, r)};
-    };
-    uint32_t factor = 0;
-    while (size.reduced && factor < halvings && levelSize(factor + 1).first >= uint64_t(size.w) &&
-           levelSize(factor + 1).second >= uint64_t(size.h))
-        ++factor;
-    while (factor <= halvings && DecodedBytes(im, factor) > std::min(kMaxJp2DecodedBytes, job.maxPictureBytes)) ++factor;
-    if (factor > halvings) {
-        why = "JPEG-2000 too large to decode";
-        return false;
-    }
     if (factor > 0 && !opj_set_decoded_resolution_factor(h.codec, factor)) return fail("JPEG-2000 cannot be reduced");
-    if (job.limitMemory && !job.limitMemory(Jp2WorkingBytes(DecodedBytes(im, factor), file.size()))) {
-        why = "image decoder cannot limit its memory";
-        return false;
-    }
     if (!opj_decode(h.codec, h.stream, h.image)) return fail("JPEG-2000 cannot be decoded");
     opj_end_decompress(h.codec, h.stream);  // damage after the picture does not matter
 

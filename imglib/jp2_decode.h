@@ -1,13 +1,14 @@
 #pragma once
-// The JPEG-2000 decode itself, through OpenJPEG, on a file's bytes in memory: what the decoding child
-// (child_load.h) runs. It builds on the C++ library and OpenJPEG alone, so that the child starts with
-// nothing else to load, and the program itself never calls the library.
+// The JPEG-2000 decode itself, through OpenJPEG, on a file read as the decoder asks for it: what the
+// decoding child (child_load.h) runs. It builds on the C++ library and OpenJPEG alone, so that the
+// child starts with nothing else to load, and the program itself never calls the library.
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 
 #include "imglib/image_limits.h"
+#include "imglib/jp2_coding.h"
 
 namespace OrbImgUt {
 
@@ -15,8 +16,8 @@ struct Jp2Decode {
     int32_t maxW = 0, maxH = 0;  // the load's maxima, for the reduction rule; 0 in either: not limited
     uint64_t maxPictureBytes = kMaxDibBytes;
     uint64_t codeStream = 0;  // where the code stream starts (Jp2Header::codeStream)
-    // Called once the resolution level to decode at is known, before the decode, with what the decode
-    // may take beside the picture's rows and the file (Jp2WorkingBytes); false fails the decode. The
+    // Called once the resolution level to decode at is known, before the decoder library runs, with
+    // what it may take beside the picture's rows (Jp2DecodeBytes); false fails the decode. The
     // decoding child limits its data with it. Empty: nothing is called.
     std::function<bool(uint64_t bytes)> limitMemory;
 };
@@ -35,7 +36,10 @@ using Jp2Rows = std::function<uint8_t*(int32_t w, int32_t h)>;
 // pictures are converted to RGB; fewer than three components come out grey. The first three
 // components are used, so there is no alpha plane. A picture reduced while loading is decoded at the
 // lowest resolution level that still reaches its reduced size; pictures too large to decode whole
-// within kMaxJp2DecodedBytes are decoded at a lower level. False with a reason.
+// within kMaxJp2DecodedBytes are decoded at a lower level. A file larger than kMaxJp2FileBytes, or
+// coded so that its decode would take more than kMaxJp2DecodeBytes, is declined before the library
+// reads it. False with a reason.
+bool DecodeJp2(const Jp2Source& file, const Jp2Decode& job, const Jp2Rows& rows, Jp2Picture& pic, std::string& why);
 bool DecodeJp2(std::span<const uint8_t> file, const Jp2Decode& job, const Jp2Rows& rows, Jp2Picture& pic,
                std::string& why);
 
@@ -43,10 +47,10 @@ bool DecodeJp2(std::span<const uint8_t> file, const Jp2Decode& job, const Jp2Row
 // resolution level.
 constexpr uint64_t kMaxJp2DecodedBytes = uint64_t{512} << 20;
 
-// What a decode may allocate beside the picture's rows and the file's bytes, for components that
-// decode to `decodedBytes`: those, the library's copy of the code stream, and its tile, code-block
-// and coder structures. The decoding child limits its data to this, so that a file whose header asks
-// the library for more fails at once.
-uint64_t Jp2WorkingBytes(uint64_t decodedBytes, uint64_t fileBytes);
+// The most one decode may take (Jp2DecodeBytes): what a camera's photo of 24 megapixels in three
+// 16-bit components takes at the costliest coding it may have (4 x 4 code-blocks, each a precinct
+// of its own, many layers, in one tile), with room to spare. The decoding child never holds more
+// data than this, whatever its file claims.
+constexpr uint64_t kMaxJp2DecodeBytes = uint64_t{4} << 30;
 
 }  // namespace OrbImgUt

@@ -11,9 +11,6 @@ namespace {
 constexpr uint32_t BoxType(const char (&t)[5]) {
     return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
 }
-// A real file has a handful of boxes at each level; a walk past these has met a damaged or hostile one.
-constexpr int kMaxTopBoxes = 256;
-constexpr int kMaxHeaderBoxes = 64;
 constexpr uint16_t kMaxComponents = 16384;
 
 struct Box {
@@ -24,6 +21,7 @@ struct Box {
 
 // The box at `pos`, inside a parent that ends at `limit`. False when its length is not a box's or it
 // does not fit its parent (a last box may claim more than the file holds: its end is then the data's).
+// A box ends at least 8 bytes on, so a walk from box to box ends with its parent, whatever it holds.
 bool ReadBox(ByteReader& in, uint64_t pos, uint64_t limit, Box& box, std::string& why) {
     if (!in.Seek(pos) || limit - pos < 8) {
         why = "JPEG-2000 header cut short";
@@ -59,7 +57,7 @@ bool ReadBox(ByteReader& in, uint64_t pos, uint64_t limit, Box& box, std::string
 // The image header box's picture, from inside the "jp2h" box; nothing when it has none.
 bool ReadImageHeader(ByteReader& in, const Box& jp2h, Jp2Header& h, std::string& why) {
     uint64_t pos = jp2h.data;
-    for (int n = 0; n < kMaxHeaderBoxes && pos < jp2h.end; ++n) {
+    while (pos < jp2h.end) {
         Box box;
         if (!ReadBox(in, pos, jp2h.end, box, why)) return false;
         if (box.type == BoxType("ihdr")) {
@@ -82,7 +80,7 @@ bool ReadImageHeader(ByteReader& in, const Box& jp2h, Jp2Header& h, std::string&
 bool FindCodeStream(ByteReader& in, Jp2Header& h, std::string& why) {
     const uint64_t size = in.Size();
     uint64_t pos = 0;
-    for (int n = 0; n < kMaxTopBoxes && pos < size; ++n) {
+    while (pos < size) {
         Box box;
         if (!ReadBox(in, pos, size, box, why)) return false;
         if (box.type == BoxType("jp2h") && !ReadImageHeader(in, box, h, why)) return false;

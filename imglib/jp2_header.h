@@ -32,9 +32,9 @@ struct Jp2Header {
 };
 
 // Reads a JP2 file's boxes (the image header inside "jp2h", the code stream in "jp2c") or a bare code
-// stream's main header start, up to the SIZ marker segment. A box walk ends after a bound; a box
-// length of 0 runs to the end of the file and 1 takes the 64-bit length that follows; nothing is
-// sized from the file. False with a reason when no SIZ can be read or it describes no picture.
+// stream's main header start, up to the SIZ marker segment. A box walk ends with the file, each box
+// at least a box header on from the last; a box length of 0 runs to the end of the file and 1 takes
+// the 64-bit length that follows; nothing is sized from the file. False with a reason when no SIZ can be read or it describes no picture.
 bool ReadJp2Header(ByteReader& in, Jp2Header& h, std::string& why);
 
 }  // namespace OrbImgUt

@@ -5,6 +5,7 @@
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
 #include "imglib/child_load.h"
+#include "imglib/jp2_coding.h"
 #include "imglib/ppm_reader.h"
 #include "imglib/sun_reader.h"
 
@@ -24,6 +25,11 @@ bool LoadJp2(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         img.FileWidth = int32_t(h.width);
         img.FileHeight = int32_t(h.height);
         return true;
+    }
+    // The decoder copies what it reads; the child would decline it too.
+    if (in.Size() > kMaxJp2FileBytes) {
+        why = kJp2FileTooLarge;
+        return false;
     }
     // The library decodes a tile without a read in between, for seconds at a camera's size, which
     // only ending a process can stop; and a file that crashes or hangs the library ends the child alone.

@@ -182,10 +182,18 @@ struct ChildRun {
     ChildRequest& Header() { return *reinterpret_cast<ChildRequest*>(memory.data()); }
 };
 
+// Where the small photo's code stream starts, as a parent reads it from the header.
+uint64_t SmallCodeStream() {
+    ByteReader in(SmallJp2());
+    Jp2Header h;
+    std::string why;
+    return ReadJp2Header(in, h, why) ? h.codeStream : 0;
+}
+
 // A well-formed request for a photo of outW x outH pixels (the small one by default), from memory:
 // the request page, the photo, the picture.
 ChildRun GoodRun(const std::vector<uint8_t>& photo = SmallJp2(), int32_t outW = kPhotoW, int32_t outH = kPhotoH,
-                 uint64_t codeStream = 0) {
+                 uint64_t codeStream = SmallCodeStream()) {
     const uint64_t inputAt = RequestPageUp(sizeof(ChildRequest));
     const uint64_t outputAt = inputAt + RequestPageUp(photo.size());
     const uint64_t outputBytes = uint64_t(outH) * DibStride(size_t(outW), 24);
@@ -360,8 +368,8 @@ TEST(DecoderProgram, AnswersAGoodRequestFromMemoryOrFile) {
 
 // A small file whose headers ask the decoder for a 30000 x 30000 tile in 16 x 16 code-blocks (with
 // no limit, the decoder's structures grow to gigabytes over many seconds), alone on a page: the load
-// fails with a reason, the child having failed once its data reached its limit, not ended by the
-// system's memory killer nor crashed, and its peak memory stays below that limit. A camera's photo
+// fails with a reason, the child having declined it or failed once its data reached its limit, not
+// ended by the system's memory killer nor crashed, and its peak memory stays below that limit. A camera's photo
 // decodes within the same limit (Jp2InAChild in load_bounds_test.cpp).
 TEST(DecoderProgram, AFileThatAsksTooMuchFailsWithinTheChildsLimit) {
     const std::vector<uint8_t> huge = readertest::HugeOneTileJp2();
@@ -399,7 +407,7 @@ TEST(DecoderProgram, AFileThatAsksTooMuchFailsWithinTheChildsLimit) {
     const Ended e = RunChild(run, place.filePath("home"));
     EXPECT_TRUE(WIFEXITED(e.status)) << "status " << e.status;
     // The most any picture's decode may take: the file's own level needs far less, which is its limit.
-    const uint64_t limit = Jp2WorkingBytes(kMaxJp2DecodedBytes, huge.size());
+    const uint64_t limit = kMaxJp2DecodeBytes;
     EXPECT_LT(uint64_t(e.peakKb) * 1024, limit) << "peak " << e.peakKb << " kB";
     RecordProperty("peak_kb", std::to_string(e.peakKb));
 }

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <openjpeg.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
 #include "imglib/TImgCtx.h"
 #include "imglib/byte_reader.h"
+#include "imglib/child_request.h"
+#include "imglib/jp2_coding.h"
 #include "imglib/jp2_header.h"
 #include "imglib/jp2_reader.h"
 #include "platform/config_store.h"
@@ -260,6 +264,121 @@ TEST(Jp2Load, RefusesWithReasons) {
     ExpectRefusals(LoadDetected, {{"unknown_content", Bytes().Str("GIF89a.......").Get(), "unknown image format"}});
 }
 
+// The file with its code stream's first tile-part claiming `claim` bytes.
+std::vector<uint8_t> Claiming(std::vector<uint8_t> file, uint32_t claim) {
+    for (size_t i = 0; i + 10 <= file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0x90 && file[i + 2] == 0 && file[i + 3] == 10) {
+            for (int b = 0; b < 4; ++b) file[i + 6 + size_t(b)] = uint8_t(claim >> (24 - 8 * b));
+            break;
+        }
+    return file;
+}
+
+// The JP2 file with `boxes` empty boxes before its code stream's box.
+std::vector<uint8_t> WithBoxesBefore(const std::vector<uint8_t>& jp2, int boxes) {
+    size_t at = 0;
+    while (at + 8 <= jp2.size() && !std::equal(jp2.begin() + long(at) + 4, jp2.begin() + long(at) + 8, "jp2c")) {
+        const uint32_t length = uint32_t(jp2[at]) << 24 | uint32_t(jp2[at + 1]) << 16 | uint32_t(jp2[at + 2]) << 8 | jp2[at + 3];
+        at += length;
+    }
+    Bytes out;
+    out.Raw({jp2.begin(), jp2.begin() + long(at)});
+    for (int i = 0; i < boxes; ++i) PutBox(out, "free", {});
+    return out.Raw({jp2.begin() + long(at), jp2.end()});
+}
+
+TEST(Jp2Load, ManyBoxesBeforeTheCodeStream) {
+    const std::vector<uint8_t> file = WithBoxesBefore(WriteJ2k(RgbDesc(13, 7, true)), 300);
+    const Loaded l = LoadJp2Bytes(file);
+    ASSERT_TRUE(l.ok) << l.why;
+    ExpectPicture(*l.img, 13, 7, Pattern);
+}
+
+// ---- What the decoding child takes.
+
+// A file of the bytes, `holeBytes` long when that is more: the rest a hole, which costs no disk.
+QString WriteSparse(const QTemporaryDir& dir, const std::vector<uint8_t>& bytes, uint64_t holeBytes = 0) {
+    const QString path = dir.filePath("photo.j2k");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    f.close();
+    if (holeBytes > bytes.size()) EXPECT_EQ(truncate(QFile::encodeName(path).constData(), off_t(holeBytes)), 0);
+    return path;
+}
+
+// The decoder sets up every code-block of a tile, each a few hundred bytes to it: a picture of
+// 2000 x 1500 in 4 x 4 code-blocks (560 000 of them, whose packets are empty, so that it costs nothing
+// to make) takes the decoder several times its decoded size, and decodes to the mid-grey its empty
+// packets give: from memory, and in a file whose tile-part header makes 64 x 64 code-blocks 4 x 4.
+TEST(Jp2Memory, APictureInTheSmallestCodeBlocksDecodesInTheChild) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool inFile;
+    } cases[] = {
+        {"from_memory", EmptyCodeStream(2000, 1500, 3, 8, 2, 5), false},
+        {"set_by_the_tile_part", EmptyCodeStream(2000, 1500, 3, 8, 6, 5, 0, 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Loaded l;
+        std::unique_ptr<ByteReader> in = c.inFile ? std::make_unique<ByteReader>() : std::make_unique<ByteReader>(c.bytes);
+        if (c.inFile) ASSERT_TRUE(in->OpenFile(WriteSparse(dir, c.bytes), l.why)) << l.why;
+        l.ok = LoadJp2(*in, LoadJob{}, *l.img, l.why);
+        ASSERT_TRUE(l.ok) << l.why;
+        ASSERT_EQ(l.img->Width(), 2000);
+        ASSERT_EQ(l.img->Height(), 1500);
+        // Rows of 6000 bytes: no padding.
+        EXPECT_TRUE(std::all_of(l.img->Pixels(), l.img->Pixels() + l.img->ImageBytes(), [](uint8_t v) { return v == 128; }));
+    }
+}
+
+// A file larger than the decoder may copy is declined with the reason before a child starts; the
+// child, asked all the same, declines it too, having read nothing of it. The file is a hole past a
+// small picture's code stream, which costs no disk.
+TEST(Jp2Memory, AFileOverTheBoundIsDeclined) {
+    QTemporaryDir dir;
+    const std::vector<uint8_t> small = WriteJ2k(RgbDesc(64, 64, false));
+    const QString path = WriteSparse(dir, Claiming(small, uint32_t(kMaxJp2FileBytes + 1)), kMaxJp2FileBytes + 1);
+    ByteReader in;
+    std::string why;
+    ASSERT_TRUE(in.OpenFile(path, why)) << why;
+    int children = 0;
+    in.WatchChild([&children](int) { ++children; });
+    TDibImg img;
+    EXPECT_FALSE(LoadJp2(in, LoadJob{}, img, why));
+    EXPECT_EQ(why, kJp2FileTooLarge);
+    EXPECT_EQ(children, 0);
+
+    const ChildAnswer child = DecodeFileInChild(path, 0, 64, 64);
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.state, Refused);
+    EXPECT_EQ(child.why, kJp2FileTooLarge);
+}
+
+// A tile-part that claims 1.5 GB: in a file of a few kilobytes, and in one whose hole makes it 300 MB
+// of zeros. The child reads what the file holds: it ends by itself with the picture, and the large
+// file takes it no more than the decoder's one copy of the file beyond what the small one took (a
+// file mapped to be read was held twice).
+TEST(Jp2Memory, ATilePartClaimingMoreThanTheFileHoldsIsReadWithinTheLimit) {
+    const std::vector<uint8_t> file = Claiming(WriteJ2k(RgbDesc(64, 64, false)), 0x60000000);
+    constexpr uint64_t kLarge = uint64_t{300} << 20;
+    long smallPeakKb = 0;
+    for (const uint64_t size : {uint64_t(file.size()), kLarge}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir dir;
+        const ChildAnswer child = DecodeFileInChild(WriteSparse(dir, file, size), 0, 64, 64);
+        EXPECT_TRUE(child.exited);
+        EXPECT_EQ(child.state, Done) << child.why;
+        EXPECT_EQ(child.width, 64);
+        RecordProperty("peak_kb_" + std::to_string(size), std::to_string(child.peakKb));
+        if (size != kLarge) smallPeakKb = child.peakKb;
+        else EXPECT_LT(uint64_t(child.peakKb - smallPeakKb) << 10, kLarge + kLarge / 2) << "peak " << child.peakKb << " kB";
+    }
+}
+
 // ---- The size from the headers alone, read by our own reader.
 
 // A main header and nothing after it: a decoder would refuse it (no coding style, no tiles); the
@@ -307,6 +426,7 @@ TEST(Jp2Header, SizeFromTheBoxesAndTheSizMarker) {
         {"xl_box_before", Jp2Around(siz, Ihdr(640, 480), xlFree), nullptr},
         {"xl_code_stream_box", Jp2Around(siz, Ihdr(640, 480), {}, true), nullptr},
         {"code_stream_box_of_length_0", zeroLength, nullptr},
+        {"300_boxes_before_code_stream", Jp2Around(siz, Ihdr(640, 480), manyFree), nullptr},
         {"empty", {}, "not a JPEG-2000 file"},
         {"signature_cut", Cut(jp2, 10), "not a JPEG-2000 file"},
         {"box_header_cut", Cut(jp2, 36), "JPEG-2000 header cut short"},
@@ -317,7 +437,7 @@ TEST(Jp2Header, SizeFromTheBoxesAndTheSizMarker) {
         {"length_0_before_code_stream", Jp2Around(siz, Ihdr(640, 480), zeroFree), "JPEG-2000 code stream missing"},
         {"length_shorter_than_header", Jp2Around(siz, Ihdr(640, 480), shortBox), "JP2 box length invalid"},
         {"xl_length_shorter_than_header", Jp2Around(siz, Ihdr(640, 480), xlShort), "JP2 box length invalid"},
-        {"walk_bounded", Jp2Around(siz, Ihdr(640, 480), manyFree), "JPEG-2000 code stream missing"},
+
         {"lsiz_disagrees_with_components", Jp2Around(lsizWrong, Ihdr(640, 480)), "JPEG-2000 SIZ marker damaged"},
         {"no_siz_after_soc", Jp2Around(noSiz, Ihdr(640, 480)), "JPEG-2000 SIZ marker missing"},
         {"no_pixels", SizOnly(0, 480), "image has no pixels"},

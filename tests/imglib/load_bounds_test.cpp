@@ -271,13 +271,13 @@ void ExpectEndedByItsKill(int pid) {
     EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 }
 
-// True once the child has mapped the photo to read it, past its checks of the request: it decodes.
+// True once the child has read as many bytes as the photo holds, past its checks of the request: it
+// reads the photo through its descriptor, and next to nothing else, so it decodes.
 bool ReadsThePhoto(int pid, const QString& photo) {
-    const QByteArray target = QFile::encodeName(QFileInfo(photo).canonicalFilePath());
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : maps.readAll().split('\n'))
-        if (line.endsWith(" " + target)) return true;
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: ")) return line.mid(7).toLongLong() >= QFileInfo(photo).size();
     return false;
 }
 
