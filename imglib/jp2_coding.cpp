@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "imglib/image_limits.h"
+#include "imglib/jp2_header.h"
 
 namespace OrbImgUt {
 
@@ -364,6 +365,48 @@ uint64_t Jp2DecodeBytes(const Jp2Coding& c, uint32_t r, bool container) {
     // it is read: the code stream whole, and a JP2's header boxes before it.
     return kDecoderBaseBytes + tiles + structures + structures / 8 + std::min(growth, Mul(c.codeStreamBytes, kGrowthPerByte)) +
            Jp2DecodedBytes(c, r) + (inPlace ? 0 : tile) + palette + c.fileBytes;
+}
+
+std::pair<uint64_t, uint64_t> Jp2LevelSize(const Jp2Coding& coding, uint32_t r) {
+    return {CeilShift(coding.x1, r) - CeilShift(coding.x0, r), CeilShift(coding.y1, r) - CeilShift(coding.y0, r)};
+}
+
+bool PlanJp2Decode(const Jp2Source& file, int32_t maxW, int32_t maxH, uint64_t maxPictureBytes, uint64_t codeStream,
+                   Jp2Plan& plan, std::string& why) {
+    uint8_t head[12] = {};
+    const std::span<const uint8_t> signature(head, file.ReadAt(0, head, sizeof head));
+    plan.container = IsJp2File(signature);
+    if (!plan.container && !IsJ2kCodeStream(signature)) {
+        why = "not a JPEG-2000 file";
+        return false;
+    }
+    if (file.Size() > kMaxJp2FileBytes) {
+        why = kJp2FileTooLarge;
+        return false;
+    }
+    Jp2Coding& coding = plan.coding;
+    if (!ReadJp2Coding(file, plan.container ? codeStream : 0, coding, why)) return false;
+    const int64_t fileW = int64_t(coding.x1) - coding.x0, fileH = int64_t(coding.y1) - coding.y0;
+    plan.size = ReduceToFit(fileW, fileH, maxW, maxH);
+    uint32_t factor = 0;
+    while (plan.size.reduced && factor < coding.halvings &&
+           Jp2LevelSize(coding, factor + 1).first >= uint64_t(plan.size.w) &&
+           Jp2LevelSize(coding, factor + 1).second >= uint64_t(plan.size.h))
+        ++factor;
+    while (factor <= coding.halvings &&
+           Jp2DecodedBytes(coding, factor) > std::min(kMaxJp2DecodedBytes, maxPictureBytes))
+        ++factor;
+    if (factor > coding.halvings) {
+        why = "JPEG-2000 too large to decode";
+        return false;
+    }
+    plan.factor = factor;
+    plan.takes = Jp2DecodeBytes(coding, factor, plan.container);
+    if (plan.takes > kMaxJp2DecodeBytes - std::min(kMaxJp2DecodeBytes, file.HeldBytes())) {
+        why = "JPEG-2000 coded too finely to decode within " + std::to_string(kMaxJp2DecodeBytes >> 30) + " GB";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace OrbImgUt

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "imglib/reduce_rule.h"
 
 namespace OrbImgUt {
 
@@ -98,5 +101,36 @@ uint64_t Jp2DecodedBytes(const Jp2Coding& coding, uint32_t r);
 // the decoded components (and, split in tiles, one tile's again), a palette's channels for a JP2
 // `container`, its copy of the code stream and its own buffers.
 uint64_t Jp2DecodeBytes(const Jp2Coding& coding, uint32_t r, bool container);
+
+// The library holds every decoded component whole, 4 bytes a sample; above this it decodes a lower
+// resolution level.
+constexpr uint64_t kMaxJp2DecodedBytes = uint64_t{512} << 20;
+
+// The most one decode may take (Jp2DecodeBytes): what a camera's photo of 24 megapixels in three
+// 16-bit components takes at the costliest coding it may have (4 x 4 code-blocks, each a precinct
+// of its own, many layers, in one tile), with room to spare. The decoding child never holds more
+// data than this, whatever its file claims.
+constexpr uint64_t kMaxJp2DecodeBytes = uint64_t{4} << 30;
+
+// How a decode will go, decided from the headers before the library reads anything: the resolution
+// level it decodes at and what that takes.
+struct Jp2Plan {
+    Jp2Coding coding;
+    bool container = false;  // a JP2 file, not a bare code stream
+    ReducedSize size;        // the picture as loaded under the maxima
+    uint32_t factor = 0;     // the resolution level decoded: the picture halved that often
+    uint64_t takes = 0;      // Jp2DecodeBytes at that level
+};
+
+// Plans the decode of a JP2 file or bare code stream under the maxima (0 in either: not limited). A
+// picture reduced while loading is decoded at the lowest resolution level that still reaches its
+// reduced size; past kMaxJp2DecodedBytes (or maxPictureBytes) the level is lowered further. False with
+// a reason for what is declined: not JPEG-2000, a file over kMaxJp2FileBytes, a coding whose decode
+// would take more than kMaxJp2DecodeBytes.
+bool PlanJp2Decode(const Jp2Source& file, int32_t maxW, int32_t maxH, uint64_t maxPictureBytes, uint64_t codeStream,
+                   Jp2Plan& plan, std::string& why);
+
+// The picture's size at resolution factor r.
+std::pair<uint64_t, uint64_t> Jp2LevelSize(const Jp2Coding& coding, uint32_t r);
 
 }  // namespace OrbImgUt

@@ -53,8 +53,6 @@ OPJ_BOOL SeekFn(OPJ_OFF_T pos, void* user) {
     return OPJ_TRUE;
 }
 
-uint64_t CeilShift(uint64_t a, uint32_t r) { return (a + (uint64_t{1} << r) - 1) >> r; }
-
 // One component as the picture sees it: its samples at any picture position, 0..max.
 struct Plane {
     const opj_image_comp_t* comp;
@@ -87,43 +85,14 @@ bool DecodeJp2(std::span<const uint8_t> file, const Jp2Decode& job, const Jp2Row
 }
 
 bool DecodeJp2(const Jp2Source& file, const Jp2Decode& job, const Jp2Rows& rows, Jp2Picture& pic, std::string& why) {
-    uint8_t head[12] = {};
-    const std::span<const uint8_t> signature(head, file.ReadAt(0, head, sizeof head));
-    const bool container = IsJp2File(signature);
-    if (!container && !IsJ2kCodeStream(signature)) {
-        why = "not a JPEG-2000 file";
-        return false;
-    }
-    if (file.Size() > kMaxJp2FileBytes) {
-        why = kJp2FileTooLarge;
-        return false;
-    }
-    // Before the library reads anything: what it will take, from the code stream's own headers.
-    Jp2Coding coding;
-    if (!ReadJp2Coding(file, container ? job.codeStream : 0, coding, why)) return false;
-    const int64_t fileW = int64_t(coding.x1) - coding.x0, fileH = int64_t(coding.y1) - coding.y0;
-    // A picture reduced while loading is decoded at the lowest resolution level that still reaches
-    // its reduced size, then sampled; so a large picture never exists at full size. Past the memory
-    // cap the level is lowered further.
-    const ReducedSize size = ReduceToFit(fileW, fileH, job.maxW, job.maxH);
-    const auto levelSize = [&](uint32_t r) {
-        return std::pair{CeilShift(coding.x1, r) - CeilShift(coding.x0, r), CeilShift(coding.y1, r) - CeilShift(coding.y0, r)};
-    };
-    uint32_t factor = 0;
-    while (size.reduced && factor < coding.halvings && levelSize(factor + 1).first >= uint64_t(size.w) &&
-           levelSize(factor + 1).second >= uint64_t(size.h))
-        ++factor;
-    while (factor <= coding.halvings && Jp2DecodedBytes(coding, factor) > std::min(kMaxJp2DecodedBytes, job.maxPictureBytes))
-        ++factor;
-    if (factor > coding.halvings) {
-        why = "JPEG-2000 too large to decode";
-        return false;
-    }
-    const uint64_t takes = Jp2DecodeBytes(coding, factor, container);
-    if (takes > kMaxJp2DecodeBytes - std::min(kMaxJp2DecodeBytes, file.HeldBytes())) {
-        why = "JPEG-2000 coded too finely to decode within " + std::to_string(kMaxJp2DecodeBytes >> 30) + " GB";
-        return false;
-    }
+    Jp2Plan plan;
+    if (!PlanJp2Decode(file, job.maxW, job.maxH, job.maxPictureBytes, job.codeStream, plan, why)) return false;
+    const Jp2Coding& coding = plan.coding;
+    const bool container = plan.container;
+    const ReducedSize& size = plan.size;
+    const uint32_t factor = plan.factor;
+    const uint64_t takes = plan.takes;
+    const auto levelSize = [&](uint32_t r) { return Jp2LevelSize(coding, r); };
     if (job.limitMemory && !job.limitMemory(takes)) {
         why = "image decoder cannot limit its memory";
         return false;
@@ -205,7 +174,7 @@ bool DecodeJp2(const Jp2Source& file, const Jp2Decode& job, const Jp2Rows& rows,
         why = "picture larger than its header said";
         return false;
     }
-    pic = {outW, outH, int32_t(fileW), int32_t(fileH)};
+    pic = {outW, outH, int32_t(coding.x1 - coding.x0), int32_t(coding.y1 - coding.y0)};
     const ReduceSampler sampler(int32_t(srcW), int32_t(srcH), outW, outH);
     const std::vector<int32_t>& cols = sampler.Columns();
     for (int32_t k = 0; k < sampler.OutH(); ++k) {

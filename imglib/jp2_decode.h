@@ -43,14 +43,4 @@ bool DecodeJp2(const Jp2Source& file, const Jp2Decode& job, const Jp2Rows& rows,
 bool DecodeJp2(std::span<const uint8_t> file, const Jp2Decode& job, const Jp2Rows& rows, Jp2Picture& pic,
                std::string& why);
 
-// The library holds every decoded component whole, 4 bytes a sample; above this it decodes a lower
-// resolution level.
-constexpr uint64_t kMaxJp2DecodedBytes = uint64_t{512} << 20;
-
-// The most one decode may take (Jp2DecodeBytes): what a camera's photo of 24 megapixels in three
-// 16-bit components takes at the costliest coding it may have (4 x 4 code-blocks, each a precinct
-// of its own, many layers, in one tile), with room to spare. The decoding child never holds more
-// data than this, whatever its file claims.
-constexpr uint64_t kMaxJp2DecodeBytes = uint64_t{4} << 30;
-
 }  // namespace OrbImgUt
