@@ -208,7 +208,7 @@ TAVROSS_CHILD_CODE long Sys(long number, long a = 0, long b = 0, long c = 0, lon
 }
 
 template <typename T>
-long Arg(T* p) {
+TAVROSS_CHILD_CODE long Arg(T* p) {
     return long(reinterpret_cast<uintptr_t>(p));
 }
 

@@ -240,6 +240,32 @@ TEST(AChildStoppedBeforeItsExec, IsKilledAtItsLoadsStop) {
     EXPECT_EQ(readertest::Children(), std::vector<int>{});
 }
 
+// A program that leaves at once kills its decoding children from their table; a child is there from
+// its start, before its exec: killed so, its load ends as with any child killed from outside.
+TEST(AChildStoppedBeforeItsExec, IsKilledWithTheLiveChildren) {
+    if (TestPartHere().isEmpty()) return RunTestPart(QStringLiteral("stopped before exec"));
+    setenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC", "1", 1);
+    const std::atomic<bool> never{false};
+    LoadJob job;
+    job.type = ImgType::Jp2;
+    job.stop = &never;
+    Outcome o;
+    std::promise<int> started;
+    const std::future<void> done = std::async(std::launch::async, [&] {
+        ByteReader in(SmallJp2());
+        in.WatchChild([&started](int pid) { started.set_value(pid); });
+        o.ok = LoadFrom(in, job, *o.img, o.why);
+    });
+    std::future<int> child = started.get_future();
+    AwaitLoad(child, "the load's start waits for its child");
+    EXPECT_TRUE(WaitUntilStopped(child.get())) << "the child did not stop";
+    KillLiveChildren();
+    AwaitLoad(done, "a load whose child was killed waits on");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.why, "image decoder killed by SIGKILL");
+    EXPECT_EQ(readertest::Children(), std::vector<int>{});
+}
+
 // ---- A load with no descriptor left.
 
 // How many descriptors this process has open.
