@@ -97,60 +97,58 @@ protected:
         });
     }
 
-    // Starts the show with the test's decode limit, every decoding child stopping itself before its
-    // exec through the program's hook for tests, and waits for such a child.
-    void StartWithChildrenStoppedBeforeTheirExec(pid_t& child) {
+    // Starts the show with the test's decode limit, and waits for the decoding child; with
+    // `stopBeforeExec`, every decoding child stops itself before its exec (the program's hook for
+    // tests), and the child waited for is one so stopped.
+    void StartAndFind(bool stopBeforeExec, pid_t& child) {
         qputenv("TAVROSS_TEST_DECODE_LIMIT_MS", QByteArray::number(kTestLimitMs));
-        qputenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC", "1");
+        if (stopBeforeExec) qputenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC", "1");
         Start({"/s"});
         qunsetenv("TAVROSS_TEST_DECODE_LIMIT_MS");
         qunsetenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC");
-        ASSERT_TRUE(WaitFor([&] { return (child = ChildStoppedBeforeItsExec()) != 0 || program.state() == QProcess::NotRunning; },
-                            kHangGuardMs))
-            << "no child stopped before its exec";
+        const auto found = [&] {
+            child = stopBeforeExec ? ChildStoppedBeforeItsExec() : DecodingChild();
+            return child != 0 || program.state() == QProcess::NotRunning;
+        };
+        ASSERT_TRUE(WaitFor(found, kHangGuardMs))
+            << (stopBeforeExec ? "no child stopped before its exec" : "no child process ran the decoder on the photograph");
         ASSERT_NE(child, 0) << "the program ended";
+    }
+
+    // The page comes once the limit has passed (only a hang guard), the stopped child ended, and
+    // SIGTERM still ends the program.
+    void ExpectThePageAtTheLimitAndACleanEnd(pid_t child) {
+        EXPECT_TRUE(WaitFor([&] { return x->PagePainted(); }, kTestLimitMs + 10 * kHangGuardMs))
+            << "the page waits for a stopped child";
+        EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; }, kHangGuardMs)) << "the stopped child was not ended";
+        ASSERT_EQ(program.state(), QProcess::Running);
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ExpectEndedCleanly();
     }
 
     QString jp2;
 };
 
 TEST_F(HeldPhotoDecode, PageComesAtTheLimitAndTheProgramStillEnds) {
-    qputenv("TAVROSS_TEST_DECODE_LIMIT_MS", QByteArray::number(kTestLimitMs));
-    Start({"/s"});
-    qunsetenv("TAVROSS_TEST_DECODE_LIMIT_MS");
     pid_t child = 0;
-    ASSERT_TRUE(WaitFor([&] { return (child = DecodingChild()) != 0 || program.state() == QProcess::NotRunning; },
-                        kHangGuardMs))
-        << "no child process ran the decoder on the photograph";
-    ASSERT_NE(child, 0) << "the program ended";
+    StartAndFind(false, child);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(kill(child, SIGSTOP), 0);
-
-    // Only a hang guard: the page comes once the limit has passed.
-    EXPECT_TRUE(WaitFor([&] { return x->PagePainted(); }, kTestLimitMs + 10 * kHangGuardMs))
-        << "the page waits for a stopped child";
-    EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; }, kHangGuardMs)) << "the stopped child was not ended";
-    ASSERT_EQ(program.state(), QProcess::Running);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    ExpectEndedCleanly();
+    ExpectThePageAtTheLimitAndACleanEnd(child);
 }
 
 // A child stopped before its exec is killed at the limit as one stopped while it decodes.
 TEST_F(HeldPhotoDecode, AChildStoppedBeforeItsExecHoldsNeitherThePageNorTheEnd) {
     pid_t child = 0;
-    StartWithChildrenStoppedBeforeTheirExec(child);
+    StartAndFind(true, child);
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(WaitFor([&] { return x->PagePainted(); }, kTestLimitMs + 10 * kHangGuardMs))
-        << "the page waits for a child stopped before its exec";
-    EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; }, kHangGuardMs)) << "the stopped child was not ended";
-    ASSERT_EQ(program.state(), QProcess::Running);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    ExpectEndedCleanly();
+    ExpectThePageAtTheLimitAndACleanEnd(child);
 }
 
 // The end does not wait for the limit: SIGTERM kills the child stopped before its exec and ends the program.
 TEST_F(HeldPhotoDecode, SigtermEndsTheProgramWhileAChildIsStoppedBeforeItsExec) {
     pid_t child = 0;
-    StartWithChildrenStoppedBeforeTheirExec(child);
+    StartAndFind(true, child);
     if (HasFatalFailure()) return;
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ExpectEndedCleanly();

@@ -206,11 +206,21 @@ void AwaitLoad(const std::future<T>& step, const char* what) {
     std::_Exit(1);
 }
 
+// How a child stopped before its exec is ended, and what its load then says.
+struct PreExecEnd {
+    const char* name;
+    void (*end)(std::atomic<bool>& stop);
+    const char* why;
+};
+
+class AChildStoppedBeforeItsExec : public ::testing::TestWithParam<PreExecEnd> {};
+
 // A child stopped as soon as it exists, before its exec (from outside, by a debugger, or by an exec
-// held on a hung file system), holds neither its load's start nor its stop: the load waits for it
-// as for any child, and a stop kills it and ends the load. Stopped by the program's hook for tests,
+// held on a hung file system), holds neither its load's start nor its end: the load waits for it as
+// for any child, and a stop kills it and ends the load; a program that leaves at once kills it from
+// the table of live children, where it is from its start. Stopped by the program's hook for tests,
 // in a process of its own that reads it first.
-TEST(AChildStoppedBeforeItsExec, IsKilledAtItsLoadsStop) {
+TEST_P(AChildStoppedBeforeItsExec, EndsItsLoad) {
     if (TestPartHere().isEmpty()) return RunTestPart(QStringLiteral("stopped before exec"));
     setenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC", "1", 1);
     std::atomic<bool> stop{false};
@@ -230,41 +240,26 @@ TEST(AChildStoppedBeforeItsExec, IsKilledAtItsLoadsStop) {
     EXPECT_TRUE(WaitUntilStopped(pid)) << "the child did not stop";
     EXPECT_NE(ExeOf(pid), QFileInfo(QString::fromStdString(DecoderProgram())).canonicalFilePath().toStdString())
         << "the child ran its exec";
-    stop = true;
-    WakeStoppedLoads();
-    AwaitLoad(done, "a stopped load waits for its child");
+    GetParam().end(stop);
+    AwaitLoad(done, "the load waits for its child");
     EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.why, kLoadStopped);
+    EXPECT_EQ(o.why, GetParam().why);
     ASSERT_TRUE(WaitForKilledLoads(kHangGuard)) << "the child is still there";
-    ExpectKilled(pid);
+    if (o.why == kLoadStopped) ExpectKilled(pid);
     EXPECT_EQ(readertest::Children(), std::vector<int>{});
 }
 
-// A program that leaves at once kills its decoding children from their table; a child is there from
-// its start, before its exec: killed so, its load ends as with any child killed from outside.
-TEST(AChildStoppedBeforeItsExec, IsKilledWithTheLiveChildren) {
-    if (TestPartHere().isEmpty()) return RunTestPart(QStringLiteral("stopped before exec"));
-    setenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC", "1", 1);
-    const std::atomic<bool> never{false};
-    LoadJob job;
-    job.type = ImgType::Jp2;
-    job.stop = &never;
-    Outcome o;
-    std::promise<int> started;
-    const std::future<void> done = std::async(std::launch::async, [&] {
-        ByteReader in(SmallJp2());
-        in.WatchChild([&started](int pid) { started.set_value(pid); });
-        o.ok = LoadFrom(in, job, *o.img, o.why);
-    });
-    std::future<int> child = started.get_future();
-    AwaitLoad(child, "the load's start waits for its child");
-    EXPECT_TRUE(WaitUntilStopped(child.get())) << "the child did not stop";
-    KillLiveChildren();
-    AwaitLoad(done, "a load whose child was killed waits on");
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.why, "image decoder killed by SIGKILL");
-    EXPECT_EQ(readertest::Children(), std::vector<int>{});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AChildStoppedBeforeItsExec,
+    ::testing::Values(PreExecEnd{"by_its_loads_stop",
+                                 [](std::atomic<bool>& stop) {
+                                     stop = true;
+                                     WakeStoppedLoads();
+                                 },
+                                 kLoadStopped},
+                      PreExecEnd{"with_the_live_children", [](std::atomic<bool>&) { KillLiveChildren(); },
+                                 "image decoder killed by SIGKILL"}),
+    [](const ::testing::TestParamInfo<PreExecEnd>& i) { return std::string(i.param.name); });
 
 // ---- A load with no descriptor left.
 
