@@ -7,7 +7,8 @@
 // - ChildLoad: a load of a picture whose decode costs next to nothing (a flat 1024 x 512 picture
 //   asked for at 16 x 8, which decodes a low resolution level only), which always decodes in a
 //   child ("child_ms"), against the same decode in this process ("here_ms"); "over_ms" is what the
-//   child adds to the load.
+//   child adds to the load. With "resident_mb", this process holds that much memory the while, as a
+//   show holds its pictures: a child's start that copied the parent's memory would cost more with it.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -181,11 +182,20 @@ void ChildLoad(benchmark::State& state) {
         state.SkipWithError("the picture could not be written");
         return;
     }
+    // Written through, so that every page of it is there.
+    std::vector<uint8_t> resident(size_t(state.range(2)) << 20);
+    for (size_t at = 0; at < resident.size(); at += 4096) resident[at] = uint8_t(at >> 12);
+    benchmark::DoNotOptimize(resident.data());
     Compare(state, LoadInChild, DecodeHere, "child_ms", "here_ms");
 }
 
 BENCHMARK(ChildStart)->ArgNames({"at_once", "busy"})->ArgsProduct({{1, 9}, {0, 1}})->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ChildLoad)->ArgNames({"at_once", "busy"})->ArgsProduct({{1, 9}, {0, 1}})->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ChildLoad)
+    ->ArgNames({"at_once", "busy", "resident_mb"})
+    ->ArgsProduct({{1, 9}, {0, 1}, {0, 1024}})
+    ->Iterations(30)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

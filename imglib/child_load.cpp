@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,11 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -65,23 +68,29 @@ std::string OwnFolder() {
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
 
-// The children alive now, each in a slot of its own, for KillLiveChildren: plain atomics, so that
-// a signal handler may read them. More children than slots are not expected: a pool runs at most a
-// few dozen loads at once.
+// The children alive now, each in a slot of its own, for KillLiveChildren: read through atomics, so
+// that a signal handler may read them. A slot is taken before its child exists, and the system
+// writes the child's number into it before the child first runs. More children than slots are not
+// expected: a pool runs at most a few dozen loads at once.
 constexpr size_t kLiveSlots = 256;
-std::atomic<pid_t> g_live[kLiveSlots];
+constexpr pid_t kSlotTaken = -1;
+pid_t g_live[kLiveSlots];
 
-void NoteLive(pid_t pid) {
-    for (std::atomic<pid_t>& slot : g_live) {
+std::atomic_ref<pid_t> LiveSlot(pid_t& slot) { return std::atomic_ref<pid_t>(slot); }
+
+// A slot for a child about to start; null when every slot is in use.
+pid_t* TakeLiveSlot() {
+    for (pid_t& slot : g_live) {
         pid_t none = 0;
-        if (slot.compare_exchange_strong(none, pid)) return;
+        if (LiveSlot(slot).compare_exchange_strong(none, kSlotTaken)) return &slot;
     }
+    return nullptr;
 }
 
 void NoteGone(pid_t pid) {
-    for (std::atomic<pid_t>& slot : g_live) {
+    for (pid_t& slot : g_live) {
         pid_t was = pid;
-        if (slot.compare_exchange_strong(was, 0)) return;
+        if (LiveSlot(slot).compare_exchange_strong(was, 0)) return;
     }
 }
 
@@ -110,7 +119,7 @@ Waiting& WaitingLoads() {
 // A load's event that WakeStoppedLoads signals while the load waits.
 class WakeEvent {
 public:
-    WakeEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    WakeEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_error(m_fd < 0 ? errno : 0) {
         if (m_fd < 0) return;
         Waiting& waiting = WaitingLoads();
         std::lock_guard lock(waiting.mutex);
@@ -128,6 +137,8 @@ public:
     WakeEvent(const WakeEvent&) = delete;
     WakeEvent& operator=(const WakeEvent&) = delete;
     int Fd() const { return m_fd; }
+    // Why there is no event (Fd() < 0).
+    int Error() const { return m_error; }
     // Nothing to read once a wake has been taken: the event is not blocking.
     void Clear() const {
         uint64_t count = 0;
@@ -136,87 +147,220 @@ public:
 
 private:
     int m_fd;
+    int m_error;
 };
 
-// Starts the decoding child on the request in `memory`, with the file `inputFd` (-1: none); 0 with
-// a reason when it cannot. The group signals stay blocked from before the child exists until it
-// ignores them itself; every other signal is the system's default in it.
-pid_t SpawnChild(const SharedMemory& memory, int inputFd, std::string& why) {
-    const std::string& program = DecoderProgram();
-    char name[sizeof kDecoderProgramName];
-    std::memcpy(name, kDecoderProgramName, sizeof name);
-    char parent[24];
-    std::snprintf(parent, sizeof parent, "%d", int(getpid()));
-    char* argv[] = {name, parent, nullptr};
+// Why a decoding child cannot be started, from the error of what failed.
+std::string CannotStart(int error) {
+    return error == EMFILE || error == ENFILE ? "image decoder cannot be started: no descriptor left"
+                                              : "image decoder cannot be started: " + std::string(std::strerror(error));
+}
+
+// Why the decoder program's exec failed: not found only when its file is not there; a file that is
+// there but cannot be run says why, an interpreter it names that is not there included.
+std::string CannotRun(int error) {
+    if (error == ENOENT) {
+        struct stat st {};
+        if (stat(DecoderProgram().c_str(), &st) != 0) return "image decoder program not found";
+        return "image decoder program cannot be run: interpreter not found";
+    }
+    return "image decoder program cannot be run: " + std::string(std::strerror(error));
+}
+
+// For tests: with TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC=1 every decoding child stops itself
+// (SIGSTOP) as soon as it exists, before its exec, as a child stopped from outside at that moment
+// would (a debugger, an exec held by a hung file system). Read once, here, never in the child.
+bool StopChildBeforeExec() {
+    static const bool stop = [] {
+        const char* value = std::getenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return stop;
+}
+
+// Code that runs in the decoding child before its exec. The child shares this process's memory
+// until then, the calling thread's errno and sanitizer state with it, while this process runs on:
+// it calls nothing but the system, and no sanitizer or coverage code may run in it.
+#if defined(__clang__)
+#define TAVROSS_CHILD_CODE __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define TAVROSS_CHILD_CODE __attribute__((no_sanitize("address", "undefined"), no_sanitize_coverage))
+#endif
+
+// A system call that leaves errno alone; a failure is -errno.
+TAVROSS_CHILD_CODE long Sys(long number, long a = 0, long b = 0, long c = 0, long d = 0) {
+#if defined(__x86_64__)
+    register long r10 asm("r10") = d;
+    long result;
+    asm volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10) : "rcx", "r11", "memory");
+    return result;
+#elif defined(__aarch64__)
+    register long x8 asm("x8") = number;
+    register long x0 asm("x0") = a;
+    register long x1 asm("x1") = b;
+    register long x2 asm("x2") = c;
+    register long x3 asm("x3") = d;
+    asm volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
+    return x0;
+#else
+#error "the decoding child's start needs this machine's system call"
+#endif
+}
+
+template <typename T>
+TAVROSS_CHILD_CODE long Arg(T* p) {
+    return long(reinterpret_cast<uintptr_t>(p));
+}
+
+// The system's signal action and mask (rt_sigaction, rt_sigprocmask), not the C library's.
+struct KernelSigaction {
+    uintptr_t handler = 0;  // SIG_DFL
+    unsigned long flags = 0;
+    uintptr_t restorer = 0;
+    uint64_t mask = 0;
+};
+constexpr KernelSigaction kDefaultAction{};
+constexpr int kKernelSignals = 64;
+constexpr uint64_t KernelBit(int sig) { return uint64_t{1} << (sig - 1); }
+
+// What the decoding child reads of this process's memory before its exec, and its stack: made before
+// it starts, and given back only once it has been waited for, whenever it ran its exec.
+struct ChildStart {
+    const char* program = nullptr;
+    char* argv[3] = {};
+    char* const* envp = nullptr;
+    char name[sizeof kDecoderProgramName] = {};
+    char parentText[24] = {};
+    long parent = 0;
+    int shared = -1, input = -1;  // copies of the request's descriptors, put in place in the child
+    int closeFrom = 0;
+    uint64_t groupMask = 0;
+    bool stopFirst = false;
+    int execError = 0;  // the child's: why its exec failed
+    alignas(16) std::byte stack[16384];
+};
+
+// The child from its start to its exec, on its own stack. It dies with the thread that started it
+// (a parent gone already has left it to another), then takes its descriptors, every signal's
+// default action, and a mask of the group signals alone, which stay blocked until the decoder
+// program ignores them. Every signal was blocked from before the child existed until here, so no
+// handler of this process ever runs in it.
+TAVROSS_CHILD_CODE int ChildUntilExec(void* arg) {
+    ChildStart& s = *static_cast<ChildStart*>(arg);
+    Sys(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL);
+    if (Sys(SYS_getppid) != s.parent) Sys(SYS_exit_group, 127);
+    if (s.stopFirst) Sys(SYS_kill, Sys(SYS_getpid), SIGSTOP);
+    Sys(SYS_dup3, s.shared, kRequestFd, 0);
+    if (s.input >= 0) Sys(SYS_dup3, s.input, kInputFd, 0);
+    Sys(SYS_close_range, s.closeFrom, long(~0U), 0);
+    for (int sig = 1; sig <= kKernelSignals; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) Sys(SYS_rt_sigaction, sig, Arg(&kDefaultAction), 0, sizeof(uint64_t));
+    Sys(SYS_rt_sigprocmask, SIG_SETMASK, Arg(&s.groupMask), 0, sizeof(uint64_t));
+    s.execError = int(-Sys(SYS_execve, Arg(s.program), Arg(s.argv), Arg(s.envp)));
+    Sys(SYS_exit_group, 127);
+    return 127;
+}
+
+// A started child: its number, the descriptor that sees its end, and what it may still read.
+struct Child {
+    pid_t pid = 0;
+    int exitFd = -1;
+    std::unique_ptr<ChildStart> start;
+};
+
+void KillChild(pid_t pid, SharedMemory memory, std::unique_ptr<ChildStart> start);
+
+// Starts the decoding child on the request in `memory`, with the file `inputFd` (-1: none); no child
+// (pid 0) with a reason when it cannot. Its start never waits for the child: a child stopped before
+// its exec holds nothing here. A child that starts but cannot be watched is killed at once.
+Child StartChild(const SharedMemory& memory, int inputFd, std::string& why) {
+    Child child;
+    if (DecoderProgram().empty()) {
+        why = "image decoder program not found";
+        return child;
+    }
+    auto start = std::unique_ptr<ChildStart>(new (std::nothrow) ChildStart);
+    if (!start) {
+        why = "out of memory";
+        return child;
+    }
+    ChildStart& s = *start;
+    s.program = DecoderProgram().c_str();
+    std::memcpy(s.name, kDecoderProgramName, sizeof s.name);
+    s.parent = getpid();
+    std::snprintf(s.parentText, sizeof s.parentText, "%ld", s.parent);
+    s.argv[0] = s.name;
+    s.argv[1] = s.parentText;
+    s.envp = environ;
+    s.stopFirst = StopChildBeforeExec();
+    for (const int sig : kGroupSignals) s.groupMask |= KernelBit(sig);
 
     // Copies numbered above the child's descriptors: putting one in place never overwrites the other.
-    const int shared = fcntl(memory.Fd(), F_DUPFD_CLOEXEC, kInputFd + 1);
-    const int input = inputFd >= 0 ? fcntl(inputFd, F_DUPFD_CLOEXEC, kInputFd + 1) : -1;
-    const auto closeCopies = [&] {
-        for (const int fd : {shared, input})
+    s.shared = fcntl(memory.Fd(), F_DUPFD_CLOEXEC, kInputFd + 1);
+    s.input = inputFd >= 0 && s.shared >= 0 ? fcntl(inputFd, F_DUPFD_CLOEXEC, kInputFd + 1) : -1;
+    const int copyError = errno;
+    const auto closeCopies = [&s] {
+        for (const int fd : {s.shared, s.input})
             if (fd >= 0) close(fd);
     };
-    if (shared < 0 || (inputFd >= 0 && input < 0)) {
-        closeCopies();
-        why = "image decoder cannot be started: no descriptor left";
-        return 0;
-    }
-    posix_spawn_file_actions_t files;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&files);
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_adddup2(&files, shared, kRequestFd);
-    if (input >= 0) posix_spawn_file_actions_adddup2(&files, input, kInputFd);
     // Only what the request names: no descriptor the program left inheritable.
-    posix_spawn_file_actions_addclosefrom_np(&files, kInputFd + 1);
-    const sigset_t group = GroupSignals();
-    sigset_t others;
-    sigfillset(&others);
-    for (const int sig : kGroupSignals) sigdelset(&others, sig);
-    sigdelset(&others, SIGKILL);
-    sigdelset(&others, SIGSTOP);
-    posix_spawnattr_setsigdefault(&attr, &others);
-    posix_spawnattr_setsigmask(&attr, &group);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &group, &before);
-    pid_t pid = 0;
-    const int error = program.empty() ? ENOENT : posix_spawn(&pid, program.c_str(), &files, &attr, argv, environ);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&files);
-    closeCopies();
-    if (error == 0) {
-        NoteLive(pid);
-        return pid;
+    s.closeFrom = inputFd >= 0 ? kInputFd + 1 : kInputFd;
+    if (s.shared < 0 || (inputFd >= 0 && s.input < 0)) {
+        closeCopies();
+        why = CannotStart(copyError);
+        return child;
     }
-    why = error == ENOENT || error == EACCES ? "image decoder program not found"
-                                             : "image decoder cannot be started: " + std::string(std::strerror(error));
-    return 0;
+    pid_t* slot = TakeLiveSlot();
+    if (!slot) {
+        closeCopies();
+        why = "image decoder cannot be started: too many at once";
+        return child;
+    }
+
+    uint64_t all = ~uint64_t{0}, before = 0;
+    Sys(SYS_rt_sigprocmask, SIG_SETMASK, Arg(&all), Arg(&before), sizeof(uint64_t));
+    // Sharing this process's memory, as a spawn does, so that the start costs the same whatever this
+    // process holds; but this thread goes on at once.
+    const pid_t pid = clone(ChildUntilExec, s.stack + sizeof s.stack, CLONE_VM | CLONE_PARENT_SETTID | SIGCHLD,
+                            &s, slot);
+    const int cloneError = errno;
+    Sys(SYS_rt_sigprocmask, SIG_SETMASK, Arg(&before), 0, sizeof(uint64_t));
+    if (pid <= 0) {
+        LiveSlot(*slot).store(0);
+        closeCopies();
+        why = CannotStart(cloneError);
+        return child;
+    }
+    LiveSlot(*slot).store(pid);
+
+    // Made while the copies are still open: a load one descriptor short fails here every time, not
+    // only when another thread takes the one a copy gave back.
+    child.exitFd = int(syscall(SYS_pidfd_open, pid, 0));
+    const int watchError = errno;
+    closeCopies();
+    if (child.exitFd < 0) {
+        KillChild(pid, SharedMemory(), std::move(start));
+        why = CannotStart(watchError);
+        return child;
+    }
+    child.pid = pid;
+    child.start = std::move(start);
+    return child;
 }
 
 // Waits for the child while looking at the stop: it wakes when the child ends or a stop signals the
 // load's event, never on a clock. True with the child's wait status when it ended by itself (-1:
 // another part of the program took it); false when the stop came first.
-bool WaitForChild(pid_t pid, const ByteReader& in, int& status) {
-    const WakeEvent wake;
-    const int exitFd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (exitFd < 0) {
-        // Only a system without process descriptors; the child cannot be watched for its end, so it
-        // is waited for whole.
-        if (!Reap(pid, status)) status = -1;
-        return true;
-    }
+bool WaitForChild(const Child& child, const WakeEvent& wake, const ByteReader& in, int& status) {
     bool ended = false;
     while (!ended && !in.Stopped()) {
-        pollfd p[2] = {{wake.Fd(), POLLIN, 0}, {exitFd, POLLIN, 0}};
+        pollfd p[2] = {{wake.Fd(), POLLIN, 0}, {child.exitFd, POLLIN, 0}};
         poll(p, 2, -1);
         wake.Clear();
         ended = p[1].revents != 0;
     }
-    close(exitFd);
     if (!ended) return false;
-    if (!Reap(pid, status)) status = -1;
+    if (!Reap(child.pid, status)) status = -1;
     return true;
 }
 
@@ -237,14 +381,21 @@ Killed& KilledChildren() {
 // Kills a child whose load was stopped. Its memory goes back to the system while it ends, which takes
 // tens of milliseconds for a camera photo's decode: a thread of its own waits for that, and then
 // releases the shared memory, so that the stop does not.
-void KillChild(pid_t pid, SharedMemory memory) {
+void KillChild(pid_t pid, SharedMemory memory, std::unique_ptr<ChildStart> start) {
     kill(pid, SIGKILL);
     Killed& killed = KilledChildren();
     {
         std::lock_guard lock(killed.mutex);
         ++killed.left;
     }
-    const auto reap = [pid, &killed](SharedMemory) {
+    // Kept until the child has been waited for: it may run on for a moment after the kill, on its
+    // start's stack.
+    struct Kept {
+        SharedMemory memory;
+        std::unique_ptr<ChildStart> start;
+    };
+    auto kept = std::unique_ptr<Kept>(new Kept{std::move(memory), std::move(start)});
+    const auto reap = [pid, &killed](std::unique_ptr<Kept>) {
         int status = 0;
         if (!Reap(pid, status)) status = -1;
         std::lock_guard lock(killed.mutex);
@@ -252,10 +403,13 @@ void KillChild(pid_t pid, SharedMemory memory) {
         if (killed.ended.size() > Killed::kKept) killed.ended.pop_front();
         if (--killed.left == 0) killed.gone.notify_all();
     };
+    // The thread owns what is kept from its start; a thread that cannot start leaves it here.
+    Kept* const handed = kept.get();
     try {
-        std::thread(reap, std::move(memory)).detach();
+        std::thread([reap, handed] { reap(std::unique_ptr<Kept>(handed)); }).detach();
+        kept.release();
     } catch (const std::system_error&) {
-        reap(std::move(memory));
+        reap(std::move(kept));
     }
 }
 
@@ -312,6 +466,13 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_
         why = maxW <= 0 || maxH <= 0 ? "image has no pixels" : "image too large";
         return false;
     }
+    // Made first: from here on a stop reaches the load, and a load that cannot be woken by one
+    // starts no child.
+    const WakeEvent wake;
+    if (wake.Fd() < 0) {
+        why = CannotStart(wake.Error());
+        return false;
+    }
     // A file is read by the child itself: copied here, a camera photo's tens of megabytes would be
     // read twice and, at a stop, take the program's end as long again to give back.
     const int inputFd = in.FileDescriptor();
@@ -320,7 +481,7 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_
     const uint64_t inputAt = RequestPageUp(sizeof(ChildRequest)), outputAt = inputAt + RequestPageUp(inputBytes);
     SharedMemory memory;
     if (!memory.Create(outputAt + RequestPageUp(outputBytes))) {
-        why = "out of memory";
+        why = errno == EMFILE || errno == ENFILE ? CannotStart(errno) : "out of memory";
         return false;
     }
 
@@ -348,13 +509,19 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_
                                                          .inputBytes = have,
                                                          .outputAt = outputAt,
                                                          .outputBytes = outputBytes};
-    const pid_t pid = SpawnChild(memory, inputFd, why);
-    if (pid <= 0) return false;
-    in.ChildStarted(pid);
+    Child child = StartChild(memory, inputFd, why);
+    if (child.pid <= 0) return false;
+    in.ChildStarted(child.pid);
     int status = 0;
-    if (!WaitForChild(pid, in, status)) {
-        KillChild(pid, std::move(memory));
+    const bool ended = WaitForChild(child, wake, in, status);
+    close(child.exitFd);
+    if (!ended) {
+        KillChild(child.pid, std::move(memory), std::move(child.start));
         why = kLoadStopped;
+        return false;
+    }
+    if (child.start->execError != 0) {
+        why = CannotRun(child.start->execError);
         return false;
     }
 
@@ -383,8 +550,8 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_
 }
 
 void KillLiveChildren() {
-    for (const std::atomic<pid_t>& slot : g_live)
-        if (const pid_t pid = slot.load(); pid > 0) kill(pid, SIGKILL);
+    for (pid_t& slot : g_live)
+        if (const pid_t pid = LiveSlot(slot).load(); pid > 0) kill(pid, SIGKILL);
 }
 
 bool WaitForKilledLoads(std::chrono::milliseconds limit) {

@@ -21,7 +21,8 @@ namespace OrbImgUt {
 // process and takes its picture (bytes in memory are copied for the child first, a stop ending the
 // copy too): pixels and file size, no metadata. The picture must fit maxW x maxH pixels. False with a reason when it
 // failed; a stop while the child runs kills it and returns kLoadStopped at once, the child being
-// gone a moment later.
+// gone a moment later. The child's start does not wait for it: a child stopped at any moment, before
+// it runs the decoder too, is killed at a stop like any other.
 bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_t maxW, int32_t maxH, TDibImg& img,
                  std::string& why);
 

@@ -1,5 +1,6 @@
 // A page whose decoding child stops making progress is drawn once the decode limit has passed, the
-// child killed and the photo drawn as one that does not load, and the program still ends cleanly.
+// child killed and the photo drawn as one that does not load, and the program still ends cleanly:
+// whether the child stops while it decodes or before it has started the decoder.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "imglib/child_request.h"
 #include "tests/app/cached_fixture.h"
 #include "tests/app/program_group.h"
 // The album and settings first: the X headers of real_program.h would spoil Qt's.
@@ -63,37 +67,89 @@ protected:
         ShowInOrder(album);
     }
 
-    // A process of the program's group, other than the program, that has the photograph open.
-    pid_t DecodingChild() const {
+    // A process of the program's group, other than the program, that runs `exe` (a file name, or
+    // a whole path) and passes `also`; 0 when there is none.
+    pid_t GroupProcess(const QString& exe, const std::function<bool(pid_t)>& also) const {
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const pid_t p = pid_t(entry.toInt());
             if (p <= 0 || p == pid || getpgid(p) != pid) continue;
-            const QString fds = QStringLiteral("/proc/%1/fd").arg(p);
-            for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-                if (fd.symLinkTarget() == jp2) return p;
+            const QString runs = QFileInfo(QStringLiteral("/proc/%1/exe").arg(p)).symLinkTarget();
+            if ((runs == exe || QFileInfo(runs).fileName() == exe) && also(p)) return p;
         }
         return 0;
+    }
+
+    // The child that decodes the photograph: it runs the decoder, and has the photograph open.
+    pid_t DecodingChild() const {
+        return GroupProcess(QString::fromLatin1(OrbImgUt::kDecoderProgramName), [this](pid_t p) {
+            const QString fds = QStringLiteral("/proc/%1/fd").arg(p);
+            for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                if (fd.symLinkTarget() == jp2) return true;
+            return false;
+        });
+    }
+
+    // A child stopped before it has run the decoder: it is still the program's file.
+    pid_t ChildStoppedBeforeItsExec() const {
+        return GroupProcess(QFileInfo(QStringLiteral(TAVROSS_EXE)).canonicalFilePath(), [](pid_t p) {
+            const std::optional<ProcStat> s = ReadProcStat(p);
+            return s && s->State() == 'T';
+        });
+    }
+
+    // Starts the show with the test's decode limit, and waits for the decoding child; with
+    // `stopBeforeExec`, every decoding child stops itself before its exec (the program's hook for
+    // tests), and the child waited for is one so stopped.
+    void StartAndFind(bool stopBeforeExec, pid_t& child) {
+        qputenv("TAVROSS_TEST_DECODE_LIMIT_MS", QByteArray::number(kTestLimitMs));
+        if (stopBeforeExec) qputenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC", "1");
+        Start({"/s"});
+        qunsetenv("TAVROSS_TEST_DECODE_LIMIT_MS");
+        qunsetenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC");
+        const auto found = [&] {
+            child = stopBeforeExec ? ChildStoppedBeforeItsExec() : DecodingChild();
+            return child != 0 || program.state() == QProcess::NotRunning;
+        };
+        ASSERT_TRUE(WaitFor(found, kHangGuardMs))
+            << (stopBeforeExec ? "no child stopped before its exec" : "no child process ran the decoder on the photograph");
+        ASSERT_NE(child, 0) << "the program ended";
+    }
+
+    // The page comes once the limit has passed (only a hang guard), the stopped child ended, and
+    // SIGTERM still ends the program.
+    void ExpectThePageAtTheLimitAndACleanEnd(pid_t child) {
+        EXPECT_TRUE(WaitFor([&] { return x->PagePainted(); }, kTestLimitMs + 10 * kHangGuardMs))
+            << "the page waits for a stopped child";
+        EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; }, kHangGuardMs)) << "the stopped child was not ended";
+        ASSERT_EQ(program.state(), QProcess::Running);
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ExpectEndedCleanly();
     }
 
     QString jp2;
 };
 
 TEST_F(HeldPhotoDecode, PageComesAtTheLimitAndTheProgramStillEnds) {
-    qputenv("TAVROSS_TEST_DECODE_LIMIT_MS", QByteArray::number(kTestLimitMs));
-    Start({"/s"});
-    qunsetenv("TAVROSS_TEST_DECODE_LIMIT_MS");
     pid_t child = 0;
-    ASSERT_TRUE(WaitFor([&] { return (child = DecodingChild()) != 0 || program.state() == QProcess::NotRunning; },
-                        kHangGuardMs))
-        << "no child process decoded the photograph";
-    ASSERT_NE(child, 0) << "the program ended";
+    StartAndFind(false, child);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(kill(child, SIGSTOP), 0);
+    ExpectThePageAtTheLimitAndACleanEnd(child);
+}
 
-    // Only a hang guard: the page comes once the limit has passed.
-    EXPECT_TRUE(WaitFor([&] { return x->PagePainted(); }, kTestLimitMs + 10 * kHangGuardMs))
-        << "the page waits for a stopped child";
-    EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; }, kHangGuardMs)) << "the stopped child was not ended";
-    ASSERT_EQ(program.state(), QProcess::Running);
+// A child stopped before its exec is killed at the limit as one stopped while it decodes.
+TEST_F(HeldPhotoDecode, AChildStoppedBeforeItsExecHoldsNeitherThePageNorTheEnd) {
+    pid_t child = 0;
+    StartAndFind(true, child);
+    if (HasFatalFailure()) return;
+    ExpectThePageAtTheLimitAndACleanEnd(child);
+}
+
+// The end does not wait for the limit: SIGTERM kills the child stopped before its exec and ends the program.
+TEST_F(HeldPhotoDecode, SigtermEndsTheProgramWhileAChildIsStoppedBeforeItsExec) {
+    pid_t child = 0;
+    StartAndFind(true, child);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ExpectEndedCleanly();
 }

@@ -22,9 +22,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +42,8 @@
 #include "imglib/load_img.h"
 #include "tests/imglib/jp2_test_files.h"
 #include "tests/imglib/reader_test_util.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/proc_stat.h"
 #include "tools/lib/grainy_photo.h"
 
 extern char** environ;
@@ -164,6 +169,191 @@ TEST(AChild, IgnoresTheSignalsOfItsGroup) {
     if (sender.joinable()) sender.join();
     ASSERT_TRUE(o.ok) << o.why;
     readertest::ExpectSame(*o.img, *here.img);
+}
+
+// ---- A child that cannot run its exec yet.
+
+// The file a process runs, as its /proc entry names it.
+std::string ExeOf(int pid) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().toStdString();
+}
+
+// Waits until the process is stopped; false when it ended first, or never stops.
+bool WaitUntilStopped(int pid) {
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    for (;;) {
+        const std::optional<ProcStat> s = ReadProcStat(pid_t(pid));
+        if (!s || !s->Alive()) return false;
+        if (s->State() == 'T') return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The child of a stopped load was ended by the kill: its wait status says so.
+void ExpectKilled(int pid) {
+    int status = 0;
+    ASSERT_TRUE(KilledChildStatus(pid, status)) << "the child was not killed";
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
+
+// Waits for a load's step within the hang guard; a load that never gets there ends the test
+// program, as nothing else could end its thread.
+template <typename T>
+void AwaitLoad(const std::future<T>& step, const char* what) {
+    if (step.wait_for(kHangGuard) == std::future_status::ready) return;
+    std::fprintf(stderr, "%s: the test program ends here\n", what);
+    std::_Exit(1);
+}
+
+// How a child stopped before its exec is ended, and what its load then says.
+struct PreExecEnd {
+    const char* name;
+    void (*end)(std::atomic<bool>& stop);
+    const char* why;
+};
+
+class AChildStoppedBeforeItsExec : public ::testing::TestWithParam<PreExecEnd> {};
+
+// A child stopped as soon as it exists, before its exec (from outside, by a debugger, or by an exec
+// held on a hung file system), holds neither its load's start nor its end: the load waits for it as
+// for any child, and a stop kills it and ends the load; a program that leaves at once kills it from
+// the table of live children, where it is from its start. Stopped by the program's hook for tests,
+// in a process of its own that reads it first.
+TEST_P(AChildStoppedBeforeItsExec, EndsItsLoad) {
+    if (TestPartHere().isEmpty()) return RunTestPart(QStringLiteral("stopped before exec"));
+    setenv("TAVROSS_TEST_STOP_CHILD_BEFORE_EXEC", "1", 1);
+    std::atomic<bool> stop{false};
+    LoadJob job;
+    job.type = ImgType::Jp2;
+    job.stop = &stop;
+    Outcome o;
+    std::promise<int> started;
+    const std::future<void> done = std::async(std::launch::async, [&] {
+        ByteReader in(SmallJp2());
+        in.WatchChild([&started](int pid) { started.set_value(pid); });
+        o.ok = LoadFrom(in, job, *o.img, o.why);
+    });
+    std::future<int> child = started.get_future();
+    AwaitLoad(child, "the load's start waits for its child");
+    const int pid = child.get();
+    EXPECT_TRUE(WaitUntilStopped(pid)) << "the child did not stop";
+    EXPECT_NE(ExeOf(pid), QFileInfo(QString::fromStdString(DecoderProgram())).canonicalFilePath().toStdString())
+        << "the child ran its exec";
+    GetParam().end(stop);
+    AwaitLoad(done, "the load waits for its child");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.why, GetParam().why);
+    ASSERT_TRUE(WaitForKilledLoads(kHangGuard)) << "the child is still there";
+    if (o.why == kLoadStopped) ExpectKilled(pid);
+    EXPECT_EQ(readertest::Children(), std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AChildStoppedBeforeItsExec,
+    ::testing::Values(PreExecEnd{"by_its_loads_stop",
+                                 [](std::atomic<bool>& stop) {
+                                     stop = true;
+                                     WakeStoppedLoads();
+                                 },
+                                 kLoadStopped},
+                      PreExecEnd{"with_the_live_children", [](std::atomic<bool>&) { KillLiveChildren(); },
+                                 "image decoder killed by SIGKILL"}),
+    [](const ::testing::TestParamInfo<PreExecEnd>& i) { return std::string(i.param.name); });
+
+// ---- A load with no descriptor left.
+
+// How many descriptors this process has open.
+int OpenDescriptors() {
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// While it lives, the process may open `free` descriptors more and no more: its limit lowered and
+// the table below it taken.
+class DescriptorsLeft {
+public:
+    explicit DescriptorsLeft(int free) {
+        const int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        getrlimit(RLIMIT_NOFILE, &m_was);
+        rlimit low = m_was;
+        low.rlim_cur = std::min<rlim_t>(m_was.rlim_cur, 512);
+        m_lowered = spare >= 0 && setrlimit(RLIMIT_NOFILE, &low) == 0;
+        for (int fd = 0; m_lowered && (fd = fcntl(spare, F_DUPFD_CLOEXEC, 0)) >= 0;) m_taken.push_back(fd);
+        m_full = m_lowered && errno == EMFILE;
+        if (spare >= 0) m_taken.push_back(spare);
+        for (int i = 0; i < free && !m_taken.empty(); ++i) {
+            close(m_taken.back());
+            m_taken.pop_back();
+        }
+    }
+    ~DescriptorsLeft() {
+        for (const int fd : m_taken) close(fd);
+        if (m_lowered) setrlimit(RLIMIT_NOFILE, &m_was);
+    }
+    DescriptorsLeft(const DescriptorsLeft&) = delete;
+    DescriptorsLeft& operator=(const DescriptorsLeft&) = delete;
+    bool Full() const { return m_full; }
+
+private:
+    rlimit m_was{};
+    bool m_lowered = false;
+    bool m_full = false;
+    std::vector<int> m_taken;
+};
+
+// A load started with fewer descriptors than it needs (those of its shared memory, of the event
+// that a stop signals, of the child's end) fails with that reason, where it would have waited for
+// its child without seeing a stop; with enough, it starts its child, stopped here so that it
+// cannot end by itself, and the stop ends it. Either way no child and no descriptor is left.
+TEST(ALoadWithFewDescriptors, FailsWithTheReasonOrEndsAtItsStop) {
+    constexpr char kNoneLeft[] = "image decoder cannot be started: no descriptor left";
+    // A load whose child is stopped here as soon as the load has it; the child, 0 when there was none.
+    const auto load = [](Outcome& o) {
+        int child = 0;
+        RunGuarded([&] {
+            std::atomic<bool> stop{false};
+            LoadJob job;
+            job.type = ImgType::Jp2;
+            job.stop = &stop;
+            ByteReader in(SmallJp2());
+            in.WatchChild([&](int pid) {
+                child = pid;
+                kill(pid, SIGSTOP);
+                stop = true;
+                WakeStoppedLoads();
+            });
+            o.ok = LoadFrom(in, job, *o.img, o.why);
+        });
+        return child;
+    };
+    // Once with every descriptor it wants, first: the decoder is found, and the sanitizers have
+    // seen the types of a load, which they would look up through a new pipe where none can be made.
+    Outcome first;
+    ASSERT_NE(load(first), 0) << first.why;
+    ASSERT_TRUE(WaitForKilledLoads(kHangGuard));
+    bool started = false;
+    for (int free = 0; !started && free < 16; ++free) {
+        SCOPED_TRACE("descriptors left: " + std::to_string(free));
+        const int before = OpenDescriptors();
+        int child = 0;
+        Outcome o;
+        {
+            const DescriptorsLeft left(free);
+            ASSERT_TRUE(left.Full()) << "the descriptor table could not be filled";
+            child = load(o);
+        }
+        started = child != 0;
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.why, started ? std::string(kLoadStopped) : std::string(kNoneLeft));
+        ASSERT_TRUE(WaitForKilledLoads(kHangGuard)) << "the child is still there";
+        if (started) ExpectKilled(child);
+        EXPECT_EQ(readertest::Children(), std::vector<int>{});
+        const auto until = std::chrono::steady_clock::now() + kHangGuard;
+        while (OpenDescriptors() > before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(OpenDescriptors(), before) << "a descriptor was left open";
+    }
+    EXPECT_TRUE(started) << "no load started its child";
 }
 
 // ---- Requests the child cannot trust.
@@ -415,27 +605,38 @@ TEST(DecoderProgram, AFileThatAsksTooMuchFailsWithinTheChildsLimit) {
 // ---- Where the program is.
 
 constexpr char kExpectVar[] = "TAVROSS_TEST_EXPECT_DECODER";
+constexpr char kFailsWith[] = "fails: ";
 
-// The child of a load is the decoder program beside this program's file. ChildRun again by the test below
-// in a program started another way, with kExpectVar naming the child's file it must find, or "none"
-// where there is none beside it.
+// The command name of a process once it has run the decoder program's exec, or ended without: the
+// system keeps a process's name until it has been waited for.
+std::string NameOnceItRuns(int pid) {
+    const QByteArray decoder = QByteArray(kDecoderProgramName).left(15);
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    for (;;) {
+        const std::optional<ProcStat> s = ReadProcStat(pid_t(pid));
+        if (!s) return {};
+        if (s->comm == decoder || !s->Alive() || std::chrono::steady_clock::now() > until) return s->comm.toStdString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The child of a load is the decoder program beside this program's file. Run again by the test below
+// in a program started another way, with kExpectVar naming the decoder's file it must find, or
+// kFailsWith and the reason its loads fail with where there is no decoder beside it that can run.
 TEST(DecoderProgram, IsTheOneBesideThisProgram) {
     const char* expect = std::getenv(kExpectVar);
-    std::string childFile;
-    const Outcome o = LoadStoppable(SmallJp2(), [&](int pid) {
-        childFile = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().toStdString();
-    });
-    if (expect && std::string(expect) == "none") {
+    std::string name;
+    const Outcome o = LoadStoppable(SmallJp2(), [&](int pid) { name = NameOnceItRuns(pid); });
+    if (expect && std::string(expect).starts_with(kFailsWith)) {
         EXPECT_FALSE(o.ok);
-        EXPECT_EQ(o.why, "image decoder program not found");
-        EXPECT_EQ(o.children, 0);
+        EXPECT_EQ(o.why, std::string(expect).substr(sizeof kFailsWith - 1));
         return;
     }
     ASSERT_TRUE(o.ok) << o.why;
-    const std::string want =
-        expect ? std::string(expect) : QFileInfo(QString::fromStdString(DecoderProgram())).canonicalFilePath().toStdString();
-    EXPECT_EQ(childFile, want);
-    EXPECT_NE(childFile, QFileInfo("/proc/self/exe").symLinkTarget().toStdString()) << "the child is this program";
+    const std::string found = QFileInfo(QString::fromStdString(DecoderProgram())).canonicalFilePath().toStdString();
+    if (expect) EXPECT_EQ(found, expect);
+    EXPECT_NE(found, QFileInfo("/proc/self/exe").symLinkTarget().toStdString()) << "the child is this program";
+    EXPECT_EQ(name, std::string(kDecoderProgramName).substr(0, 15)) << "the child ran another program";
 }
 
 // The dynamic loader this program names, which can also start it ("ld-linux-x86-64.so.2 PROGRAM").
@@ -452,32 +653,48 @@ std::string DynamicLoader() {
     return out;
 }
 
+// What lies beside the program as its decoder.
+enum class Decoder { Real, None, NotExecutable, MissingInterpreter, NotAProgram };
+
 struct Start {
     const char* name;
     bool throughLoader;
-    bool besideTheDecoder;
+    Decoder decoder;
+    const char* why = "";  // what its loads fail with; empty: they decode
 };
+
+// Puts a decoder of the kind in `folder`, where the program runs from; false when it cannot.
+bool PutDecoder(Decoder kind, const QString& folder) {
+    if (kind == Decoder::None) return true;
+    QFile file(folder + "/" + kDecoderProgramName);
+    const QByteArray text = kind == Decoder::MissingInterpreter ? "#!/nonexistent/interpreter\n" : "no program\n";
+    const auto mode = kind == Decoder::NotExecutable ? QFile::ReadOwner | QFile::WriteOwner
+                                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.setPermissions(mode);
+}
 
 class ThisTestProgram : public ::testing::TestWithParam<Start> {};
 
 // Started through the dynamic loader, /proc/self/exe is the loader; in another folder, there is no
-// decoder beside the program, and its loads say so rather than decode here.
-TEST_P(ThisTestProgram, FindsItsDecoderOrSaysItIsNotThere) {
+// decoder beside the program, or one that cannot be run, and its loads say which rather than decode
+// here.
+TEST_P(ThisTestProgram, FindsItsDecoderOrSaysWhyItCannot) {
     const Start& s = GetParam();
     const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
     QDir().mkpath(QStringLiteral(TAVROSS_TEST_CACHE));
     QTemporaryDir elsewhere(QStringLiteral(TAVROSS_TEST_CACHE "/elsewhere-XXXXXX"));
     ASSERT_TRUE(elsewhere.isValid());
     QString program = self;
-    if (!s.besideTheDecoder) {
+    if (s.decoder != Decoder::Real) {
         program = elsewhere.filePath(QFileInfo(self).fileName());
         // Linked where it can be, as the test cache lies in the build folder; else copied.
         if (link(QFile::encodeName(self).constData(), QFile::encodeName(program).constData()) != 0)
             ASSERT_TRUE(QFile::copy(self, program));
+        ASSERT_TRUE(PutDecoder(s.decoder, elsewhere.path()));
     }
-    const std::string expect = s.besideTheDecoder
+    const std::string expect = s.decoder == Decoder::Real
                                    ? QFileInfo(QFileInfo(self).path() + "/" + kDecoderProgramName).canonicalFilePath().toStdString()
-                                   : "none";
+                                   : kFailsWith + std::string(s.why);
     std::vector<std::string> args;
     if (s.throughLoader) args.push_back(DynamicLoader());
     args.push_back(QFile::encodeName(program).toStdString());
@@ -503,10 +720,16 @@ TEST_P(ThisTestProgram, FindsItsDecoderOrSaysItIsNotThere) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.readAll().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, ThisTestProgram,
-                         ::testing::Values(Start{"through_the_dynamic_loader", true, true},
-                                           Start{"from_a_folder_without_it", false, false},
-                                           Start{"through_the_dynamic_loader_from_a_folder_without_it", true, false}),
-                         [](const ::testing::TestParamInfo<Start>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ThisTestProgram,
+    ::testing::Values(
+        Start{"through_the_dynamic_loader", true, Decoder::Real},
+        Start{"from_a_folder_without_it", false, Decoder::None, "image decoder program not found"},
+        Start{"through_the_dynamic_loader_from_a_folder_without_it", true, Decoder::None, "image decoder program not found"},
+        Start{"beside_one_not_executable", false, Decoder::NotExecutable, "image decoder program cannot be run: Permission denied"},
+        Start{"beside_one_whose_interpreter_is_missing", false, Decoder::MissingInterpreter,
+              "image decoder program cannot be run: interpreter not found"},
+        Start{"beside_one_that_is_no_program", false, Decoder::NotAProgram, "image decoder program cannot be run: Exec format error"}),
+    [](const ::testing::TestParamInfo<Start>& i) { return std::string(i.param.name); });
 
 }  // namespace
