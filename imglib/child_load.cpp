@@ -30,6 +30,7 @@
 
 #include "imglib/TDibImg.h"
 #include "imglib/byte_reader.h"
+#include "imglib/child_memory.h"
 #include "imglib/child_request.h"
 #include "imglib/image_limits.h"
 
@@ -268,7 +269,7 @@ struct Child {
     std::unique_ptr<ChildStart> start;
 };
 
-void KillChild(pid_t pid, SharedMemory memory, std::unique_ptr<ChildStart> start);
+void KillChild(pid_t pid, SharedMemory memory, std::unique_ptr<ChildStart> start, ChildMemory share = {});
 
 // Starts the decoding child on the request in `memory`, with the file `inputFd` (-1: none); no child
 // (pid 0) with a reason when it cannot. Its start never waits for the child: a child stopped before
@@ -381,7 +382,7 @@ Killed& KilledChildren() {
 // Kills a child whose load was stopped. Its memory goes back to the system while it ends, which takes
 // tens of milliseconds for a camera photo's decode: a thread of its own waits for that, and then
 // releases the shared memory, so that the stop does not.
-void KillChild(pid_t pid, SharedMemory memory, std::unique_ptr<ChildStart> start) {
+void KillChild(pid_t pid, SharedMemory memory, std::unique_ptr<ChildStart> start, ChildMemory share) {
     kill(pid, SIGKILL);
     Killed& killed = KilledChildren();
     {
@@ -389,15 +390,18 @@ void KillChild(pid_t pid, SharedMemory memory, std::unique_ptr<ChildStart> start
         ++killed.left;
     }
     // Kept until the child has been waited for: it may run on for a moment after the kill, on its
-    // start's stack.
+    // start's stack, and its memory is the system's again only then.
     struct Kept {
         SharedMemory memory;
         std::unique_ptr<ChildStart> start;
+        ChildMemory share;
     };
-    auto kept = std::unique_ptr<Kept>(new Kept{std::move(memory), std::move(start)});
-    const auto reap = [pid, &killed](std::unique_ptr<Kept>) {
+    auto kept = std::unique_ptr<Kept>(new Kept{std::move(memory), std::move(start), std::move(share)});
+    const auto reap = [pid, &killed](std::unique_ptr<Kept> kept) {
         int status = 0;
         if (!Reap(pid, status)) status = -1;
+        // Given back before the child counts as gone: its memory, descriptor and share of the machine.
+        kept.reset();
         std::lock_guard lock(killed.mutex);
         killed.ended.emplace_back(pid, status);
         if (killed.ended.size() > Killed::kKept) killed.ended.pop_front();
@@ -460,8 +464,8 @@ StopListener::~StopListener() {
     std::erase(waiting.listeners, &m_wake);
 }
 
-bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_t maxW, int32_t maxH, TDibImg& img,
-                 std::string& why) {
+bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_t maxW, int32_t maxH, uint64_t needs,
+                 TDibImg& img, std::string& why) {
     if (maxW <= 0 || maxH <= 0 || maxW > kMaxSide || maxH > kMaxSide) {
         why = maxW <= 0 || maxH <= 0 ? "image has no pixels" : "image too large";
         return false;
@@ -509,6 +513,12 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_
                                                          .inputBytes = have,
                                                          .outputAt = outputAt,
                                                          .outputBytes = outputBytes};
+    // Room among what the other children hold, for the child's data and the picture it writes here.
+    ChildMemory share;
+    if (!share.Take(needs + outputBytes, in)) {
+        why = kLoadStopped;
+        return false;
+    }
     Child child = StartChild(memory, inputFd, why);
     if (child.pid <= 0) return false;
     in.ChildStarted(child.pid);
@@ -516,7 +526,7 @@ bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_
     const bool ended = WaitForChild(child, wake, in, status);
     close(child.exitFd);
     if (!ended) {
-        KillChild(child.pid, std::move(memory), std::move(child.start));
+        KillChild(child.pid, std::move(memory), std::move(child.start), std::move(share));
         why = kLoadStopped;
         return false;
     }

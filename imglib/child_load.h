@@ -22,9 +22,11 @@ namespace OrbImgUt {
 // copy too): pixels and file size, no metadata. The picture must fit maxW x maxH pixels. False with a reason when it
 // failed; a stop while the child runs kills it and returns kLoadStopped at once, the child being
 // gone a moment later. The child's start does not wait for it: a child stopped at any moment, before
-// it runs the decoder too, is killed at a stop like any other.
-bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_t maxW, int32_t maxH, TDibImg& img,
-                 std::string& why);
+// it runs the decoder too, is killed at a stop like any other. `needs`: the data the child may take
+// (Jp2Plan::takes); the child starts once that and its picture fit the children's share of the
+// machine's memory (child_memory.h), a stop ending the wait.
+bool LoadInChild(ByteReader& in, const LoadJob& job, uint64_t codeStream, int32_t maxW, int32_t maxH, uint64_t needs,
+                 TDibImg& img, std::string& why);
 
 // The decoding child's program: the file of that name in the folder of the file this program was
 // started from, found once. Empty when that file cannot be known.

@@ -279,7 +279,7 @@ void ScanTileParts(const Jp2Source& file, uint64_t from, uint32_t comps, Jp2Codi
 
 }  // namespace
 
-bool ReadJp2Coding(const Jp2Source& file, uint64_t codeStream, Jp2Coding& c, std::string& why) {
+bool ReadJp2Coding(const Jp2Source& file, uint64_t codeStream, Jp2Coding& c, std::string& why, bool tileParts) {
     c = {};
     Reader in(file, codeStream);
     const uint16_t soc = in.U16(), siz = in.U16(), lsiz = in.U16();
@@ -320,7 +320,7 @@ bool ReadJp2Coding(const Jp2Source& file, uint64_t codeStream, Jp2Coding& c, std
     c.fileBytes = file.Size();
     c.codeStreamBytes = file.Size() - codeStream;
     std::vector<StyleMarks> tileStyles;
-    ScanTileParts(file, in.Pos() - 2, csiz, c, tileStyles);
+    if (tileParts) ScanTileParts(file, in.Pos() - 2, csiz, c, tileStyles);
 
     // A component's style is its COC's where it has one, else the COD's; the layers are the COD's.
     const auto styleOf = [](const StyleMarks& marks, uint32_t i, Jp2Style style) {
@@ -372,7 +372,7 @@ std::pair<uint64_t, uint64_t> Jp2LevelSize(const Jp2Coding& coding, uint32_t r) 
 }
 
 bool PlanJp2Decode(const Jp2Source& file, int32_t maxW, int32_t maxH, uint64_t maxPictureBytes, uint64_t codeStream,
-                   Jp2Plan& plan, std::string& why) {
+                   Jp2Plan& plan, std::string& why, bool tileParts) {
     uint8_t head[12] = {};
     const std::span<const uint8_t> signature(head, file.ReadAt(0, head, sizeof head));
     plan.container = IsJp2File(signature);
@@ -385,7 +385,7 @@ bool PlanJp2Decode(const Jp2Source& file, int32_t maxW, int32_t maxH, uint64_t m
         return false;
     }
     Jp2Coding& coding = plan.coding;
-    if (!ReadJp2Coding(file, plan.container ? codeStream : 0, coding, why)) return false;
+    if (!ReadJp2Coding(file, plan.container ? codeStream : 0, coding, why, tileParts)) return false;
     const int64_t fileW = int64_t(coding.x1) - coding.x0, fileH = int64_t(coding.y1) - coding.y0;
     plan.size = ReduceToFit(fileW, fileH, maxW, maxH);
     uint32_t factor = 0;

@@ -90,8 +90,9 @@ struct Jp2Coding {
 };
 
 // Reads the code stream's main header from `codeStream` (SIZ, COD, COC), and each tile-part header
-// (SOT, COD, COC) found by its marker. False with a reason when the main header cannot be read.
-bool ReadJp2Coding(const Jp2Source& file, uint64_t codeStream, Jp2Coding& coding, std::string& why);
+// (SOT, COD, COC) found by its marker, which reads the whole file; without `tileParts` the main
+// header alone. False with a reason when the main header cannot be read.
+bool ReadJp2Coding(const Jp2Source& file, uint64_t codeStream, Jp2Coding& coding, std::string& why, bool tileParts = true);
 
 // What the decoded components hold at resolution factor r: 4 bytes a sample.
 uint64_t Jp2DecodedBytes(const Jp2Coding& coding, uint32_t r);
@@ -126,9 +127,10 @@ struct Jp2Plan {
 // picture reduced while loading is decoded at the lowest resolution level that still reaches its
 // reduced size; past kMaxJp2DecodedBytes (or maxPictureBytes) the level is lowered further. False with
 // a reason for what is declined: not JPEG-2000, a file over kMaxJp2FileBytes, a coding whose decode
-// would take more than kMaxJp2DecodeBytes.
+// would take more than kMaxJp2DecodeBytes. Without `tileParts` it reads the main header alone: what a
+// program that does not decode may know of the decode without reading the whole file.
 bool PlanJp2Decode(const Jp2Source& file, int32_t maxW, int32_t maxH, uint64_t maxPictureBytes, uint64_t codeStream,
-                   Jp2Plan& plan, std::string& why);
+                   Jp2Plan& plan, std::string& why, bool tileParts = true);
 
 // The picture's size at resolution factor r.
 std::pair<uint64_t, uint64_t> Jp2LevelSize(const Jp2Coding& coding, uint32_t r);

@@ -11,6 +11,24 @@
 
 namespace OrbImgUt {
 
+namespace {
+
+// The load's input as the code stream's reader asks for it; once the load is stopped it reads nothing.
+class ReaderSource final : public Jp2Source {
+public:
+    explicit ReaderSource(ByteReader& in) : m_in(in) {}
+    uint64_t Size() const override { return m_in.Size(); }
+    size_t ReadAt(uint64_t pos, uint8_t* out, size_t n) const override {
+        return m_in.Seek(pos) ? m_in.ReadUpTo(out, n) : 0;
+    }
+    uint64_t HeldBytes() const override { return 0; }
+
+private:
+    ByteReader& m_in;
+};
+
+}  // namespace
+
 bool LoadJp2(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {
     Jp2Header h;
     if (!ReadJp2Header(in, h, why)) {
@@ -26,14 +44,16 @@ bool LoadJp2(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
         img.FileHeight = int32_t(h.height);
         return true;
     }
-    // The decoder copies what it reads; the child would decline it too.
-    if (in.Size() > kMaxJp2FileBytes) {
-        why = kJp2FileTooLarge;
+    // What the child will take, from the main header: a file or coding that the child would decline
+    // starts none, and the others wait for room among the children (child_memory.h).
+    Jp2Plan plan;
+    if (!PlanJp2Decode(ReaderSource(in), job.maxW, job.maxH, job.maxPictureBytes, h.codeStream, plan, why, false)) {
+        StopsHere(in, why);
         return false;
     }
     // The library decodes a tile without a read in between, for seconds at a camera's size, which
     // only ending a process can stop; and a file that crashes or hangs the library ends the child alone.
-    return LoadInChild(in, job, h.codeStream, size.w, size.h, img, why);
+    return LoadInChild(in, job, h.codeStream, size.w, size.h, plan.takes, img, why);
 }
 
 bool LoadDetected(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {

@@ -558,8 +558,8 @@ TEST(DecoderProgram, AnswersAGoodRequestFromMemoryOrFile) {
 
 // A small file whose headers ask the decoder for a 30000 x 30000 tile in 16 x 16 code-blocks (with
 // no limit, the decoder's structures grow to gigabytes over many seconds), alone on a page: the load
-// fails with a reason, the child having declined it or failed once its data reached its limit, not
-// ended by the system's memory killer nor crashed, and its peak memory stays below that limit. A camera's photo
+// fails with a reason from the program's reading of its headers, and the child, asked all the same,
+// declines it or fails once its data reached its limit, not ended by the system's memory killer nor crashed, and its peak memory stays below that limit. A camera's photo
 // decodes within the same limit (Jp2InAChild in load_bounds_test.cpp).
 TEST(DecoderProgram, AFileThatAsksTooMuchFailsWithinTheChildsLimit) {
     const std::vector<uint8_t> huge = readertest::HugeOneTileJp2();
@@ -582,7 +582,8 @@ TEST(DecoderProgram, AFileThatAsksTooMuchFailsWithinTheChildsLimit) {
         RunGuarded([&] { out.ok = LoadFrom(bytes, job, *out.img, out.why); });
         return out;
     }();
-    EXPECT_EQ(load.children, 1);
+    // Declined by the program from its headers: no child is started for it.
+    EXPECT_EQ(load.children, 0);
     EXPECT_FALSE(load.ok);
     EXPECT_FALSE(load.why.empty());
     EXPECT_EQ(load.why.find("killed"), std::string::npos) << load.why;

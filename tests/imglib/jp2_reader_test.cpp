@@ -470,25 +470,57 @@ TEST(Jp2Header, SizeFromTheBoxesAndTheSizMarker) {
 TEST(Jp2Header, ASizeOnlyLoadStartsNoDecoder) {
     for (const bool container : {false, true}) {
         SCOPED_TRACE(container ? "jp2" : "j2k");
-        const std::vector<uint8_t> file = container ? Jp2Around(SizOnly(4000, 3000), Ihdr(4000, 3000)) : SizOnly(4000, 3000);
+        const auto wrap = [container](const std::vector<uint8_t>& codeStream, uint32_t w, uint32_t h) {
+            return container ? Jp2Around(codeStream, Ihdr(w, h)) : codeStream;
+        };
+        // The size from a header with nothing after it; a whole load of a valid picture starts the child.
+        const std::vector<uint8_t> header = wrap(SizOnly(4000, 3000), 4000, 3000);
+        const std::vector<uint8_t> picture = wrap(EmptyCodeStream(400, 300, 3, 8, 6, 3), 400, 300);
         for (const bool infoOnly : {true, false}) {
             LoadJob job;
             job.infoOnly = infoOnly;
-            ByteReader in(file);
+            ByteReader in(infoOnly ? header : picture);
             int children = 0;
             in.WatchChild([&children](int) { ++children; });
             TDibImg img;
             std::string why;
-            const bool ok = LoadJp2(in, job, img, why);
-            EXPECT_EQ(ok, infoOnly) << why;
+            EXPECT_TRUE(LoadJp2(in, job, img, why)) << why;
             EXPECT_EQ(children, infoOnly ? 0 : 1);
             if (infoOnly) {
                 EXPECT_EQ(img.FileWidth, 4000);
                 EXPECT_EQ(img.FileHeight, 3000);
                 EXPECT_EQ(img.Width(), 1);
                 EXPECT_EQ(img.Height(), 1);
+            } else {
+                EXPECT_EQ(img.Width(), 400);
+                EXPECT_EQ(img.Height(), 300);
             }
         }
+    }
+}
+
+// A file the child would decline is declined here, from its headers, before any child starts.
+TEST(Jp2Header, AFileTheChildWouldDeclineStartsNoChild) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"a header with no coding style", SizOnly(4000, 3000), "JPEG-2000"},
+        {"30000 x 30000 in one tile", HugeOneTileJp2(), "JPEG-2000 coded too finely to decode within 4 GB"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        LoadJob job;
+        ByteReader in(r.file);
+        int children = 0;
+        in.WatchChild([&children](int) { ++children; });
+        TDibImg img;
+        std::string why;
+        EXPECT_FALSE(LoadJp2(in, job, img, why));
+        EXPECT_EQ(children, 0);
+        EXPECT_TRUE(why.starts_with(r.why)) << why;
     }
 }
 
