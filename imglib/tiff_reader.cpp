@@ -28,6 +28,12 @@ static_assert(std::endian::native == std::endian::little, "RGBA raster words are
 constexpr tmsize_t kMaxLibraryAlloc = tmsize_t{1} << 30;
 constexpr size_t kBandBytes = size_t{16} << 20;
 constexpr size_t kMaxBandBytes = size_t{1} << 30;
+// The most libtiff may read while it reads the first directory: the entries and every tag's value. A
+// picture's own tags (its strip or tile tables, a profile, XMP) come well within it; a value that
+// would pass it (a tag of hundreds of megabytes that nothing here reads) is not read, and libtiff
+// drops its tag, where it would read it whole, copy it and free both copies, none of which a stop
+// reaches. As much as a size-only read may read, so that both read the same directory.
+constexpr uint64_t kMaxDirectoryBytes = kMaxHeaderBytes;
 
 // libtiff's client: reads at its own position, so other reads of the same source never disturb it. A
 // read that comes back short (stopped, cut short, an I/O error) is a short count, which libtiff takes
@@ -36,6 +42,9 @@ constexpr size_t kMaxBandBytes = size_t{1} << 30;
 struct TiffIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
+    // What reads may still take while the directory is read; a read past it is refused whole, so
+    // what is left stays for the tags after it (libtiff reads the strip tables last).
+    uint64_t directoryLeft = UINT64_MAX;
     std::vector<uint8_t> rawTile;  // libtiff's buffer for an uncompressed tile; outlives the handle
     char message[kTiffMessageBytes] = {};
 };
@@ -43,6 +52,10 @@ struct TiffIo {
 tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
     auto* io = static_cast<TiffIo*>(h);
     if (n <= 0) return 0;
+    if (io->directoryLeft != UINT64_MAX) {
+        if (uint64_t(n) > io->directoryLeft) return 0;
+        io->directoryLeft -= uint64_t(n);
+    }
     io->in->Seek(std::min(io->pos, io->in->Size()));
     const size_t got = io->pos > io->in->Size() ? 0 : io->in->Read(buf, size_t(n));
     io->pos += got;
@@ -314,8 +327,10 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         if (!StopsHere(in, why)) why = io.message[0] ? io.message : fallback;
         return false;
     };
+    io.directoryLeft = kMaxDirectoryBytes;
     h.tif = TIFFClientOpenExt("image", "rm", &io, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                               UnmapProc, h.opts);
+    io.directoryLeft = UINT64_MAX;
     if (!h.tif) return fail("not a TIFF file");
 
     uint32_t width = 0, height = 0;

@@ -3,10 +3,14 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
 #include "imglib/tiff_reader.h"
 #include "tests/imglib/reader_test_util.h"
+#include "tools/lib/grainy_photo.h"
 
 using namespace OrbImgUt;
 using namespace readertest;
@@ -479,6 +483,36 @@ TEST(TiffLoad, CutInsideTheImageDataFails) {
         const Loaded l = LoadTiffBytes(TwoStrips(keep));
         EXPECT_FALSE(l.ok);
         EXPECT_FALSE(l.why.empty());
+    }
+}
+
+// A first directory holding a tag of 200 MB that no reader knows: libtiff would read its value whole,
+// copy it and free both copies, none of which a stop reaches. It is left unread, the picture loads as
+// without it, and a size-only read gives the size; each asks for little of the file.
+TEST(TiffLoad, AnUnknownTagOfHundredsOfMegabytesIsNotRead) {
+    constexpr uint32_t kTag = 200u << 20;
+    const std::unique_ptr<TDibImg> pic = grainy::Photo(40, 30);
+    ASSERT_TRUE(pic);
+    const uint64_t pixelBytes = 40 * 30 * 3;
+    for (const bool dng : {false, true}) {
+        SCOPED_TRACE(dng ? "DNG" : "TIFF");
+        LoadJob job;
+        job.type = dng ? ImgType::Dng : ImgType::Tiff;
+        const Loaded plain = LoadTiffBytes(HandTiff(*pic, 0, 0, dng), job);
+        ASSERT_TRUE(plain.ok) << plain.why;
+        const std::vector<uint8_t> file = HandTiff(*pic, 0, kTag, dng);
+        for (const bool infoOnly : {false, true}) {
+            SCOPED_TRACE(infoOnly ? "size only" : "whole picture");
+            job.infoOnly = infoOnly;
+            ByteReader in(file);
+            TDibImg img;
+            std::string why;
+            ASSERT_TRUE(LoadFrom(in, job, img, why)) << why;
+            EXPECT_EQ(img.FileWidth, 40);
+            EXPECT_EQ(img.FileHeight, 30);
+            EXPECT_LT(in.Asked(), kMaxHeaderBytes + pixelBytes);
+            if (!infoOnly) ExpectSame(img, *plain.img);
+        }
     }
 }
 
