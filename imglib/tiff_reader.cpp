@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "imglib/TDibImg.h"
@@ -80,6 +81,50 @@ int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 
+// The colour models by their PhotometricInterpretation, as a reason names them, and the colour
+// samples each needs.
+struct ColourModel {
+    uint16_t photometric;
+    const char* name;
+    uint16_t samples;
+};
+constexpr ColourModel kColourModels[] = {
+    {PHOTOMETRIC_MINISWHITE, "greyscale", 1}, {PHOTOMETRIC_MINISBLACK, "greyscale", 1},
+    {PHOTOMETRIC_RGB, "RGB", 3},              {PHOTOMETRIC_PALETTE, "palette", 1},
+    {PHOTOMETRIC_MASK, "mask", 1},            {PHOTOMETRIC_SEPARATED, "CMYK", 4},
+    {PHOTOMETRIC_YCBCR, "YCbCr", 3},          {PHOTOMETRIC_CIELAB, "CIE L*a*b*", 3},
+    {PHOTOMETRIC_ICCLAB, "ICC L*a*b*", 3},    {PHOTOMETRIC_ITULAB, "ITU L*a*b*", 3},
+    {PHOTOMETRIC_CFA, "colour filter array", 1}, {PHOTOMETRIC_LOGL, "LogL", 1},
+    {PHOTOMETRIC_LOGLUV, "LogLuv", 3},        {34892, "linear raw", 1},
+};
+
+// What the file holds that libtiff's RGBA reading cannot render, in our words ("16-bit CMYK TIFF is not
+// supported"): its own name a field by number, or nothing at all ("Sorry, can not handle image").
+std::string Unsupported(TIFF* tif, ImgType type) {
+    uint16_t bits = 1, spp = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT, inkset = INKSET_CMYK;
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+    const char* file = type == ImgType::Dng ? "DNG" : "TIFF";
+    std::string what = std::to_string(bits) + "-bit ";
+    if (format == SAMPLEFORMAT_IEEEFP || format == SAMPLEFORMAT_COMPLEXIEEEFP) what += "floating-point ";
+    else if (format == SAMPLEFORMAT_INT || format == SAMPLEFORMAT_COMPLEXINT) what += "signed ";
+    if (planar == PLANARCONFIG_SEPARATE && spp > 1) what += "planar ";
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        return what + file + " without a colour model is not supported";
+    const ColourModel* model = nullptr;
+    for (const ColourModel& m : kColourModels)
+        if (m.photometric == photometric) model = &m;
+    if (!model) return what + file + " with colour model " + std::to_string(photometric) + " is not supported";
+    what += photometric == PHOTOMETRIC_SEPARATED && inkset != INKSET_CMYK ? "multi-ink" : model->name;
+    what += std::string(" ") + file;
+    if (spp < model->samples) what += " with " + std::to_string(spp) + " samples per pixel";
+    return what + " is not supported";
+}
+
 struct RgbaImage {
     TIFFRGBAImage img{};
     bool begun = false;
@@ -87,6 +132,17 @@ struct RgbaImage {
         if (begun) TIFFRGBAImageEnd(&img);
     }
 };
+
+// Sets up libtiff's RGBA reading of the directory; false with a reason when it cannot render it.
+bool BeginRgba(TIFF* tif, ImgType type, RgbaImage& rgba, std::string& why) {
+    char emsg[1024] = {};
+    if (TIFFRGBAImageOK(tif, emsg) && (rgba.begun = TIFFRGBAImageBegin(&rgba.img, tif, 1, emsg))) return true;
+    // Its refusals of a kind of picture begin so; anything else (memory) is said as it says it.
+    const std::string_view said = emsg;
+    if (said.empty() || said.starts_with("Sorry") || said.starts_with("Missing needed")) why = Unsupported(tif, type);
+    else why = said;
+    return false;
+}
 
 // Dots per inch from a resolution and its unit: inches as they are, centimetres converted, else 0.
 int32_t DpiOf(uint16_t unit, float res) {
@@ -349,12 +405,11 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
 
     ReduceSampler sampler;
     if (!StartPicture(job, width, height, DpiOf(unit, xRes), DpiOf(unit, yRes), img, sampler, why)) return false;
-    char emsg[1024] = {};
-    if (job.infoOnly) {
-        if (TIFFRGBAImageOK(h.tif, emsg)) return true;
-        why = emsg[0] ? emsg : "TIFF cannot be decoded";
-        return false;
-    }
+    // Begun for a size-only read too, so that it refuses what the whole load would: some kinds of
+    // picture are refused only as the RGBA reading begins.
+    RgbaImage rgba;
+    if (!BeginRgba(h.tif, job.type, rgba, why)) return false;
+    if (job.infoOnly) return true;
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
     if (TIFFIsTiled(h.tif) && compression == COMPRESSION_NONE && !GiveExactTileBuffer(h.tif, io.rawTile)) {
@@ -362,11 +417,6 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         return false;
     }
 
-    RgbaImage rgba;
-    if (!TIFFRGBAImageOK(h.tif, emsg) || !(rgba.begun = TIFFRGBAImageBegin(&rgba.img, h.tif, 1, emsg))) {
-        why = emsg[0] ? emsg : "TIFF cannot be decoded";
-        return false;
-    }
     // Without alpha samples every pixel comes out opaque: no plane for them.
     if (rgba.img.alpha != 0 && !img.AllocAlpha()) {
         why = "out of memory";

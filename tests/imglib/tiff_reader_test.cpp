@@ -2,6 +2,7 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -484,6 +485,90 @@ TEST(TiffLoad, CutInsideTheImageDataFails) {
         EXPECT_FALSE(l.ok);
         EXPECT_FALSE(l.why.empty());
     }
+}
+
+// A 2 x 2 picture of zeros of the given kind in one strip per plane, written by hand: libtiff writes
+// some of these kinds only reluctantly. photometric < 0: the tag is left out.
+std::vector<uint8_t> KindTiff(unsigned bits, unsigned spp, int photometric, unsigned planar = PLANARCONFIG_CONTIG,
+                              unsigned format = SAMPLEFORMAT_UINT, unsigned inkset = 0) {
+    constexpr uint32_t kSide = 2;
+    const uint32_t strips = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+    const uint32_t rowBytes = (kSide * bits * (planar == PLANARCONFIG_SEPARATE ? 1 : spp) + 7) / 8;
+    const uint32_t stripBytes = rowBytes * kSide;
+    const auto fields = [&](uint32_t data) {
+        TiffBuilder t(false);
+        const auto each = [&](unsigned n, const std::function<std::vector<uint8_t>(unsigned)>& value) {
+            std::vector<uint8_t> v;
+            for (unsigned i = 0; i < n; ++i) {
+                const std::vector<uint8_t> one = value(i);
+                v.insert(v.end(), one.begin(), one.end());
+            }
+            return v;
+        };
+        std::vector<Field> f = {t.Long(256, kSide), t.Long(257, kSide),
+                                {258, 3, spp, each(spp, [&](unsigned) { return t.U16v(bits); })}, t.Short(259, 1)};
+        if (photometric >= 0) f.push_back(t.Short(262, unsigned(photometric)));
+        f.push_back({273, 4, strips, each(strips, [&](unsigned i) { return t.U32v(data + i * stripBytes); })});
+        f.push_back(t.Short(277, spp));
+        f.push_back(t.Long(278, kSide));
+        f.push_back({279, 4, strips, each(strips, [&](unsigned) { return t.U32v(stripBytes); })});
+        f.push_back(t.Short(284, planar));
+        if (inkset) f.push_back(t.Short(332, inkset));
+        f.push_back({339, 3, spp, each(spp, [&](unsigned) { return t.U16v(format); })});
+        t.Dir(f);
+        return t;
+    };
+    // Once to learn where the directory ends, then with the strips there.
+    const uint32_t data = uint32_t(fields(0).Size());
+    TiffBuilder t = fields(data);
+    EXPECT_EQ(t.Size(), data);
+    t.Raw(std::vector<uint8_t>(size_t(strips) * stripBytes, 0));
+    return t.Bytes();
+}
+
+// What libtiff's RGBA reading cannot render is refused with a reason that says what the file holds,
+// by the whole load and by a size-only read alike: libtiff's own words name fields by number or say
+// nothing ("Sorry, can not handle image").
+TEST(TiffLoad, NamesWhatItCannotRender) {
+    for (const bool infoOnly : {false, true}) {
+        LoadJob job;
+        job.infoOnly = infoOnly;
+        const Loaded plain = LoadTiffBytes(KindTiff(8, 3, PHOTOMETRIC_RGB), job);
+        ASSERT_TRUE(plain.ok) << "the hand-made file does not load: " << plain.why;
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ImgType type;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cmyk_16", KindTiff(16, 4, PHOTOMETRIC_SEPARATED), ImgType::Tiff, "16-bit CMYK TIFF is not supported"},
+        {"planar_cmyk_16", KindTiff(16, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE), ImgType::Tiff,
+         "16-bit planar CMYK TIFF is not supported"},
+        {"multi_ink", KindTiff(8, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, INKSET_MULTIINK),
+         ImgType::Tiff, "8-bit multi-ink TIFF is not supported"},
+        {"float_rgb", KindTiff(32, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, SAMPLEFORMAT_IEEEFP), ImgType::Tiff,
+         "32-bit floating-point RGB TIFF is not supported"},
+        {"rgb_2", KindTiff(2, 3, PHOTOMETRIC_RGB), ImgType::Tiff, "2-bit RGB TIFF is not supported"},
+        {"planar_ycbcr", KindTiff(8, 3, PHOTOMETRIC_YCBCR, PLANARCONFIG_SEPARATE), ImgType::Tiff,
+         "8-bit planar YCbCr TIFF is not supported"},
+        {"rgb_two_samples", KindTiff(8, 2, PHOTOMETRIC_RGB), ImgType::Tiff,
+         "8-bit RGB TIFF with 2 samples per pixel is not supported"},
+        {"no_colour_model", KindTiff(4, 2, -1), ImgType::Tiff, "4-bit TIFF without a colour model is not supported"},
+        {"camera_raw", KindTiff(16, 1, PHOTOMETRIC_CFA), ImgType::Dng, "16-bit colour filter array DNG is not supported"},
+        {"unknown_model", KindTiff(8, 1, 7), ImgType::Tiff, "8-bit TIFF with colour model 7 is not supported"},
+    };
+    for (const Case& c : cases)
+        for (const bool infoOnly : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (infoOnly ? ", size only" : ", whole picture"));
+            LoadJob job;
+            job.type = c.type;
+            job.infoOnly = infoOnly;
+            const Loaded l = LoadTiffBytes(c.bytes, job);
+            EXPECT_FALSE(l.ok);
+            EXPECT_EQ(l.why, c.why);
+        }
 }
 
 // A first directory holding a tag of 200 MB that no reader knows: libtiff would read its value whole,
