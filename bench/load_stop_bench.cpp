@@ -220,10 +220,15 @@ void StopLatency(benchmark::State& state, Format format, Box box, double share) 
         std::atomic<bool> stop{false};
         Clock::time_point returned;
         bool loaded = false;
+        std::atomic<bool> started{false};
         std::thread load([&] {
+            started = true;
+            started.notify_one();
             loaded = Load(path, format.type, box, &stop);
             returned = Clock::now();
         });
+        // From the load's start: on a busy machine a new thread may wait for a processor a while.
+        started.wait(false);
         std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(fastest * share));
         const auto stopAt = Clock::now();
         stop = true;

@@ -32,8 +32,8 @@ constexpr size_t kMaxBandBytes = size_t{1} << 30;
 // The most libtiff may read while it reads the first directory: the entries and every tag's value. A
 // picture's own tags (its strip or tile tables, a profile, XMP) come well within it; a value that
 // would pass it (a tag of hundreds of megabytes that nothing here reads) is not read, and libtiff
-// drops its tag, where it would read it whole, copy it and free both copies, none of which a stop
-// reaches. As much as a size-only read may read, so that both read the same directory.
+// drops its tag, where it would read it whole in growing blocks, copy it and free both copies, none
+// of which a stop reaches. As much as a size-only read may read, so that both read the same directory.
 constexpr uint64_t kMaxDirectoryBytes = kMaxHeaderBytes;
 
 // libtiff's client: reads at its own position, so other reads of the same source never disturb it. A
@@ -46,6 +46,9 @@ struct TiffIo {
     // What reads may still take while the directory is read; a read past it is refused whole, so
     // what is left stays for the tags after it (libtiff reads the strip tables last).
     uint64_t directoryLeft = UINT64_MAX;
+    // Where the directory's values start that are larger than all of that: refused at their first
+    // read, before libtiff has grown a buffer for them or copied a byte.
+    std::vector<uint64_t> oversized;
     std::vector<uint8_t> rawTile;  // libtiff's buffer for an uncompressed tile; outlives the handle
     char message[kTiffMessageBytes] = {};
 };
@@ -55,10 +58,13 @@ tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
     if (n <= 0) return 0;
     if (io->directoryLeft != UINT64_MAX) {
         if (uint64_t(n) > io->directoryLeft) return 0;
+        if (std::find(io->oversized.begin(), io->oversized.end(), io->pos) != io->oversized.end()) return 0;
         io->directoryLeft -= uint64_t(n);
     }
     io->in->Seek(std::min(io->pos, io->in->Size()));
-    const size_t got = io->pos > io->in->Size() ? 0 : io->in->Read(buf, size_t(n));
+    // libtiff takes a short count for a failed read and never looks at the rest of its buffer, so the
+    // rest is not zeroed: at a stop in a read of megabytes, that would cost as much as the read.
+    const size_t got = io->pos > io->in->Size() ? 0 : io->in->ReadUpTo(buf, size_t(n));
     io->pos += got;
     return tmsize_t(got);
 }
@@ -208,6 +214,46 @@ struct Order {
         for (int i = 0; i < 4; ++i) p[big ? i : 3 - i] = uint8_t(v >> (24 - 8 * i));
     }
 };
+
+// A value's bytes: its count times its type's size (BigTIFF's 8-byte types included); 0 for a type
+// that libtiff does not read either.
+uint64_t ValueBytes(uint16_t type, uint64_t count) {
+    const uint64_t size = type < std::size(kTypeSize) ? kTypeSize[type] : type >= 16 && type <= 18 ? 8 : 0;
+    uint64_t bytes = 0;
+    return __builtin_mul_overflow(count, size, &bytes) ? UINT64_MAX : bytes;
+}
+
+// Where the values of the first directory start that are larger than a directory may read, classic
+// TIFF or BigTIFF; nothing for a file whose directory does not read.
+std::vector<uint64_t> OversizedValues(ByteReader& in) {
+    std::vector<uint64_t> out;
+    uint8_t header[16] = {};
+    if (!in.Seek(0) || in.ReadUpTo(header, sizeof header) < 8) return out;
+    Order o;
+    if (header[0] == 'M' && header[1] == 'M') o.big = true;
+    else if (header[0] != 'I' || header[1] != 'I') return out;
+    const uint16_t version = o.U16(header + 2);
+    if (version != 42 && version != 43) return out;
+    const bool bigTiff = version == 43;
+    const auto u64 = [&](const uint8_t* p) {
+        return o.big ? uint64_t(o.U32(p)) << 32 | o.U32(p + 4) : uint64_t(o.U32(p + 4)) << 32 | o.U32(p);
+    };
+    const uint64_t ifd = bigTiff ? u64(header + 8) : o.U32(header + 4);
+    uint8_t countBytes[8] = {};
+    const size_t countSize = bigTiff ? 8 : 2;
+    if (!in.Seek(ifd) || in.ReadUpTo(countBytes, countSize) < countSize) return out;
+    // libtiff reads no more entries than this either.
+    const uint64_t count = std::min<uint64_t>(bigTiff ? u64(countBytes) : o.U16(countBytes), 65535);
+    const size_t entrySize = bigTiff ? 20 : 12;
+    std::vector<uint8_t> entries(size_t(std::min<uint64_t>(count, in.Left() / entrySize)) * entrySize);
+    entries.resize(in.ReadUpTo(entries.data(), entries.size()) / entrySize * entrySize);
+    for (size_t at = 0; at < entries.size(); at += entrySize) {
+        const uint8_t* e = entries.data() + at;
+        const uint64_t bytes = ValueBytes(o.U16(e + 2), bigTiff ? u64(e + 4) : o.U32(e + 4));
+        if (bytes > kMaxDirectoryBytes) out.push_back(bigTiff ? u64(e + 12) : o.U32(e + 8));
+    }
+    return out;
+}
 
 struct Entry {
     uint8_t raw[12];               // tag, type, count, value or offset: as in the file
@@ -383,6 +429,8 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         if (!StopsHere(in, why)) why = io.message[0] ? io.message : fallback;
         return false;
     };
+    io.oversized = OversizedValues(in);
+    if (StopsHere(in, why)) return false;
     io.directoryLeft = kMaxDirectoryBytes;
     h.tif = TIFFClientOpenExt("image", "rm", &io, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                               UnmapProc, h.opts);

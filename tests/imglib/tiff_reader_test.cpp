@@ -571,34 +571,44 @@ TEST(TiffLoad, NamesWhatItCannotRender) {
         }
 }
 
-// A first directory holding a tag of 200 MB that no reader knows: libtiff would read its value whole,
-// copy it and free both copies, none of which a stop reaches. It is left unread, the picture loads as
-// without it, and a size-only read gives the size; each asks for little of the file.
-TEST(TiffLoad, AnUnknownTagOfHundredsOfMegabytesIsNotRead) {
-    constexpr uint32_t kTag = 200u << 20;
+// A first directory holding tags that no reader knows, of hundreds of megabytes or of more in all than a
+// directory may read: libtiff would read each value whole in growing blocks, copy it and free both
+// copies, none of which a stop reaches. What would pass the bound is left unread, the picture loads as
+// it would without those tags, and a size-only read gives the size.
+TEST(TiffLoad, TagsNoReaderKnowsAreReadOnlyWithinABound) {
+    constexpr uint64_t kLittle = 64 * 1024;
     const std::unique_ptr<TDibImg> pic = grainy::Photo(40, 30);
     ASSERT_TRUE(pic);
     const uint64_t pixelBytes = 40 * 30 * 3;
-    for (const bool dng : {false, true}) {
-        SCOPED_TRACE(dng ? "DNG" : "TIFF");
-        LoadJob job;
-        job.type = dng ? ImgType::Dng : ImgType::Tiff;
-        const Loaded plain = LoadTiffBytes(HandTiff(*pic, 0, 0, dng), job);
-        ASSERT_TRUE(plain.ok) << plain.why;
-        const std::vector<uint8_t> file = HandTiff(*pic, 0, kTag, dng);
-        for (const bool infoOnly : {false, true}) {
-            SCOPED_TRACE(infoOnly ? "size only" : "whole picture");
-            job.infoOnly = infoOnly;
-            ByteReader in(file);
-            TDibImg img;
-            std::string why;
-            ASSERT_TRUE(LoadFrom(in, job, img, why)) << why;
-            EXPECT_EQ(img.FileWidth, 40);
-            EXPECT_EQ(img.FileHeight, 30);
-            EXPECT_LT(in.Asked(), kMaxHeaderBytes + pixelBytes);
-            if (!infoOnly) ExpectSame(img, *plain.img);
+    constexpr uint32_t kSixMegabytes = 6u << 20;
+    const struct {
+        const char* name;
+        std::vector<uint32_t> tags;
+        uint64_t mostAsked;  // besides the pixels
+    } cases[] = {
+        {"one of 200 MB", {200u << 20}, kLittle},
+        {"three of 6 MB", {kSixMegabytes, kSixMegabytes, kSixMegabytes}, kMaxHeaderBytes + kLittle},
+    };
+    for (const auto& c : cases)
+        for (const bool dng : {false, true}) {
+            LoadJob job;
+            job.type = dng ? ImgType::Dng : ImgType::Tiff;
+            const Loaded plain = LoadTiffBytes(HandTiff(*pic, 0, {}, dng), job);
+            ASSERT_TRUE(plain.ok) << plain.why;
+            const std::vector<uint8_t> file = HandTiff(*pic, 0, c.tags, dng);
+            for (const bool infoOnly : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (dng ? ", DNG" : ", TIFF") + (infoOnly ? ", size only" : ", whole picture"));
+                job.infoOnly = infoOnly;
+                ByteReader in(file);
+                TDibImg img;
+                std::string why;
+                ASSERT_TRUE(LoadFrom(in, job, img, why)) << why;
+                EXPECT_EQ(img.FileWidth, 40);
+                EXPECT_EQ(img.FileHeight, 30);
+                EXPECT_LT(in.Asked(), c.mostAsked + pixelBytes);
+                if (!infoOnly) ExpectSame(img, *plain.img);
+            }
         }
-    }
 }
 
 TEST(TiffLoad, RefusesWithReasons) {
