@@ -571,6 +571,37 @@ TEST(TiffLoad, NamesWhatItCannotRender) {
         }
 }
 
+// The picture as a BigTIFF that libtiff writes, one strip, with a tag that no reader knows of tagBytes
+// (none for 0).
+std::vector<uint8_t> BigTiffWithTag(const TDibImg& pic, uint32_t tagBytes) {
+    constexpr ttag_t kUnknown = 65000;
+    MemoryFile f;
+    TIFF* tif = TIFFClientOpen("mem", "w8l", &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, NoMap, NoUnmap);
+    EXPECT_NE(tif, nullptr);
+    static const TIFFFieldInfo unknown[] = {
+        {kUnknown, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1, const_cast<char*>("Unknown")}};
+    TIFFMergeFieldInfo(tif, unknown, 1);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(pic.Width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(pic.Height()));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(pic.Height()));
+    const std::vector<uint8_t> junk(tagBytes, 0x5A);
+    if (tagBytes) TIFFSetField(tif, kUnknown, tagBytes, junk.data());
+    std::vector<uint8_t> row(size_t(pic.Width()) * 3);
+    for (int y = 0; y < pic.Height(); ++y) {
+        for (int x = 0; x < pic.Width(); ++x) {
+            const uint8_t* p = pic.TopRow(y) + size_t(x) * 3;
+            row[size_t(x) * 3] = p[2], row[size_t(x) * 3 + 1] = p[1], row[size_t(x) * 3 + 2] = p[0];
+        }
+        EXPECT_EQ(TIFFWriteScanline(tif, row.data(), uint32_t(y), 0), 1);
+    }
+    TIFFClose(tif);
+    return f.data;
+}
+
 // A first directory holding tags that no reader knows, of hundreds of megabytes or of more in all than a
 // directory may read: libtiff would read each value whole in growing blocks, copy it and free both
 // copies, none of which a stop reaches. What would pass the bound is left unread, the picture loads as
@@ -581,34 +612,40 @@ TEST(TiffLoad, TagsNoReaderKnowsAreReadOnlyWithinABound) {
     ASSERT_TRUE(pic);
     const uint64_t pixelBytes = 40 * 30 * 3;
     constexpr uint32_t kSixMegabytes = 6u << 20;
-    const struct {
-        const char* name;
-        std::vector<uint32_t> tags;
-        uint64_t mostAsked;  // besides the pixels
-    } cases[] = {
-        {"one of 200 MB", {200u << 20}, kLittle},
-        {"three of 6 MB", {kSixMegabytes, kSixMegabytes, kSixMegabytes}, kMaxHeaderBytes + kLittle},
+    struct Case {
+        std::string name;
+        ImgType type;
+        std::vector<uint8_t> file, plain;  // with the tags, and without them
+        uint64_t mostAsked;                // besides the pixels
     };
-    for (const auto& c : cases)
-        for (const bool dng : {false, true}) {
-            LoadJob job;
-            job.type = dng ? ImgType::Dng : ImgType::Tiff;
-            const Loaded plain = LoadTiffBytes(HandTiff(*pic, 0, {}, dng), job);
-            ASSERT_TRUE(plain.ok) << plain.why;
-            const std::vector<uint8_t> file = HandTiff(*pic, 0, c.tags, dng);
-            for (const bool infoOnly : {false, true}) {
-                SCOPED_TRACE(std::string(c.name) + (dng ? ", DNG" : ", TIFF") + (infoOnly ? ", size only" : ", whole picture"));
-                job.infoOnly = infoOnly;
-                ByteReader in(file);
-                TDibImg img;
-                std::string why;
-                ASSERT_TRUE(LoadFrom(in, job, img, why)) << why;
-                EXPECT_EQ(img.FileWidth, 40);
-                EXPECT_EQ(img.FileHeight, 30);
-                EXPECT_LT(in.Asked(), c.mostAsked + pixelBytes);
-                if (!infoOnly) ExpectSame(img, *plain.img);
-            }
+    std::vector<Case> cases;
+    for (const bool dng : {false, true}) {
+        const ImgType type = dng ? ImgType::Dng : ImgType::Tiff;
+        const std::string kind = dng ? ", DNG" : ", TIFF";
+        const std::vector<uint8_t> plain = HandTiff(*pic, 0, {}, dng);
+        cases.push_back({"one of 200 MB" + kind, type, HandTiff(*pic, 0, {200u << 20}, dng), plain, kLittle});
+        cases.push_back({"three of 6 MB" + kind, type, HandTiff(*pic, 0, {kSixMegabytes, kSixMegabytes, kSixMegabytes}, dng),
+                         plain, kMaxHeaderBytes + kLittle});
+    }
+    cases.push_back({"one of 20 MB, BigTIFF", ImgType::Tiff, BigTiffWithTag(*pic, 20u << 20), BigTiffWithTag(*pic, 0), kLittle});
+    for (const Case& c : cases) {
+        LoadJob job;
+        job.type = c.type;
+        const Loaded plain = LoadTiffBytes(c.plain, job);
+        ASSERT_TRUE(plain.ok) << c.name << ": " << plain.why;
+        for (const bool infoOnly : {false, true}) {
+            SCOPED_TRACE(c.name + (infoOnly ? ", size only" : ", whole picture"));
+            job.infoOnly = infoOnly;
+            ByteReader in(c.file);
+            TDibImg img;
+            std::string why;
+            ASSERT_TRUE(LoadFrom(in, job, img, why)) << why;
+            EXPECT_EQ(img.FileWidth, 40);
+            EXPECT_EQ(img.FileHeight, 30);
+            EXPECT_LT(in.Asked(), c.mostAsked + pixelBytes);
+            if (!infoOnly) ExpectSame(img, *plain.img);
         }
+    }
 }
 
 TEST(TiffLoad, RefusesWithReasons) {
