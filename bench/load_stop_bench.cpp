@@ -87,17 +87,28 @@ bool WriteCommentedPpm(const OrbImgUt::TDibImg& pic, size_t comment, const QStri
     return ok;
 }
 
-// The picture as an uncompressed RGB TIFF of 256 x 256 tiles, which the library does not write.
-bool WriteTiledTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
-    constexpr int kTile = 256;
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif) return false;
+// The fields of an 8-bit RGB TIFF of the picture's size.
+void SetRgbFields(TIFF* tif, const OrbImgUt::TDibImg& pic) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(pic.Width()));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(pic.Height()));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+}
+
+// A TIFF file being written with the fields of an RGB picture; null when it cannot be made.
+TIFF* OpenRgbTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (tif) SetRgbFields(tif, pic);
+    return tif;
+}
+
+// The picture as an uncompressed RGB TIFF of 256 x 256 tiles, which the library does not write.
+bool WriteTiledTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
+    constexpr int kTile = 256;
+    TIFF* tif = OpenRgbTiff(pic, path);
+    if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
     TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
@@ -124,17 +135,11 @@ constexpr ttag_t kUnknownTag = 65000;
 // The picture as a deflated RGB TIFF (with the DNG version tag for a DNG) whose first directory also
 // holds a tag of kBigTag bytes that no reader knows.
 bool WriteBigTagTiff(const OrbImgUt::TDibImg& pic, bool dng, const QString& path) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFF* tif = OpenRgbTiff(pic, path);
     if (!tif) return false;
     static const TIFFFieldInfo unknown[] = {
         {kUnknownTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1, const_cast<char*>("BigUnknown")}};
     TIFFMergeFieldInfo(tif, unknown, 1);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(pic.Width()));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(pic.Height()));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
     if (dng) {
