@@ -5,7 +5,9 @@
 // are; "missed" counts loads that ended before their stop came.
 //
 // StopLatency/ppm_comment: the same for a PPM whose header holds a 150 MB comment, so the stop comes
-// inside the header.
+// inside the header. StopLatency/tiff_big_tag and dng_big_tag: a TIFF and a DNG whose first directory
+// holds a 200 MB tag that no reader knows; StopNearStart stops those at a fiftieth of the fastest whole
+// load, inside the reading of the directory.
 //
 // SizeReadLongHeader: the most a size-only read (what the show asks for the page ahead, on its GUI
 // thread) may cost: a PPM whose comment runs to just under the bound of a size-only read. "size_ms"
@@ -47,12 +49,13 @@ namespace {
 using OrbImgUt::ImgType;
 using Clock = std::chrono::steady_clock;
 
-enum class Layout { Library, UncompressedTiles, LongComment };
+enum class Layout { Library, UncompressedTiles, LongComment, BigTag };
 
 struct Format {
     const char* name;
     ImgType type;
-    // As the library writes it, a TIFF of 256 x 256 tiles, or a PPM with a long comment.
+    // As the library writes it, a TIFF of 256 x 256 tiles, a PPM with a long comment, or a TIFF (DNG)
+    // with a large unknown tag.
     Layout layout = Layout::Library;
 };
 
@@ -61,6 +64,7 @@ constexpr Format kFormats[] = {
     {"tiff_tiles", ImgType::Tiff, Layout::UncompressedTiles},
     {"dng", ImgType::Dng},   {"psd", ImgType::Psd}, {"jp2", ImgType::Jp2}, {"ppm", ImgType::Ppm},
     {"sun", ImgType::Ras},   {"tga", ImgType::Tga}, {"ppm_comment", ImgType::Ppm, Layout::LongComment},
+    {"tiff_big_tag", ImgType::Tiff, Layout::BigTag}, {"dng_big_tag", ImgType::Dng, Layout::BigTag},
 };
 
 constexpr size_t kLongComment = size_t{150} << 20;
@@ -83,17 +87,28 @@ bool WriteCommentedPpm(const OrbImgUt::TDibImg& pic, size_t comment, const QStri
     return ok;
 }
 
-// The picture as an uncompressed RGB TIFF of 256 x 256 tiles, which the library does not write.
-bool WriteTiledTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
-    constexpr int kTile = 256;
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif) return false;
+// The fields of an 8-bit RGB TIFF of the picture's size.
+void SetRgbFields(TIFF* tif, const OrbImgUt::TDibImg& pic) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(pic.Width()));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(pic.Height()));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+}
+
+// A TIFF file being written with the fields of an RGB picture; null when it cannot be made.
+TIFF* OpenRgbTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (tif) SetRgbFields(tif, pic);
+    return tif;
+}
+
+// The picture as an uncompressed RGB TIFF of 256 x 256 tiles, which the library does not write.
+bool WriteTiledTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
+    constexpr int kTile = 256;
+    TIFF* tif = OpenRgbTiff(pic, path);
+    if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
     TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
@@ -110,6 +125,38 @@ bool WriteTiledTiff(const OrbImgUt::TDibImg& pic, const QString& path) {
                 }
             ok = TIFFWriteTile(tif, tile.data(), uint32_t(x0), uint32_t(y0), 0, 0) >= 0;
         }
+    TIFFClose(tif);
+    return ok;
+}
+
+constexpr uint32_t kBigTag = 200u << 20;
+constexpr ttag_t kUnknownTag = 65000;
+
+// The picture as a deflated RGB TIFF (with the DNG version tag for a DNG) whose first directory also
+// holds a tag of kBigTag bytes that no reader knows.
+bool WriteBigTagTiff(const OrbImgUt::TDibImg& pic, bool dng, const QString& path) {
+    TIFF* tif = OpenRgbTiff(pic, path);
+    if (!tif) return false;
+    static const TIFFFieldInfo unknown[] = {
+        {kUnknownTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1, const_cast<char*>("BigUnknown")}};
+    TIFFMergeFieldInfo(tif, unknown, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    if (dng) {
+        const uint8_t version[4] = {1, 4, 0, 0};
+        TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
+    }
+    std::vector<uint8_t> junk(kBigTag);
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = uint8_t(i * 31 + (i >> 12));
+    TIFFSetField(tif, kUnknownTag, kBigTag, junk.data());
+    std::vector<uint8_t> row(size_t(pic.Width()) * 3);
+    bool ok = true;
+    for (int y = 0; y < pic.Height() && ok; ++y) {
+        const uint8_t* bgr = pic.TopRow(y);
+        for (size_t x = 0; x < size_t(pic.Width()); ++x)
+            row[3 * x] = bgr[3 * x + 2], row[3 * x + 1] = bgr[3 * x + 1], row[3 * x + 2] = bgr[3 * x];
+        ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+    }
     TIFFClose(tif);
     return ok;
 }
@@ -132,6 +179,8 @@ QString PhotoFile(const Format& format, int w, int h) {
     if (format.layout == Layout::UncompressedTiles) return written[key] = photo && WriteTiledTiff(*photo, path) ? path : QString();
     if (format.layout == Layout::LongComment)
         return written[key] = photo && WriteCommentedPpm(*photo, kLongComment, path) ? path : QString();
+    if (format.layout == Layout::BigTag)
+        return written[key] = photo && WriteBigTagTiff(*photo, format.type == ImgType::Dng, path) ? path : QString();
     const std::vector<uint8_t> bytes = photo ? grainy::Saved(*photo, format.type) : std::vector<uint8_t>{};
     QFile f(path);
     if (bytes.empty() || !f.open(QIODevice::WriteOnly)) return written[key] = QString();
@@ -154,10 +203,11 @@ bool Load(const QString& path, ImgType type, const Box& box, const std::atomic<b
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void StopLatency(benchmark::State& state, Format format, Box box) {
+// Each stop comes at `share` of the fastest whole load.
+void StopLatency(benchmark::State& state, Format format, Box box, double share) {
     const QString path = PhotoFile(format, 6000, 4000);
     const std::atomic<bool> never{false};
-    // A first load puts the file in the cache; each stop comes at half the fastest whole load yet.
+    // A first load puts the file in the cache; each stop comes at a share of the fastest whole load yet.
     const auto t0 = Clock::now();
     if (path.isEmpty() || !Load(path, format.type, box, &never)) {
         state.SkipWithError("the photo could not be written or does not load");
@@ -175,11 +225,16 @@ void StopLatency(benchmark::State& state, Format format, Box box) {
         std::atomic<bool> stop{false};
         Clock::time_point returned;
         bool loaded = false;
+        std::atomic<bool> started{false};
         std::thread load([&] {
+            started = true;
+            started.notify_one();
             loaded = Load(path, format.type, box, &stop);
             returned = Clock::now();
         });
-        std::this_thread::sleep_for(fastest / 2);
+        // From the load's start: on a busy machine a new thread may wait for a processor a while.
+        started.wait(false);
+        std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(fastest * share));
         const auto stopAt = Clock::now();
         stop = true;
         OrbImgUt::WakeStoppedLoads();
@@ -260,11 +315,19 @@ void SizeReadLongHeader(benchmark::State& state) {
 
 const bool kRegistered = [] {
     for (const Format& f : kFormats)
-        for (const Box& b : kBoxes)
-            benchmark::RegisterBenchmark((std::string("StopLatency/") + f.name + "/" + b.name).c_str(), StopLatency, f, b)
+        for (const Box& b : kBoxes) {
+            benchmark::RegisterBenchmark((std::string("StopLatency/") + f.name + "/" + b.name).c_str(), StopLatency, f, b,
+                                         0.5)
                 ->Iterations(3)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
+            if (f.layout == Layout::BigTag)
+                benchmark::RegisterBenchmark((std::string("StopNearStart/") + f.name + "/" + b.name).c_str(), StopLatency,
+                                             f, b, 0.02)
+                    ->Iterations(3)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+        }
     for (const Box& b : kBoxes)
         benchmark::RegisterBenchmark((std::string("Jp2Child/6000x4000/") + b.name).c_str(), Jp2Child, 6000, 4000, b)
             ->Iterations(3)

@@ -13,6 +13,10 @@ namespace OrbImgUt {
 namespace {
 
 constexpr uint64_t kFileHeader = 14;
+// Compression codes that are masks of the pixel's bits, not a compression (BI_BITFIELDS,
+// BI_ALPHABITFIELDS).
+constexpr uint32_t kBitFields = 3;
+constexpr uint32_t kAlphaBitFields = 6;
 
 struct BmpHeader {
     int64_t width = 0;
@@ -74,6 +78,10 @@ bool LoadBmp(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     const BmpHeader h = ReadHeader(in, headerSize);
     if (h.width < 1) {
         why = "image has no pixels";
+        return false;
+    }
+    if (h.compression == kBitFields || h.compression == kAlphaBitFields) {
+        why = "BMP with bit fields is not supported";
         return false;
     }
     if (h.compression != 0) {

@@ -1,6 +1,7 @@
 #include "imglib/byte_reader.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,15 +69,32 @@ size_t ByteReader::Fetch(uint8_t* out, size_t want) {
     return got;
 }
 
+size_t ByteReader::ReadParts(uint8_t* out, size_t n, bool whole) {
+    size_t done = 0, got = 0;
+    while (done < n) {
+        // Ended at its stop, a read asks for none of the parts it has not tried.
+        if (done > 0 && Stopped()) return got;
+        const size_t part = std::min(n - done, kReadPart);
+        size_t want = size_t(std::min<uint64_t>(part, Left()));
+        if (want > Allowed()) {
+            want = size_t(Allowed());
+            if (whole || (want == 0 && done == 0)) m_pastLimit = true;
+        }
+        const size_t arrived = Fetch(out + done, want);
+        if (!whole && arrived < want) m_short = true;
+        got += arrived;
+        m_asked += whole ? part : want;
+        done += part;
+        if (arrived < part) break;
+        if (done < n && m_watch) m_watch(m_asked);
+    }
+    if (whole && !Stopped()) m_asked += n - done;
+    return got;
+}
+
 size_t ByteReader::Read(void* dst, size_t n) {
     auto* out = static_cast<uint8_t*>(dst);
-    size_t want = size_t(std::min<uint64_t>(n, Left()));
-    if (want > Allowed()) {
-        want = size_t(Allowed());
-        m_pastLimit = true;
-    }
-    const size_t got = Fetch(out, want);
-    m_asked += n;
+    const size_t got = ReadParts(out, n, true);
     if (got < n) {
         std::memset(out + got, 0, n - got);
         m_short = true;
@@ -86,14 +104,7 @@ size_t ByteReader::Read(void* dst, size_t n) {
 }
 
 size_t ByteReader::ReadUpTo(void* dst, size_t n) {
-    size_t want = size_t(std::min<uint64_t>(n, Left()));
-    if (want > Allowed()) {
-        want = size_t(Allowed());
-        if (want == 0) m_pastLimit = true;
-    }
-    const size_t got = Fetch(static_cast<uint8_t*>(dst), want);
-    if (got < want) m_short = true;
-    m_asked += want;
+    const size_t got = ReadParts(static_cast<uint8_t*>(dst), n, false);
     if (m_watch) m_watch(m_asked);
     return got;
 }

@@ -53,12 +53,12 @@ public:
     void LimitReads(uint64_t bytes) { m_limit = bytes; }
     // True once a read asked for bytes past the limit that the source holds.
     bool PastLimit() const { return m_pastLimit; }
-    // Bytes asked for so far by every read, whether they arrived or not: what a loader costs in
-    // input, and how far into a load it is.
+    // Bytes asked for so far by every read, whether they arrived or not (but for the parts of a long
+    // read that its stop kept it from trying): what a loader costs in input, and how far into a load it is.
     uint64_t Asked() const { return m_asked; }
-    // Calls watch(Asked()) after every read, on the reading thread; empty: none. For tests and
-    // benchmarks that act at a given point of a load, such as setting its stop flag once a share
-    // of the file has been asked for.
+    // Calls watch(Asked()) after every read, and between the parts of a long one (kReadPart), on the
+    // reading thread; empty: none. For tests and benchmarks that act at a given point of a load, such
+    // as setting its stop flag once a share of the file has been asked for.
     void WatchReads(std::function<void(uint64_t asked)> watch) { m_watch = std::move(watch); }
     // Calls watch(pid) on the reading thread once a load of this input has started the child
     // process that decodes for it (child_load.h), before it waits for the child; empty: none. For
@@ -79,6 +79,10 @@ public:
     // readers that take their input in blocks and meet its end as data. 0 at the end; the reader is
     // not short for what the source does not hold.
     size_t ReadUpTo(void* dst, size_t n);
+    // Both read a longer block in parts of this size and look at the stop between them: a stop that
+    // comes during a read of hundreds of megabytes (a library reading a tag's value whole) ends it
+    // within one part, the rest of the block given as not there.
+    static constexpr size_t kReadPart = size_t{1} << 20;
 
     uint8_t U8();
     uint16_t U16LE();
@@ -90,6 +94,11 @@ private:
     bool Ended() const { return m_pastLimit || Stopped(); }
     // Copies up to want bytes from the position on and moves past what arrived.
     size_t Fetch(uint8_t* out, size_t want);
+    // Reads n bytes part by part into out, each part counted as asked; with `whole`, a part asks for
+    // all of itself, else only for what the source and the limit hold, and the rest of a read that
+    // came short is asked for too. Stops after a part that came short, and before the next once
+    // stopped. The bytes that arrived.
+    size_t ReadParts(uint8_t* out, size_t n, bool whole);
     // Bytes the limit still allows.
     uint64_t Allowed() const { return m_asked < m_limit ? m_limit - m_asked : 0; }
 

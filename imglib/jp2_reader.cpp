@@ -1,5 +1,6 @@
 #include "imglib/jp2_reader.h"
 
+#include <algorithm>
 #include <array>
 
 #include "imglib/TDibImg.h"
@@ -54,6 +55,16 @@ bool LoadJp2(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why)
     // The library decodes a tile without a read in between, for seconds at a camera's size, which
     // only ending a process can stop; and a file that crashes or hangs the library ends the child alone.
     return LoadInChild(in, job, h.codeStream, size.w, size.h, plan.takes, img, why);
+}
+
+Jp2Content Jp2ContentOf(std::span<const uint8_t> head) {
+    if (IsJ2kCodeStream(head)) return Jp2Content::Picture;
+    if (!IsJp2File(head)) return Jp2Content::None;
+    // The file type box follows the signature: its length, "ftyp", then the brand.
+    const auto at = [&](size_t i, const char* four) {
+        return head.size() >= i + 4 && std::equal(four, four + 4, head.begin() + long(i));
+    };
+    return at(16, "ftyp") && (at(20, "mjp2") || at(20, "mj2s")) ? Jp2Content::Motion : Jp2Content::Picture;
 }
 
 bool LoadDetected(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why) {

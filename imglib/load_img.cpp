@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "imglib/TDibImg.h"
@@ -66,7 +68,8 @@ bool TImgCtx::LoadImg(std::unique_ptr<TDibImg>& slot, const QString& path, int32
 PreparedLoad TImgCtx::PrepareLoad(const QString& path, int32_t maxW, int32_t maxH) const {
     PreparedLoad load;
     load.type = TypeOf(path);
-    load.job = load.type ? MakeJob(path, *load.type, maxW, maxH) : LoadJob{path};
+    // A video's job has the maxima and flags too: a file named as one may hold a JPEG-2000 picture.
+    load.job = MakeJob(path, load.type.value_or(ImgType::Jp2), maxW, maxH);
     return load;
 }
 
@@ -112,8 +115,33 @@ bool LoadFrom(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
     return false;
 }
 
+namespace {
+
+// A file named as a video is looked at before the media library is given it: JPEG-2000 is read as a
+// picture, whatever the name, so that it is decoded in a child as every JPEG-2000 picture is, and
+// never by the media library's decoder in this process.
+bool LoadNamedVideo(const LoadJob& job, TDibImg& img, std::string& why) {
+    ByteReader in;
+    if (!in.OpenFile(job.path, why)) return false;
+    std::array<uint8_t, kJp2HeadBytes> head{};
+    const size_t got = in.ReadUpTo(head.data(), head.size());
+    switch (Jp2ContentOf(std::span(head.data(), got))) {
+        case Jp2Content::None: break;
+        case Jp2Content::Motion: why = "Motion JPEG-2000 is not supported"; return false;
+        case Jp2Content::Picture: {
+            LoadJob picture = job;
+            picture.type = ImgType::Jp2;
+            in.Seek(0);
+            return LoadFrom(in, picture, img, why);
+        }
+    }
+    return LoadPosterFrame(job, img, why);
+}
+
+}  // namespace
+
 bool LoadDetached(const LoadJob& job, bool video, TDibImg& img, std::string& why) {
-    if (video) return LoadPosterFrame(job, img, why);
+    if (video) return LoadNamedVideo(job, img, why);
     if (!LoaderFor(job.type)) {
         why = "no loader for this image format";
         return false;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "imglib/TDibImg.h"
@@ -28,6 +29,12 @@ static_assert(std::endian::native == std::endian::little, "RGBA raster words are
 constexpr tmsize_t kMaxLibraryAlloc = tmsize_t{1} << 30;
 constexpr size_t kBandBytes = size_t{16} << 20;
 constexpr size_t kMaxBandBytes = size_t{1} << 30;
+// The most libtiff may read while it reads the first directory: the entries and every tag's value. A
+// picture's own tags (its strip or tile tables, a profile, XMP) come well within it; a value that
+// would pass it (a tag of hundreds of megabytes that nothing here reads) is not read, and libtiff
+// drops its tag, where it would read it whole in growing blocks, copy it and free both copies, none
+// of which a stop reaches. As much as a size-only read may read, so that both read the same directory.
+constexpr uint64_t kMaxDirectoryBytes = kMaxHeaderBytes;
 
 // libtiff's client: reads at its own position, so other reads of the same source never disturb it. A
 // read that comes back short (stopped, cut short, an I/O error) is a short count, which libtiff takes
@@ -36,6 +43,12 @@ constexpr size_t kMaxBandBytes = size_t{1} << 30;
 struct TiffIo {
     ByteReader* in = nullptr;
     uint64_t pos = 0;
+    // What reads may still take while the directory is read; a read past it is refused whole, so
+    // what is left stays for the tags after it (libtiff reads the strip tables last).
+    uint64_t directoryLeft = UINT64_MAX;
+    // Where the directory's values start that are larger than all of that: refused at their first
+    // read, before libtiff has grown a buffer for them or copied a byte.
+    std::vector<uint64_t> oversized;
     std::vector<uint8_t> rawTile;  // libtiff's buffer for an uncompressed tile; outlives the handle
     char message[kTiffMessageBytes] = {};
 };
@@ -43,8 +56,15 @@ struct TiffIo {
 tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
     auto* io = static_cast<TiffIo*>(h);
     if (n <= 0) return 0;
+    if (io->directoryLeft != UINT64_MAX) {
+        if (uint64_t(n) > io->directoryLeft) return 0;
+        if (std::find(io->oversized.begin(), io->oversized.end(), io->pos) != io->oversized.end()) return 0;
+        io->directoryLeft -= uint64_t(n);
+    }
     io->in->Seek(std::min(io->pos, io->in->Size()));
-    const size_t got = io->pos > io->in->Size() ? 0 : io->in->Read(buf, size_t(n));
+    // libtiff takes a short count for a failed read and never looks at the rest of its buffer, so the
+    // rest is not zeroed: at a stop in a read of megabytes, that would cost as much as the read.
+    const size_t got = io->pos > io->in->Size() ? 0 : io->in->ReadUpTo(buf, size_t(n));
     io->pos += got;
     return tmsize_t(got);
 }
@@ -67,6 +87,50 @@ int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 
+// The colour models by their PhotometricInterpretation, as a reason names them, and the colour
+// samples each needs.
+struct ColourModel {
+    uint16_t photometric;
+    const char* name;
+    uint16_t samples;
+};
+constexpr ColourModel kColourModels[] = {
+    {PHOTOMETRIC_MINISWHITE, "greyscale", 1}, {PHOTOMETRIC_MINISBLACK, "greyscale", 1},
+    {PHOTOMETRIC_RGB, "RGB", 3},              {PHOTOMETRIC_PALETTE, "palette", 1},
+    {PHOTOMETRIC_MASK, "mask", 1},            {PHOTOMETRIC_SEPARATED, "CMYK", 4},
+    {PHOTOMETRIC_YCBCR, "YCbCr", 3},          {PHOTOMETRIC_CIELAB, "CIE L*a*b*", 3},
+    {PHOTOMETRIC_ICCLAB, "ICC L*a*b*", 3},    {PHOTOMETRIC_ITULAB, "ITU L*a*b*", 3},
+    {PHOTOMETRIC_CFA, "colour filter array", 1}, {PHOTOMETRIC_LOGL, "LogL", 1},
+    {PHOTOMETRIC_LOGLUV, "LogLuv", 3},        {34892, "linear raw", 1},
+};
+
+// What the file holds that libtiff's RGBA reading cannot render, in our words ("16-bit CMYK TIFF is not
+// supported"): its own name a field by number, or nothing at all ("Sorry, can not handle image").
+std::string Unsupported(TIFF* tif, ImgType type) {
+    uint16_t bits = 1, spp = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT, inkset = INKSET_CMYK;
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+    const char* file = type == ImgType::Dng ? "DNG" : "TIFF";
+    std::string what = std::to_string(bits) + "-bit ";
+    if (format == SAMPLEFORMAT_IEEEFP || format == SAMPLEFORMAT_COMPLEXIEEEFP) what += "floating-point ";
+    else if (format == SAMPLEFORMAT_INT || format == SAMPLEFORMAT_COMPLEXINT) what += "signed ";
+    if (planar == PLANARCONFIG_SEPARATE && spp > 1) what += "planar ";
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        return what + file + " without a colour model is not supported";
+    const ColourModel* model = nullptr;
+    for (const ColourModel& m : kColourModels)
+        if (m.photometric == photometric) model = &m;
+    if (!model) return what + file + " with colour model " + std::to_string(photometric) + " is not supported";
+    what += photometric == PHOTOMETRIC_SEPARATED && inkset != INKSET_CMYK ? "multi-ink" : model->name;
+    what += std::string(" ") + file;
+    if (spp < model->samples) what += " with " + std::to_string(spp) + " samples per pixel";
+    return what + " is not supported";
+}
+
 struct RgbaImage {
     TIFFRGBAImage img{};
     bool begun = false;
@@ -74,6 +138,17 @@ struct RgbaImage {
         if (begun) TIFFRGBAImageEnd(&img);
     }
 };
+
+// Sets up libtiff's RGBA reading of the directory; false with a reason when it cannot render it.
+bool BeginRgba(TIFF* tif, ImgType type, RgbaImage& rgba, std::string& why) {
+    char emsg[1024] = {};
+    if (TIFFRGBAImageOK(tif, emsg) && (rgba.begun = TIFFRGBAImageBegin(&rgba.img, tif, 1, emsg))) return true;
+    // Its refusals of a kind of picture begin so; anything else (memory) is said as it says it.
+    const std::string_view said = emsg;
+    if (said.empty() || said.starts_with("Sorry") || said.starts_with("Missing needed")) why = Unsupported(tif, type);
+    else why = said;
+    return false;
+}
 
 // Dots per inch from a resolution and its unit: inches as they are, centimetres converted, else 0.
 int32_t DpiOf(uint16_t unit, float res) {
@@ -139,6 +214,46 @@ struct Order {
         for (int i = 0; i < 4; ++i) p[big ? i : 3 - i] = uint8_t(v >> (24 - 8 * i));
     }
 };
+
+// A value's bytes: its count times its type's size (BigTIFF's 8-byte types included); 0 for a type
+// that libtiff does not read either.
+uint64_t ValueBytes(uint16_t type, uint64_t count) {
+    const uint64_t size = type < std::size(kTypeSize) ? kTypeSize[type] : type >= 16 && type <= 18 ? 8 : 0;
+    uint64_t bytes = 0;
+    return __builtin_mul_overflow(count, size, &bytes) ? UINT64_MAX : bytes;
+}
+
+// Where the values of the first directory start that are larger than a directory may read, classic
+// TIFF or BigTIFF; nothing for a file whose directory does not read.
+std::vector<uint64_t> OversizedValues(ByteReader& in) {
+    std::vector<uint64_t> out;
+    uint8_t header[16] = {};
+    if (!in.Seek(0) || in.ReadUpTo(header, sizeof header) < 8) return out;
+    Order o;
+    if (header[0] == 'M' && header[1] == 'M') o.big = true;
+    else if (header[0] != 'I' || header[1] != 'I') return out;
+    const uint16_t version = o.U16(header + 2);
+    if (version != 42 && version != 43) return out;
+    const bool bigTiff = version == 43;
+    const auto u64 = [&](const uint8_t* p) {
+        return o.big ? uint64_t(o.U32(p)) << 32 | o.U32(p + 4) : uint64_t(o.U32(p + 4)) << 32 | o.U32(p);
+    };
+    const uint64_t ifd = bigTiff ? u64(header + 8) : o.U32(header + 4);
+    uint8_t countBytes[8] = {};
+    const size_t countSize = bigTiff ? 8 : 2;
+    if (!in.Seek(ifd) || in.ReadUpTo(countBytes, countSize) < countSize) return out;
+    // libtiff reads no more entries than this either.
+    const uint64_t count = std::min<uint64_t>(bigTiff ? u64(countBytes) : o.U16(countBytes), 65535);
+    const size_t entrySize = bigTiff ? 20 : 12;
+    std::vector<uint8_t> entries(size_t(std::min<uint64_t>(count, in.Left() / entrySize)) * entrySize);
+    entries.resize(in.ReadUpTo(entries.data(), entries.size()) / entrySize * entrySize);
+    for (size_t at = 0; at < entries.size(); at += entrySize) {
+        const uint8_t* e = entries.data() + at;
+        const uint64_t bytes = ValueBytes(o.U16(e + 2), bigTiff ? u64(e + 4) : o.U32(e + 4));
+        if (bytes > kMaxDirectoryBytes) out.push_back(bigTiff ? u64(e + 12) : o.U32(e + 8));
+    }
+    return out;
+}
 
 struct Entry {
     uint8_t raw[12];               // tag, type, count, value or offset: as in the file
@@ -314,8 +429,12 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         if (!StopsHere(in, why)) why = io.message[0] ? io.message : fallback;
         return false;
     };
+    io.oversized = OversizedValues(in);
+    if (StopsHere(in, why)) return false;
+    io.directoryLeft = kMaxDirectoryBytes;
     h.tif = TIFFClientOpenExt("image", "rm", &io, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                               UnmapProc, h.opts);
+    io.directoryLeft = UINT64_MAX;
     if (!h.tif) return fail("not a TIFF file");
 
     uint32_t width = 0, height = 0;
@@ -334,12 +453,11 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
 
     ReduceSampler sampler;
     if (!StartPicture(job, width, height, DpiOf(unit, xRes), DpiOf(unit, yRes), img, sampler, why)) return false;
-    char emsg[1024] = {};
-    if (job.infoOnly) {
-        if (TIFFRGBAImageOK(h.tif, emsg)) return true;
-        why = emsg[0] ? emsg : "TIFF cannot be decoded";
-        return false;
-    }
+    // Begun for a size-only read too, so that it refuses what the whole load would: some kinds of
+    // picture are refused only as the RGBA reading begins.
+    RgbaImage rgba;
+    if (!BeginRgba(h.tif, job.type, rgba, why)) return false;
+    if (job.infoOnly) return true;
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
     if (TIFFIsTiled(h.tif) && compression == COMPRESSION_NONE && !GiveExactTileBuffer(h.tif, io.rawTile)) {
@@ -347,11 +465,6 @@ bool LoadTiff(ByteReader& in, const LoadJob& job, TDibImg& img, std::string& why
         return false;
     }
 
-    RgbaImage rgba;
-    if (!TIFFRGBAImageOK(h.tif, emsg) || !(rgba.begun = TIFFRGBAImageBegin(&rgba.img, h.tif, 1, emsg))) {
-        why = emsg[0] ? emsg : "TIFF cannot be decoded";
-        return false;
-    }
     // Without alpha samples every pixel comes out opaque: no plane for them.
     if (rgba.img.alpha != 0 && !img.AllocAlpha()) {
         why = "out of memory";

@@ -26,7 +26,30 @@ struct Graph {
     GstElement* pipeline = nullptr;
     GstElement* convert = nullptr;
     std::atomic<bool> videoLinked{false};
+    std::atomic<bool> jpeg2000{false};  // a JPEG-2000 stream was given no decoder
 };
+
+// The media types of JPEG-2000, as a file (JP2, Motion JPEG-2000) or as a stream in any container.
+constexpr const char* kJpeg2000Types[] = {"image/jp2", "image/x-jpc", "image/x-j2c", "image/x-jpc-striped",
+                                          "video/mj2"};
+
+// decodebin's answers to "autoplug-select", as its enum numbers them (the enum is not in a header).
+constexpr gint kAutoplugTry = 0;
+constexpr gint kAutoplugSkip = 2;
+
+// JPEG-2000 is decoded only in a child process of the image library, where a stop or a limit can end
+// it: here no element is made for it, so the decoder library is never loaded into this process, and
+// the grab fails with a reason of its own.
+gint OnAutoplugSelect(GstElement*, GstPad*, GstCaps* caps, GstElementFactory*, gpointer data) {
+    const GstStructure* s = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    const gchar* name = s ? gst_structure_get_name(s) : nullptr;
+    for (const char* type : kJpeg2000Types)
+        if (name && g_str_equal(name, type)) {
+            static_cast<Graph*>(data)->jpeg2000 = true;
+            return kAutoplugSkip;
+        }
+    return kAutoplugTry;
+}
 
 bool IsVideoPad(GstPad* pad) {
     CapsPtr caps(gst_pad_get_current_caps(pad));
@@ -228,6 +251,7 @@ bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, s
     graph.convert = convert;
     g_signal_connect(source, "pad-added", G_CALLBACK(OnPadAdded), &graph);
     g_signal_connect(source, "no-more-pads", G_CALLBACK(OnNoMorePads), &graph);
+    g_signal_connect(source, "autoplug-select", G_CALLBACK(OnAutoplugSelect), &graph);
 
     BusPtr bus(gst_element_get_bus(pipeline.get()));
     bool ok = false;
@@ -260,6 +284,7 @@ bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why, s
     }
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     if (!ok) frame = VideoFrame{};
+    if (!ok && graph.jpeg2000 && why != kPosterStopped) why = kJpeg2000Refused;
     return ok;
 }
 

@@ -24,12 +24,15 @@ constexpr int32_t kMaxFrameSide = 30000;
 // The reason of a grab that gave up because it was told to stop: the words of a stopped image
 // load, so that a caller tells both from a failure alike.
 constexpr const char* kPosterStopped = "load stopped";
+// The reason of a grab of a video coded in JPEG-2000, which is never decoded in this process.
+constexpr const char* kJpeg2000Refused = "JPEG-2000 video is not supported";
 
 // Decodes the first video stream of the file up to 1.5 s and returns that frame; a video shorter than
 // that gives its first frame. Blocks the caller for at most about `limit`: a file that does not
 // preroll, seek or deliver a frame in time fails with a reason, as does a file without a decodable
 // video stream or a frame of 0 or more than kMaxFrameSide pixels on a side. Anything but a regular file
-// (a FIFO, a device) is refused before it is opened. `stopped`, when given, is asked between short
+// (a FIFO, a device) is refused before it is opened, and a JPEG-2000 stream in any container with
+// kJpeg2000Refused, no decoder made for it. `stopped`, when given, is asked between short
 // waits (tens of milliseconds), from the caller's thread: once it says true the grab gives up with
 // kPosterStopped and no frame.
 bool GrabPosterFrame(const QString& path, VideoFrame& frame, std::string& why,

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -147,6 +148,76 @@ TEST_P(ByteReaderSources, ReadsEndAtTheirLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ByteReaderSources, ::testing::Values(Source{"memory", false}, Source{"file", true}),
+                         [](const ::testing::TestParamInfo<Source>& i) { return std::string(i.param.name); });
+
+// A long read goes in parts and looks at the stop between them: a stop that comes while a library
+// reads a large block whole (a TIFF tag's value of hundreds of megabytes) ends that read within a
+// part, the rest given as not there.
+class LongReads : public ::testing::TestWithParam<Source> {
+protected:
+    static constexpr size_t kPart = ByteReader::kReadPart;
+    static constexpr size_t kLong = 3 * kPart + 123;
+
+    void SetUp() override {
+        bytes.resize(kLong);
+        for (size_t i = 0; i < kLong; ++i) bytes[i] = uint8_t(i * 7 + i / 4096);
+        if (!GetParam().file) return;
+        QFile f(dir.path() + "/long");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    ByteReader Open() const {
+        if (!GetParam().file) return ByteReader(bytes);
+        ByteReader in;
+        std::string why;
+        EXPECT_TRUE(in.OpenFile(dir.path() + "/long", why)) << why;
+        return in;
+    }
+    QTemporaryDir dir;
+    std::vector<uint8_t> bytes;
+};
+
+TEST_P(LongReads, ArriveWholeAndAreWatchedPartByPart) {
+    for (const bool upTo : {false, true}) {
+        SCOPED_TRACE(upTo ? "ReadUpTo" : "Read");
+        ByteReader in = Open();
+        std::vector<uint64_t> seen;
+        in.WatchReads([&](uint64_t asked) { seen.push_back(asked); });
+        std::vector<uint8_t> out(kLong);
+        EXPECT_EQ(upTo ? in.ReadUpTo(out.data(), kLong) : in.Read(out.data(), kLong), kLong);
+        EXPECT_TRUE(out == bytes);
+        EXPECT_FALSE(in.Short());
+        EXPECT_EQ(seen, (std::vector<uint64_t>{kPart, 2 * kPart, 3 * kPart, kLong}));
+    }
+}
+
+TEST_P(LongReads, AStopBetweenTheirPartsEndsThem) {
+    for (const bool upTo : {false, true}) {
+        SCOPED_TRACE(upTo ? "ReadUpTo" : "Read");
+        ByteReader in = Open();
+        std::atomic<bool> stop{false};
+        in.StopWhen(&stop);
+        std::vector<uint64_t> seen;
+        in.WatchReads([&](uint64_t asked) {
+            seen.push_back(asked);
+            if (asked >= 2 * kPart) stop = true;
+        });
+        std::vector<uint8_t> out(kLong, 0xEE);
+        ASSERT_EQ(upTo ? in.ReadUpTo(out.data(), kLong) : in.Read(out.data(), kLong), 2 * kPart);
+        EXPECT_EQ(in.Asked(), 2 * kPart);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(2 * kPart), bytes.begin()));
+        // The parts it did not try are not asked for.
+        EXPECT_EQ(seen, (std::vector<uint64_t>{kPart, 2 * kPart, 2 * kPart}));
+        if (upTo) {
+            EXPECT_EQ(out[2 * kPart], 0xEE);
+        } else {
+            EXPECT_TRUE(std::all_of(out.begin() + long(2 * kPart), out.end(), [](uint8_t b) { return b == 0; }));
+            EXPECT_TRUE(in.Short());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, LongReads, ::testing::Values(Source{"memory", false}, Source{"file", true}),
                          [](const ::testing::TestParamInfo<Source>& i) { return std::string(i.param.name); });
 
 TEST(ByteReader, StoppableOnlyWithAFlagOrOnAPoolJob) {

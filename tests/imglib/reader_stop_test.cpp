@@ -164,6 +164,9 @@ std::vector<uint8_t> TgaMappedRle() {
     return b;
 }
 
+// Past two of the byte reader's parts, and within what a TIFF directory may read.
+constexpr uint32_t kBigTag = uint32_t(2 * ByteReader::kReadPart + ByteReader::kReadPart / 2);
+
 using Maker = std::vector<uint8_t> (*)();
 
 struct Fixture {
@@ -188,6 +191,9 @@ const Fixture kFixtures[] = {
     {"tiff_one_strip", ImgType::Tiff, [] { return readertest::HandTiff(Picture(), 0); }},
     {"tiff_tiles", ImgType::Tiff, [] { return readertest::HandTiff(Picture(), 32); }},
     {"dng", ImgType::Dng, [] { return Written(ImgType::Dng); }},
+    // A first directory with a tag's value that libtiff reads in blocks of megabytes.
+    {"tiff_big_tag", ImgType::Tiff, [] { return readertest::HandTiff(Picture(), 0, {kBigTag}); }},
+    {"dng_big_tag", ImgType::Dng, [] { return readertest::HandTiff(Picture(), 0, {kBigTag}, true); }},
     {"psd_profile", ImgType::Psd, PsdWithProfile},
     {"sun", ImgType::Ras, [] { return Written(ImgType::Ras); }},
     {"sun_encoded", ImgType::Ras, SunEncoded},

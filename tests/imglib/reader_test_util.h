@@ -186,8 +186,11 @@ inline void RunGuarded(const std::function<void()>& load) {
     std::_Exit(1);
 }
 
-// An uncompressed little-endian RGB TIFF: one strip of the whole picture (tile 0), or square tiles.
-inline std::vector<uint8_t> HandTiff(const OrbImgUt::TDibImg& pic, int tile) {
+// An uncompressed little-endian RGB TIFF: one strip of the whole picture (tile 0), or square tiles. Its
+// first directory also holds a tag that no reader knows for each of unknownTags, with that many bytes of
+// value laid out before the pixels; with dng, the DNG version tag as a camera's file has it.
+inline std::vector<uint8_t> HandTiff(const OrbImgUt::TDibImg& pic, int tile, const std::vector<uint32_t>& unknownTags = {},
+                                     bool dng = false) {
     using OrbImgUt::PutLE;
     const auto Put16 = [](std::vector<uint8_t>& out, uint32_t v) { PutLE(out, v, 2); };
     const auto Put32 = [](std::vector<uint8_t>& out, uint32_t v) { PutLE(out, v, 4); };
@@ -195,9 +198,10 @@ inline std::vector<uint8_t> HandTiff(const OrbImgUt::TDibImg& pic, int tile) {
     const uint32_t across = tile ? uint32_t((w + side - 1) / side) : 1, down = tile ? uint32_t((h + side - 1) / side) : 1;
     const uint32_t parts = across * down;
     const uint32_t partBytes = tile ? uint32_t(side) * uint32_t(side) * 3 : uint32_t(w) * uint32_t(h) * 3;
-    const uint16_t entries = tile ? 11 : 10;
+    const uint16_t entries = uint16_t((tile ? 11 : 10) + (dng ? 1 : 0) + unknownTags.size());
     const uint32_t ifd = 8, bps = ifd + 2 + entries * 12u + 4, offsets = bps + 6, counts = offsets + 4 * parts;
-    const uint32_t data = counts + 4 * parts;
+    uint32_t data = counts + 4 * parts;
+    for (const uint32_t bytes : unknownTags) data += bytes;
     std::vector<uint8_t> out = {'I', 'I', 42, 0};
     Put32(out, ifd);
     Put16(out, entries);
@@ -216,11 +220,18 @@ inline std::vector<uint8_t> HandTiff(const OrbImgUt::TDibImg& pic, int tile) {
     entry(284, 3, 1, 1);
     if (tile) entry(322, 3, 1, uint32_t(side)), entry(323, 3, 1, uint32_t(side));
     if (tile) entry(324, 4, parts, offsets), entry(325, 4, parts, counts);
+    if (dng) entry(50706, 1, 4, 0x00000401);  // version 1.4.0.0
+    uint32_t unknownAt = counts + 4 * parts;
+    for (size_t i = 0; i < unknownTags.size(); ++i) {
+        entry(uint16_t(65000 + i), 7, unknownTags[i], unknownAt);
+        unknownAt += unknownTags[i];
+    }
     Put32(out, 0);
     Put16(out, 8), Put16(out, 8), Put16(out, 8);
     for (uint32_t i = 0; i < parts; ++i) Put32(out, data + i * partBytes);
     for (uint32_t i = 0; i < parts; ++i) Put32(out, partBytes);
     out.reserve(size_t(data) + size_t(parts) * partBytes);
+    out.resize(data, 0x5A);
     for (uint32_t part = 0; part < parts; ++part) {
         const int x0 = int(part % across) * side, y0 = int(part / across) * side;
         const int pw = tile ? side : w, ph = tile ? side : h;

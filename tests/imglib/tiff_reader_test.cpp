@@ -2,11 +2,16 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "imglib/byte_reader.h"
+#include "imglib/image_limits.h"
 #include "imglib/tiff_reader.h"
 #include "tests/imglib/reader_test_util.h"
+#include "tools/lib/grainy_photo.h"
 
 using namespace OrbImgUt;
 using namespace readertest;
@@ -479,6 +484,167 @@ TEST(TiffLoad, CutInsideTheImageDataFails) {
         const Loaded l = LoadTiffBytes(TwoStrips(keep));
         EXPECT_FALSE(l.ok);
         EXPECT_FALSE(l.why.empty());
+    }
+}
+
+// A 2 x 2 picture of zeros of the given kind in one strip per plane, written by hand: libtiff writes
+// some of these kinds only reluctantly. photometric < 0: the tag is left out.
+std::vector<uint8_t> KindTiff(unsigned bits, unsigned spp, int photometric, unsigned planar = PLANARCONFIG_CONTIG,
+                              unsigned format = SAMPLEFORMAT_UINT, unsigned inkset = 0) {
+    constexpr uint32_t kSide = 2;
+    const uint32_t strips = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+    const uint32_t rowBytes = (kSide * bits * (planar == PLANARCONFIG_SEPARATE ? 1 : spp) + 7) / 8;
+    const uint32_t stripBytes = rowBytes * kSide;
+    const auto fields = [&](uint32_t data) {
+        TiffBuilder t(false);
+        const auto each = [&](unsigned n, const std::function<std::vector<uint8_t>(unsigned)>& value) {
+            std::vector<uint8_t> v;
+            for (unsigned i = 0; i < n; ++i) {
+                const std::vector<uint8_t> one = value(i);
+                v.insert(v.end(), one.begin(), one.end());
+            }
+            return v;
+        };
+        std::vector<Field> f = {t.Long(256, kSide), t.Long(257, kSide),
+                                {258, 3, spp, each(spp, [&](unsigned) { return t.U16v(bits); })}, t.Short(259, 1)};
+        if (photometric >= 0) f.push_back(t.Short(262, unsigned(photometric)));
+        f.push_back({273, 4, strips, each(strips, [&](unsigned i) { return t.U32v(data + i * stripBytes); })});
+        f.push_back(t.Short(277, spp));
+        f.push_back(t.Long(278, kSide));
+        f.push_back({279, 4, strips, each(strips, [&](unsigned) { return t.U32v(stripBytes); })});
+        f.push_back(t.Short(284, planar));
+        if (inkset) f.push_back(t.Short(332, inkset));
+        f.push_back({339, 3, spp, each(spp, [&](unsigned) { return t.U16v(format); })});
+        t.Dir(f);
+        return t;
+    };
+    // Once to learn where the directory ends, then with the strips there.
+    const uint32_t data = uint32_t(fields(0).Size());
+    TiffBuilder t = fields(data);
+    EXPECT_EQ(t.Size(), data);
+    t.Raw(std::vector<uint8_t>(size_t(strips) * stripBytes, 0));
+    return t.Bytes();
+}
+
+// What libtiff's RGBA reading cannot render is refused with a reason that says what the file holds,
+// by the whole load and by a size-only read alike: libtiff's own words name fields by number or say
+// nothing ("Sorry, can not handle image").
+TEST(TiffLoad, NamesWhatItCannotRender) {
+    for (const bool infoOnly : {false, true}) {
+        LoadJob job;
+        job.infoOnly = infoOnly;
+        const Loaded plain = LoadTiffBytes(KindTiff(8, 3, PHOTOMETRIC_RGB), job);
+        ASSERT_TRUE(plain.ok) << "the hand-made file does not load: " << plain.why;
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ImgType type;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cmyk_16", KindTiff(16, 4, PHOTOMETRIC_SEPARATED), ImgType::Tiff, "16-bit CMYK TIFF is not supported"},
+        {"planar_cmyk_16", KindTiff(16, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE), ImgType::Tiff,
+         "16-bit planar CMYK TIFF is not supported"},
+        {"multi_ink", KindTiff(8, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, INKSET_MULTIINK),
+         ImgType::Tiff, "8-bit multi-ink TIFF is not supported"},
+        {"float_rgb", KindTiff(32, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, SAMPLEFORMAT_IEEEFP), ImgType::Tiff,
+         "32-bit floating-point RGB TIFF is not supported"},
+        {"rgb_2", KindTiff(2, 3, PHOTOMETRIC_RGB), ImgType::Tiff, "2-bit RGB TIFF is not supported"},
+        {"planar_ycbcr", KindTiff(8, 3, PHOTOMETRIC_YCBCR, PLANARCONFIG_SEPARATE), ImgType::Tiff,
+         "8-bit planar YCbCr TIFF is not supported"},
+        {"rgb_two_samples", KindTiff(8, 2, PHOTOMETRIC_RGB), ImgType::Tiff,
+         "8-bit RGB TIFF with 2 samples per pixel is not supported"},
+        {"no_colour_model", KindTiff(4, 2, -1), ImgType::Tiff, "4-bit TIFF without a colour model is not supported"},
+        {"camera_raw", KindTiff(16, 1, PHOTOMETRIC_CFA), ImgType::Dng, "16-bit colour filter array DNG is not supported"},
+        {"unknown_model", KindTiff(8, 1, 7), ImgType::Tiff, "8-bit TIFF with colour model 7 is not supported"},
+    };
+    for (const Case& c : cases)
+        for (const bool infoOnly : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (infoOnly ? ", size only" : ", whole picture"));
+            LoadJob job;
+            job.type = c.type;
+            job.infoOnly = infoOnly;
+            const Loaded l = LoadTiffBytes(c.bytes, job);
+            EXPECT_FALSE(l.ok);
+            EXPECT_EQ(l.why, c.why);
+        }
+}
+
+// The picture as a BigTIFF that libtiff writes, one strip, with a tag that no reader knows of tagBytes
+// (none for 0).
+std::vector<uint8_t> BigTiffWithTag(const TDibImg& pic, uint32_t tagBytes) {
+    constexpr ttag_t kUnknown = 65000;
+    MemoryFile f;
+    TIFF* tif = TIFFClientOpen("mem", "w8l", &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, NoMap, NoUnmap);
+    EXPECT_NE(tif, nullptr);
+    static const TIFFFieldInfo unknown[] = {
+        {kUnknown, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1, const_cast<char*>("Unknown")}};
+    TIFFMergeFieldInfo(tif, unknown, 1);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(pic.Width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(pic.Height()));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(pic.Height()));
+    const std::vector<uint8_t> junk(tagBytes, 0x5A);
+    if (tagBytes) TIFFSetField(tif, kUnknown, tagBytes, junk.data());
+    std::vector<uint8_t> row(size_t(pic.Width()) * 3);
+    for (int y = 0; y < pic.Height(); ++y) {
+        for (int x = 0; x < pic.Width(); ++x) {
+            const uint8_t* p = pic.TopRow(y) + size_t(x) * 3;
+            row[size_t(x) * 3] = p[2], row[size_t(x) * 3 + 1] = p[1], row[size_t(x) * 3 + 2] = p[0];
+        }
+        EXPECT_EQ(TIFFWriteScanline(tif, row.data(), uint32_t(y), 0), 1);
+    }
+    TIFFClose(tif);
+    return f.data;
+}
+
+// A first directory holding tags that no reader knows, of hundreds of megabytes or of more in all than a
+// directory may read: libtiff would read each value whole in growing blocks, copy it and free both
+// copies, none of which a stop reaches. What would pass the bound is left unread, the picture loads as
+// it would without those tags, and a size-only read gives the size.
+TEST(TiffLoad, TagsNoReaderKnowsAreReadOnlyWithinABound) {
+    constexpr uint64_t kLittle = 64 * 1024;
+    const std::unique_ptr<TDibImg> pic = grainy::Photo(40, 30);
+    ASSERT_TRUE(pic);
+    const uint64_t pixelBytes = 40 * 30 * 3;
+    constexpr uint32_t kSixMegabytes = 6u << 20;
+    struct Case {
+        std::string name;
+        ImgType type;
+        std::vector<uint8_t> file, plain;  // with the tags, and without them
+        uint64_t mostAsked;                // besides the pixels
+    };
+    std::vector<Case> cases;
+    for (const bool dng : {false, true}) {
+        const ImgType type = dng ? ImgType::Dng : ImgType::Tiff;
+        const std::string kind = dng ? ", DNG" : ", TIFF";
+        const std::vector<uint8_t> plain = HandTiff(*pic, 0, {}, dng);
+        cases.push_back({"one of 200 MB" + kind, type, HandTiff(*pic, 0, {200u << 20}, dng), plain, kLittle});
+        cases.push_back({"three of 6 MB" + kind, type, HandTiff(*pic, 0, {kSixMegabytes, kSixMegabytes, kSixMegabytes}, dng),
+                         plain, kMaxHeaderBytes + kLittle});
+    }
+    cases.push_back({"one of 20 MB, BigTIFF", ImgType::Tiff, BigTiffWithTag(*pic, 20u << 20), BigTiffWithTag(*pic, 0), kLittle});
+    for (const Case& c : cases) {
+        LoadJob job;
+        job.type = c.type;
+        const Loaded plain = LoadTiffBytes(c.plain, job);
+        ASSERT_TRUE(plain.ok) << c.name << ": " << plain.why;
+        for (const bool infoOnly : {false, true}) {
+            SCOPED_TRACE(c.name + (infoOnly ? ", size only" : ", whole picture"));
+            job.infoOnly = infoOnly;
+            ByteReader in(c.file);
+            TDibImg img;
+            std::string why;
+            ASSERT_TRUE(LoadFrom(in, job, img, why)) << why;
+            EXPECT_EQ(img.FileWidth, 40);
+            EXPECT_EQ(img.FileHeight, 30);
+            EXPECT_LT(in.Asked(), c.mostAsked + pixelBytes);
+            if (!infoOnly) ExpectSame(img, *plain.img);
+        }
     }
 }
 

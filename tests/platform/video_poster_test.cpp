@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
@@ -74,6 +75,12 @@ protected:
         ASSERT_TRUE(Encode(video, Path("two.avi"), 2 * kFps));
         ASSERT_TRUE(Encode(video, Path("one.avi"), kFps));
         ASSERT_TRUE(Encode("audiotestsrc num-buffers=20 ! wavenc ! filesink name=sink", Path("tone.wav"), 0));
+        // JPEG-2000: a Motion JPEG-2000 clip, and a still picture in the JP2 format.
+        const char* jpeg2000 =
+            "appsrc name=src format=time caps=video/x-raw,format=BGR,width=64,height=48,framerate=10/1 "
+            "! videoconvert ! openjpegenc ! ";
+        ASSERT_TRUE(Encode((std::string(jpeg2000) + "mj2mux ! filesink name=sink").c_str(), Path("clip.mj2"), kFps));
+        ASSERT_TRUE(Encode((std::string(jpeg2000) + "image/jp2 ! filesink name=sink").c_str(), Path("still.jpf"), 1));
         QFile garbage(Path("garbage.mov"));
         ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
         garbage.write(QByteArray(5000, '\x17'));
@@ -139,6 +146,20 @@ TEST_F(PosterFrame, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
     std::string why;
     EXPECT_FALSE(ctx.LoadImg(img, fifo, 0, 0, false, why));
     EXPECT_EQ(why, "not a regular file");
+}
+
+// JPEG-2000 is decoded only in a child process of the image library: the media library is given no
+// decoder for it, in whatever file it comes, and the grab says so.
+TEST_F(PosterFrame, GivesJpeg2000NoDecoder) {
+    ASSERT_TRUE(QFile::copy(Path("clip.mj2"), Path("clip-mj2.mov")));
+    for (const char* name : {"clip.mj2", "clip-mj2.mov", "still.jpf"}) {
+        SCOPED_TRACE(name);
+        platform::VideoFrame f;
+        std::string why;
+        EXPECT_FALSE(platform::GrabPosterFrame(Path(name), f, why));
+        EXPECT_EQ(why, platform::kJpeg2000Refused);
+        EXPECT_TRUE(f.bgr.empty());
+    }
 }
 
 // A grab told to stop gives up at once wherever it stands, with no frame: the stop test is asked
