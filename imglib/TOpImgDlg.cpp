@@ -201,7 +201,8 @@ void TOpImgDlg::FileNotify(int code) {
 
 void TOpImgDlg::StartLoad() {
     const std::optional<ImgType> type = Ctx->TypeOf(CurPath);
-    LoadJob job = type ? Ctx->MakeJob(CurPath, *type, PrevW, PrevH) : LoadJob{CurPath};
+    // A file named as a video may hold a JPEG-2000 picture, which loads to the preview's size too.
+    LoadJob job = Ctx->PrepareLoad(CurPath, PrevW, PrevH).job;
     job.infoOnly = false;
     job.skipMeta = true;
     m_stop = std::make_shared<std::atomic<bool>>(false);
