@@ -76,13 +76,15 @@ struct ShowOnDemo {
         QKeyEvent g(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier);
         QCoreApplication::sendEvent(w.get(), &g);
     }
-    // The key as the user gives it, the events turned until the show has answered it: once the
-    // gallery's pictures are in, the gallery starts, or no GL context is had and the show says why.
-    // False past the hang guard.
-    bool PressGAndWait() {
-        PressG();
+    // Turns the events until the show has answered the key: once the gallery's pictures are in,
+    // the gallery starts, or no GL context is had and the show says why. False past the hang guard.
+    bool GalleryAnswered() {
         const TAppCore& core = w->Core();
         return TurnEventsUntil([&] { return core.GalleryMode || !core.GlFailure.isEmpty(); }, "the gallery's start");
+    }
+    bool PressGAndWait() {
+        PressG();
+        return GalleryAnswered();
     }
     // The textures the gallery draws with, waited for as the show waits for them.
     bool TexturesIn() { return PrepareTextures(w->Core(), GalleryTextureKeys(w->Album().Opts)); }
@@ -114,7 +116,7 @@ TEST(GalleryInShow, KeyGShowsTheRenderedGallery) {
     s.PressG();
     EXPECT_FALSE(core.GalleryMode) << "the gallery started without its textures";
     s.Release();
-    ASSERT_TRUE(TurnEventsUntil([&] { return core.GalleryMode || !core.GlFailure.isEmpty(); }, "the gallery's start"));
+    ASSERT_TRUE(s.GalleryAnswered());
     if (!core.GalleryMode) GTEST_SKIP() << "no OpenGL context: " << core.GlFailure.toStdString();
     ASSERT_TRUE(core.GalleryImg);
     // The first frame is a step of its own, after the start.
