@@ -85,6 +85,9 @@ public:
     OrbImgUt::PreparedLoad PreparePhoto(const QString& path, int maxW, int maxH, char rotation) const;
     static bool DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
                             std::unique_ptr<OrbImgUt::TDibImg>& slot);
+    // A decode of file (a photo or a pattern) that has not come within the decode limit, limitMs,
+    // and is drawn as one that does not load: said as DecodePhoto says its reasons.
+    static void SayNotDecodedInTime(const QString& file, int limitMs);
 
     // Patterns (core/album_patterns.cpp): the background's tile in BkgImg, the gallery surfaces'
     // pictures in SurfImgs and, whole, in SurfBackdrops, each loaded once, on a worker from

@@ -140,3 +140,9 @@ bool TAlbum::DecodePhoto(const OrbImgUt::PreparedLoad& load, char rotation,
     SayWhyOnce(load.job.path, "out of memory");
     return false;
 }
+
+void TAlbum::SayNotDecodedInTime(const QString& file, int limitMs) {
+    const double seconds = limitMs / 1000.0;
+    SayWhyOnce(file, "not decoded within " + QString::number(seconds).toStdString() +
+                         (seconds == 1 ? " second" : " seconds"));
+}

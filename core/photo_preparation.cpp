@@ -116,6 +116,7 @@ void PhotoPreparation::LimitReached() {
         } else {
             batch->stops[i] = true;
             results[i].late = true;
+            if (!stopped) TAlbum::SayNotDecodedInTime(batch->jobs[i].load.job.path, m_limitMs);
             stopped = true;
         }
     }

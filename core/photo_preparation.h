@@ -55,7 +55,7 @@ public:
     void Start(std::vector<Job> jobs, Done done);
     // From the next Start on: once ms have passed since a Start, done runs with what has come,
     // the decodes still on their way stopped (a decoding child killed) and their results failed
-    // and late. 0, as at first: no limit.
+    // and late, the first late file said (TAlbum::SayNotDecodedInTime). 0, as at first: no limit.
     void SetTimeLimit(int ms) { m_limitMs = ms; }
     void Cancel();
     bool Busy() const { return m_batch != nullptr; }

@@ -122,7 +122,9 @@ bool HangingDecodes::FrontReady() {
     if (front.state == Entry::kDone || front.late) return true;
     // Asked at every tick of the hanging on the GUI thread: a clock looked at, never a wait.
     if (!front.awaited.isValid()) front.awaited.start();
-    if (!front.awaited.hasExpired(DecodeLimitMs())) return false;
+    const int limitMs = DecodeLimitMs();
+    if (!front.awaited.hasExpired(limitMs)) return false;
+    TAlbum::SayNotDecodedInTime(front.load.job.path, limitMs);
     front.late = true;
     front.dropped = true;
     OrbImgUt::WakeStoppedLoads();

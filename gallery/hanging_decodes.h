@@ -64,8 +64,9 @@ public:
     // The front is the photograph of page and slot, of that path turned that way.
     bool FrontIs(int page, int slot, const QByteArray& path, char rotation) const;
     // The front's decode (and making) has finished, or has not within DecodeLimitMs of the
-    // first call that found it unfinished: it is then stopped and taken as unreadable. It never
-    // waits and never decodes here: a caller that must have the front waits for the pool.
+    // first call that found it unfinished: it is then stopped, taken as unreadable and said
+    // (TAlbum::SayNotDecodedInTime). It never waits and never decodes here: a caller that must
+    // have the front waits for the pool.
     bool FrontReady();
     // The front, removed; call only once FrontReady.
     Photo TakeFront();

@@ -1,7 +1,5 @@
 #include "show/TTavSS.h"
 
-#include "core/resource_textures.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>

@@ -38,6 +38,8 @@ public:
     void Start(const QString& display, DisplayNamed how, bool root) {
         // Appended: each new sound opens the sink again, which would otherwise empty it.
         QProcessEnvironment env = Environment("filesink append=true location=" + Sink(), root);
+        // The music's open has a limit of its own, which a busy machine may pass: only a hang guard here.
+        env.insert("TAVROSS_TEST_MEDIA_OPEN_LIMIT_MS", QString::number(kHangGuardMs / 2));
         const QStringList line =
             NamingDisplay(how, root ? QStringList{"--root"} : WithHostId({"--window-id", "%1"}), env, display);
         program.setProcessEnvironment(env);
@@ -68,6 +70,14 @@ public:
     bool End(int signo) {
         if (::kill(pid_t(program.processId()), signo) != 0) return false;
         return program.waitForFinished(kHangGuardMs);
+    }
+
+    // What the show did, for a failure's message.
+    std::string Told() {
+        const bool ended = program.state() == QProcess::NotRunning || program.waitForFinished(0);
+        return (ended ? "ended with " + std::to_string(program.exitCode()) : std::string("running")) + ", sound output " +
+               (OutputOpened() ? std::to_string(QFileInfo(Sink()).size()) + " bytes" : std::string("not opened")) +
+               ", said: " + Said().toStdString() + "\n";
     }
 
 private:
@@ -128,7 +138,7 @@ TEST_P(OneSoundPerDisplay, OneShowPlaysAndTheNextPlaysOnceItHasEnded) {
     SoundShow& a = StartShow(0);
     SoundShow& b = StartShow(1);
     ASSERT_TRUE(WaitFor([&] { return a.Decided() && b.Decided(); }, kHangGuardMs))
-        << "a show neither played nor said it was silent";
+        << "a show neither played nor said it was silent:\n" << a.Told() << b.Told();
     ASSERT_TRUE(WaitFor([&] { return a.Shown() && b.Shown(); }, kHangGuardMs)) << "a show painted no page";
     ASSERT_NE(a.Plays(), b.Plays()) << (a.Plays() ? "both shows played" : "neither show played");
     SoundShow& playing = a.Plays() ? a : b;
@@ -139,7 +149,7 @@ TEST_P(OneSoundPerDisplay, OneShowPlaysAndTheNextPlaysOnceItHasEnded) {
     ASSERT_TRUE(playing.End(GetParam().signo)) << "the show that played did not end";
     SoundShow& next = StartShow(2);
     ASSERT_TRUE(WaitFor([&] { return next.Decided(); }, kHangGuardMs))
-        << "the new show neither played nor said it was silent";
+        << "the new show neither played nor said it was silent: " << next.Told();
     EXPECT_TRUE(next.Plays()) << "the show started after the one that played stayed silent: "
                               << next.Said().toStdString();
     EXPECT_TRUE(WaitFor([&] { return silent.Shown(); }, kHangGuardMs)) << "the silent show stopped showing its pictures";

@@ -1,5 +1,6 @@
 // A photo that does not decode says why: each reason goes to standard error once per run, with the
-// first file that met it, and a load that was stopped is no failure and says nothing. The decodes
+// first file that met it, and a load that was stopped is no failure and says nothing. One that has
+// not come within the decode limit, on a page or in the gallery, says so the same way. The decodes
 // run in a process of this test program's own, started from a folder without the image decoder
 // program beside it, as an installation that lacks it.
 #include <QCoreApplication>
@@ -12,14 +13,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/TAlbum.h"
+#include "core/decode_pool.h"
+#include "core/photo_preparation.h"
+#include "gallery/hanging_decodes.h"
 #include "imglib/TDibImg.h"
 #include "imglib/TImgCtx.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/pool_gate.h"
 #include "tests/support/test_core.h"
 #include "tools/lib/grainy_photo.h"
 
@@ -46,6 +53,14 @@ const Decode kDecodes[] = {
     {"cut-again.png", Bytes::CutPng, false, false},
 };
 
+// Photos that would decode, held until the limits have passed: the gallery's next photograph at
+// one limit, then a page of two at another, then one more at the first limit again.
+const char* const kGalleryLate = "gallery-late.png";
+const char* const kPageLate[] = {"late.png", "late-again.png"};
+const char* const kLateOnceMore = "late-once-more.png";
+constexpr int kGalleryLimitMs = 100;
+constexpr int kPageLimitMs = 200;
+
 std::vector<uint8_t> FileBytes(Bytes kind) {
     const std::unique_ptr<OrbImgUt::TDibImg> picture = grainy::Photo(40, 30);
     switch (kind) {
@@ -67,6 +82,47 @@ std::vector<uint8_t> FileBytes(Bytes kind) {
     return {};
 }
 
+// The gallery's next photograph held on its pool until the hanging has given it up.
+void GalleryMeetsTheLimit(TAlbum& album, const QString& folder) {
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    HangingDecodes queue;
+    queue.SetDecoder([open](const OrbImgUt::PreparedLoad&, char, std::unique_ptr<OrbImgUt::TDibImg>&) {
+        open.wait();
+        return false;
+    });
+    const OrbImgUt::PreparedLoad load = album.PreparePhoto(folder + '/' + kGalleryLate, 0, 0, ' ');
+    SetDecodeLimitMs(kGalleryLimitMs);
+    queue.Add(1, 0, kGalleryLate, &load, ' ');
+    EXPECT_TRUE(TurnEventsUntil([&] { return queue.FrontReady(); }, "the gallery's limit"));
+    SetDecodeLimitMs(0);
+    EXPECT_TRUE(queue.TakeFront().unreadable);
+    gate.set_value();
+    LookAheadPool().WaitForDone();
+}
+
+// Pages whose photos wait behind the pool's every thread until their limit has passed.
+void PagesMeetTheLimit(TAlbum& album, const QString& folder) {
+    PhotoPreparation page, again;
+    const auto run = [&](PhotoPreparation& prep, int limitMs, std::vector<const char*> files) {
+        std::vector<PhotoPreparation::Job> jobs;
+        for (const char* file : files)
+            jobs.push_back({int(jobs.size()), album.PreparePhoto(folder + '/' + file, 0, 0, ' '), ' '});
+        prep.SetTimeLimit(limitMs);
+        std::vector<bool> late;
+        prep.Start(std::move(jobs), [&](std::vector<PhotoPreparation::Result>& results) {
+            for (const PhotoPreparation::Result& r : results) late.push_back(r.late && !r.img);
+        });
+        EXPECT_TRUE(TurnEventsUntil([&] { return !late.empty(); }, "the page's limit"));
+        EXPECT_EQ(late, std::vector<bool>(files.size(), true));
+    };
+    // After the preparations, so that it lets their decodes go before they wait for them.
+    PoolGate gate(SharedDecodePool());
+    ASSERT_TRUE(gate.Closed());
+    run(page, kPageLimitMs, {kPageLate[0], kPageLate[1]});
+    run(again, kGalleryLimitMs, {kLateOnceMore});
+}
+
 // The part run in the process of its own: every decode of the table, as the show's and the
 // gallery's workers run them, each with a stop of its own (which a JPEG-2000 photo decodes in a
 // child for).
@@ -81,6 +137,8 @@ void DecodeAll(const QString& folder) {
         EXPECT_EQ(TAlbum::DecodePhoto(load, ' ', img), d.loads) << d.file;
         EXPECT_EQ(img != nullptr, d.loads) << d.file;
     }
+    GalleryMeetsTheLimit(album, folder);
+    PagesMeetTheLimit(album, folder);
 }
 
 TEST(FailedPhoto, SaysEachReasonOnceWithTheFirstFileThatMetIt) {
@@ -94,6 +152,12 @@ TEST(FailedPhoto, SaysEachReasonOnceWithTheFirstFileThatMetIt) {
         QFile file(photos.filePath(d.file));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())), qint64(bytes.size()));
+    }
+    const std::vector<uint8_t> whole = FileBytes(Bytes::WholePng);
+    for (const char* late : {kGalleryLate, kPageLate[0], kPageLate[1], kLateOnceMore}) {
+        QFile file(photos.filePath(late));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(reinterpret_cast<const char*>(whole.data()), qint64(whole.size())), qint64(whole.size()));
     }
     // This program again, linked into a folder of its own: the decoder program is looked for there.
     const QString self = QCoreApplication::applicationFilePath();
@@ -117,13 +181,18 @@ TEST(FailedPhoto, SaysEachReasonOnceWithTheFirstFileThatMetIt) {
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << err.toStdString();
     ASSERT_EQ(run.exitCode(), 0) << out.toStdString() << err.toStdString();
 
-    QStringList said;
+    std::vector<std::string> said;
     for (const QString& line : err.split('\n'))
-        if (line.startsWith(QLatin1String("tavross: "))) said << line;
-    ASSERT_EQ(said.size(), 2) << err.toStdString();
-    EXPECT_EQ(said[0], "tavross: " + photos.filePath("first.jp2") + ": image decoder program not found");
-    const QString cut = "tavross: " + photos.filePath("cut.png") + ": ";
-    EXPECT_TRUE(said[1].startsWith(cut) && said[1].size() > cut.size()) << said[1].toStdString();
+        if (line.startsWith(QLatin1String("tavross: "))) said.push_back(line.toStdString());
+    ASSERT_EQ(said.size(), 4u) << err.toStdString();
+    const auto saying = [&](const char* file, const char* why) {
+        return "tavross: " + photos.filePath(file).toStdString() + ": " + why;
+    };
+    EXPECT_EQ(said[0], saying("first.jp2", "image decoder program not found"));
+    const std::string cut = saying("cut.png", "");
+    EXPECT_TRUE(said[1].starts_with(cut) && said[1].size() > cut.size()) << said[1];
+    EXPECT_EQ(said[2], saying(kGalleryLate, "not decoded within 0.1 seconds"));
+    EXPECT_EQ(said[3], saying(kPageLate[0], "not decoded within 0.2 seconds"));
 }
 
 }  // namespace
