@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/program_end.h"
 #include "platform/x11_window.h"
 
 namespace {
@@ -121,10 +122,14 @@ struct StartState {
 
 std::unique_ptr<StartState> g_start;
 
+// Qt's words when its connection to the X server breaks: from its event loop ("(error N). Did the
+// X11 server die?") or from Xlib's handler of a broken connection (": I/O error (code 1)").
+bool SaysConnectionBroke(const QString& text) { return text.startsWith(QLatin1String("The X11 connection broke")); }
+
 // Qt's X11 platform says that it could not connect before its fatal message that no platform
-// started; a connection lost while Qt starts is the fatal message itself.
-bool ConnectionFailed(const std::vector<HeldMessage>& held, const QString& fatal) {
-    if (fatal.startsWith(QLatin1String("The X11 connection broke"))) return true;
+// started; a connection lost while Qt starts is the last message itself.
+bool ConnectionFailed(const std::vector<HeldMessage>& held, const QString& last) {
+    if (SaysConnectionBroke(last)) return true;
     return std::any_of(held.begin(), held.end(), [](const HeldMessage& m) {
         return m.category == "qt.qpa.xcb" && m.text.startsWith(QLatin1String("could not connect to display"));
     });
@@ -136,24 +141,27 @@ void WriteAsQtDoes(QtMsgType type, const QMessageLogContext& context, const QStr
     std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
 }
 
+// The end of a run whose display was lost while Qt started: the end without a display, with what
+// was held back dropped. The caller holds the state's mutex.
+[[noreturn]] void EndStartWithoutDisplay(StartState& s) {
+    s.stderrHeld.Release(false);
+    std::vector<const char*> argv;
+    for (const std::string& a : s.args) argv.push_back(a.c_str());
+    const int code = EndForNoDisplay(int(argv.size()), argv.data(), s.display);
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 void DuringStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     StartState& s = *g_start;
-    if (type != QtFatalMsg) {
-        const std::lock_guard lock(s.mutex);
+    const std::lock_guard lock(s.mutex);
+    // Qt aborts as soon as a fatal message returns, and exits after the warning of a broken
+    // connection: the end is made here instead, without the exit handlers of a half-made toolkit.
+    if (type != QtFatalMsg && !SaysConnectionBroke(text)) {
         s.held.push_back({type, context.file, context.function, context.category, context.line, text});
         return;
     }
-    // Qt aborts as soon as this returns: the end is made here instead, without the exit handlers
-    // of a half-made toolkit.
-    const std::lock_guard lock(s.mutex);
-    if (ConnectionFailed(s.held, text)) {
-        s.stderrHeld.Release(false);
-        std::vector<const char*> argv;
-        for (const std::string& a : s.args) argv.push_back(a.c_str());
-        const int code = EndForNoDisplay(int(argv.size()), argv.data(), s.display);
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (ConnectionFailed(s.held, text)) EndStartWithoutDisplay(s);
     // Anything else is no matter of the display: Qt's own words, with what it said before them,
     // and a failure whatever the command line asked for.
     s.stderrHeld.Release(true);
@@ -161,6 +169,16 @@ void DuringStart(QtMsgType type, const QMessageLogContext& context, const QStrin
     WriteAsQtDoes(type, context, text);
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+QtMessageHandler g_beforeRun = nullptr;
+
+[[noreturn]] void EndForLostDisplay(const char* line) { platform::LeaveNow(1, line); }
+
+void DuringRun(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (SaysConnectionBroke(text))
+        EndForLostDisplay(qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+    g_beforeRun(type, context, text);
 }
 
 }  // namespace
@@ -197,4 +215,10 @@ ToolkitStart::~ToolkitStart() {
     }
     for (const HeldMessage& m : held) qt_message_output(m.type, m.Context(), m.text);
     g_start.reset();
+}
+
+void EndAtALostDisplay() {
+    if (g_beforeRun) return;
+    g_beforeRun = qInstallMessageHandler(DuringRun);
+    platform::OnLostXConnection(EndForLostDisplay);
 }

@@ -26,3 +26,11 @@ public:
 private:
     bool m_active = false;
 };
+
+// From this call to the process's end, a lost X display ends the program at once, the same way
+// whenever it is lost: Qt's own words ("The X11 connection broke ..."), or one line of ours for a
+// connection of the program's own, a save under way finished, the last rites run (the decoding
+// children killed) and 1, by platform::LeaveNow. Qt and Xlib would end by exit(1), whose exit
+// handlers and static destructors then run under the decoding threads and the GL driver. While
+// a ToolkitStart lives the loss ends the run as EndWithoutDisplay does. Call it first in main.
+void EndAtALostDisplay();

@@ -8,8 +8,14 @@ namespace platform {
 bool X11DisplayOpens(const std::string& name) {
     Display* dpy = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (!dpy) return false;
+    // Xlib goes on after a broken connection only when both of its handlers return.
+    const XIOErrorHandler before = XSetIOErrorHandler([](Display*) { return 0; });
+    bool lost = false;
+    XSetIOErrorExitHandler(dpy, [](Display*, void* flag) { *static_cast<bool*>(flag) = true; }, &lost);
+    XSync(dpy, False);
     XCloseDisplay(dpy);
-    return true;
+    XSetIOErrorHandler(before);
+    return !lost;
 }
 
 std::string X11DisplayName(const std::string& name) { return XDisplayName(name.empty() ? nullptr : name.c_str()); }
