@@ -10,8 +10,8 @@
 std::optional<int> EndWithoutDisplay(int argc, const char* const* argv);
 
 // The server can still refuse the toolkit's own connection after it took the check's (a server too
-// busy for one more client), or lose it while Qt starts, and Qt then aborts. While one of these
-// lives, around the QApplication's construction, that abort becomes the end EndWithoutDisplay
+// busy for one more client), or lose it while Qt starts, and Qt then aborts or exits. While one
+// of these lives, around the QApplication's construction, that end becomes the one EndWithoutDisplay
 // gives, and what goes to standard error meanwhile (Qt's messages, the X library's report of the
 // refusal) is held back: it follows once the toolkit has started, or is dropped with that end. Any
 // other fatal message of Qt's (a platform that does not exist or cannot load) ends the program

@@ -9,7 +9,7 @@
 namespace platform {
 
 // True when the X display `name` (DISPLAY's when empty) can be opened and answers; a server that
-// goes away meanwhile is one that does not open.
+// goes away meanwhile is one that does not open. Safe while the toolkit starts, from any thread.
 bool X11DisplayOpens(const std::string& name);
 
 // Xlib's answer to a broken connection is exit(1), whose exit handlers and static destructors

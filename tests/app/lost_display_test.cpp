@@ -1,8 +1,9 @@
-// The real program whose X server goes away while its show starts: right after the show's
-// window appears and at a spread of short delays after it, while a photo decodes in its child
-// process (running, or stopped), and once the first page is on the screen. Every time it ends the
-// same way: Qt's words for the broken connection, 1, no crash and nothing for the sanitizers to
-// report, and no process of it left behind.
+// The real program whose X server goes away while its show starts: at a spread of short delays
+// after the program starts and after the show's window appears, while a photo decodes in its
+// child process (running, or stopped), and once the first page is on the screen. Every time it
+// ends the same way: Qt's words for the broken connection, 1, no crash and nothing for the
+// sanitizers to report, and no process of it left behind. Before Qt is up, the end is that of a
+// display that does not open, as without a server.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -28,6 +29,7 @@
 namespace {
 
 enum class Moment {
+    Started,        // the program is started
     WindowAppears,  // the show's full-screen window is mapped
     ChildDecodes,   // a decoding child process is there
     ChildStopped,   // that child, stopped
@@ -98,6 +100,8 @@ protected:
     // Waits for the case's moment; false when the program ended first.
     bool ReachMoment(Moment m) {
         switch (m) {
+        case Moment::Started:
+            return true;
         case Moment::WindowAppears:
             return WaitFor([&] { return Show() != 0 || Ended(); }, kHangGuardMs) && !Ended();
         case Moment::ChildDecodes:
@@ -124,19 +128,24 @@ TEST_P(LostDisplay, EndsWithQtsWordsAndNothingLeft) {
     ASSERT_TRUE(ReachMoment(c.moment)) << "the moment never came: " << program.readAllStandardError().toStdString();
     if (c.afterMs > 0) QThread::msleep(unsigned(c.afterMs));
     ASSERT_FALSE(Ended()) << program.readAllStandardError().toStdString();
+    const std::string display = x->name;
     x->End();
 
     ASSERT_TRUE(program.waitForFinished(kHangGuardMs)) << "still running " << kHangGuardMs << " ms after its X server went";
     const std::string err = program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "died of a signal:\n" << err;
     EXPECT_EQ(program.exitCode(), 1) << err;
-    EXPECT_NE(err.find("The X11 connection broke"), std::string::npos) << err;
+    const bool broke = err.find("The X11 connection broke") != std::string::npos;
+    const bool neverOpened = err.find("tavross: cannot open the X display \"" + display + "\"\n") != std::string::npos;
+    EXPECT_TRUE(broke || (c.moment == Moment::Started && neverOpened)) << err;
     for (const char* report : {"Sanitizer", "runtime error"}) EXPECT_EQ(err.find(report), std::string::npos) << err;
     EXPECT_TRUE(WaitFor([&] { return LiveInGroup(pid) == 0; }, 5000)) << "a process it started is still there";
 }
 
 std::vector<LossCase> LossCases() {
     std::vector<LossCase> cases;
+    for (const int ms : {0, 100, 250, 500, 800})
+        cases.push_back({"Started" + std::to_string(ms) + "ms", Moment::Started, ms});
     for (const int ms : {0, 10, 25, 50, 80, 120, 150, 300})
         cases.push_back({"WindowAppeared" + std::to_string(ms) + "ms", Moment::WindowAppears, ms});
     cases.push_back({"ChildDecoding", Moment::ChildDecodes, 0});
