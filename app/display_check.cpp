@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -181,8 +180,8 @@ void DuringStart(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 QtMessageHandler g_beforeRun = nullptr;
 
-// A connection of the program's own that breaks while Qt starts ends the start; standard error is
-// still held back then.
+// While Qt starts, a loss that does not pass through Qt's messages (a connection of the program's
+// own) ends the start as any other does: standard error is still held back then.
 [[noreturn]] void EndForLostDisplay(const char* line) {
     if (StartState* s = g_starting.load()) {
         const std::lock_guard lock(s->mutex);

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "app/config_window.h"
@@ -78,14 +79,15 @@ int main(int argc, char** argv) {
     platform::GlWarmUp glWarmUp;
     media.warmUpRenderer = [&glWarmUp] { glWarmUp.Start(); };
     media.runPhoto = RunPhotoWindow;
-    TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
-                platform::X11WindowExists, std::move(media), RunShowWindow,
-                [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs(), [] { platform::BoundTheEnd(); }); },
-                platform::X11RootWindow, &hostPrompt};
-    env.hostPlaysSound = platform::ClaimSoundOfThisDisplay;
     // Past its bound the end leaves without what it still waits for (a pipeline hung in a
     // device's open, a scan of a dead share), its children killed, rather than never.
-    env.endBegins = [] { platform::BoundTheEnd(); };
+    const std::function<void()> endBegins = [] { platform::BoundTheEnd(); };
+    TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
+                platform::X11WindowExists, std::move(media), RunShowWindow,
+                [&endBegins](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs(), endBegins); },
+                platform::X11RootWindow, &hostPrompt};
+    env.hostPlaysSound = platform::ClaimSoundOfThisDisplay;
+    env.endBegins = endBegins;
     RunScreenSaver(args, env);
     platform::BoundTheEnd();
     platform::SetEndStep("the program's teardown");
