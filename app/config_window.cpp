@@ -8,6 +8,7 @@
 #include "config/TGalOpts.h"
 #include "core/TAppCore.h"
 #include "imglib/qt_file_dialogs.h"
+#include "platform/program_end.h"
 
 TCfgDialogs ProgramCfgDialogs() {
     TCfgDialogs dialogs;
@@ -21,10 +22,13 @@ TCfgDialogs ProgramCfgDialogs() {
     return dialogs;
 }
 
-void RunConfigWindow(const TCoreEnv& env, TCfgDialogs dialogs) {
+void RunConfigWindow(const TCoreEnv& env, TCfgDialogs dialogs, const std::function<void()>& closed) {
     auto window = std::make_unique<TTavSSCfg>(env, std::move(dialogs));
     QEventLoop loop;
     QObject::connect(window.get(), &TTavSSCfg::Closed, &loop, &QEventLoop::quit);
     window->show();
     loop.exec();
+    if (closed) closed();
+    const platform::EndStep step("the configuration's teardown");
+    window.reset();
 }

@@ -9,15 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/program_end.h"
 #include "platform/x11_window.h"
 
 namespace {
@@ -112,6 +113,7 @@ struct HeldMessage {
 
 struct StartState {
     std::vector<std::string> args;  // the arguments before Qt took its own out
+    bool x11 = false;
     std::string display;
     QtMessageHandler previous = nullptr;
     HeldStderr stderrHeld;
@@ -119,15 +121,25 @@ struct StartState {
     std::vector<HeldMessage> held;
 };
 
-std::unique_ptr<StartState> g_start;
+// Made once and never freed: a thread that read g_starting may still be on its way to the mutex.
+StartState* g_start = nullptr;
+// g_start while a ToolkitStart lives.
+std::atomic<StartState*> g_starting{nullptr};
+
+// Qt's words when its connection to the X server breaks: from its event loop ("(error N). Did the
+// X11 server die?") or from Xlib's handler of a broken connection (": I/O error (code 1)").
+bool SaysConnectionBroke(const QString& text) { return text.startsWith(QLatin1String("The X11 connection broke")); }
 
 // Qt's X11 platform says that it could not connect before its fatal message that no platform
-// started; a connection lost while Qt starts is the fatal message itself.
-bool ConnectionFailed(const std::vector<HeldMessage>& held, const QString& fatal) {
-    if (fatal.startsWith(QLatin1String("The X11 connection broke"))) return true;
-    return std::any_of(held.begin(), held.end(), [](const HeldMessage& m) {
+// started; a connection lost while Qt starts is the last message itself, or it fails the
+// platform's start in a way of its own (a keyboard map that cannot be read), and then the display
+// no longer answers.
+bool ConnectionFailed(const StartState& s, const QString& last) {
+    if (SaysConnectionBroke(last)) return true;
+    const bool couldNot = std::any_of(s.held.begin(), s.held.end(), [](const HeldMessage& m) {
         return m.category == "qt.qpa.xcb" && m.text.startsWith(QLatin1String("could not connect to display"));
     });
+    return couldNot || (s.x11 && !platform::X11DisplayOpens(s.display));
 }
 
 // A message as Qt's own handler words it, straight to standard error: inside the handler Qt
@@ -136,24 +148,27 @@ void WriteAsQtDoes(QtMsgType type, const QMessageLogContext& context, const QStr
     std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
 }
 
+// The end of a run whose display was lost while Qt started: the end without a display, with what
+// was held back dropped. The caller holds the state's mutex.
+[[noreturn]] void EndStartWithoutDisplay(StartState& s) {
+    s.stderrHeld.Release(false);
+    std::vector<const char*> argv;
+    for (const std::string& a : s.args) argv.push_back(a.c_str());
+    const int code = EndForNoDisplay(int(argv.size()), argv.data(), s.display);
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 void DuringStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     StartState& s = *g_start;
-    if (type != QtFatalMsg) {
-        const std::lock_guard lock(s.mutex);
+    const std::lock_guard lock(s.mutex);
+    // Qt aborts as soon as a fatal message returns, and exits after the warning of a broken
+    // connection: the end is made here instead, without the exit handlers of a half-made toolkit.
+    if (type != QtFatalMsg && !SaysConnectionBroke(text)) {
         s.held.push_back({type, context.file, context.function, context.category, context.line, text});
         return;
     }
-    // Qt aborts as soon as this returns: the end is made here instead, without the exit handlers
-    // of a half-made toolkit.
-    const std::lock_guard lock(s.mutex);
-    if (ConnectionFailed(s.held, text)) {
-        s.stderrHeld.Release(false);
-        std::vector<const char*> argv;
-        for (const std::string& a : s.args) argv.push_back(a.c_str());
-        const int code = EndForNoDisplay(int(argv.size()), argv.data(), s.display);
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (ConnectionFailed(s, text)) EndStartWithoutDisplay(s);
     // Anything else is no matter of the display: Qt's own words, with what it said before them,
     // and a failure whatever the command line asked for.
     s.stderrHeld.Release(true);
@@ -161,6 +176,24 @@ void DuringStart(QtMsgType type, const QMessageLogContext& context, const QStrin
     WriteAsQtDoes(type, context, text);
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+QtMessageHandler g_beforeRun = nullptr;
+
+// While Qt starts, a loss that does not pass through Qt's messages (a connection of the program's
+// own) ends the start as any other does: standard error is still held back then.
+[[noreturn]] void EndForLostDisplay(const char* line) {
+    if (StartState* s = g_starting.load()) {
+        const std::lock_guard lock(s->mutex);
+        if (g_starting.load()) EndStartWithoutDisplay(*s);
+    }
+    platform::LeaveNow(1, line);
+}
+
+void DuringRun(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (SaysConnectionBroke(text))
+        EndForLostDisplay(qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+    g_beforeRun(type, context, text);
 }
 
 }  // namespace
@@ -180,21 +213,30 @@ ToolkitStart::ToolkitStart(int argc, const char* const* argv) {
     if (g_start) return;
     const ToolkitTarget target = TargetOf(argc, argv);
     m_active = true;
-    g_start = std::make_unique<StartState>();
+    g_start = new StartState;
     g_start->args.assign(argv, argv + argc);
+    g_start->x11 = target.x11;
     g_start->display = target.display.toStdString();
     g_start->previous = qInstallMessageHandler(DuringStart);
+    g_starting = g_start;
 }
 
 ToolkitStart::~ToolkitStart() {
     if (!m_active) return;
-    qInstallMessageHandler(g_start->previous);
-    g_start->stderrHeld.Release(true);
     std::vector<HeldMessage> held;
     {
+        // Standard error is given back before a loss can end the run with a line of its own.
         const std::lock_guard lock(g_start->mutex);
+        g_start->stderrHeld.Release(true);
+        qInstallMessageHandler(g_start->previous);
+        g_starting = nullptr;
         held.swap(g_start->held);
     }
     for (const HeldMessage& m : held) qt_message_output(m.type, m.Context(), m.text);
-    g_start.reset();
+}
+
+void EndAtALostDisplay() {
+    if (g_beforeRun) return;
+    g_beforeRun = qInstallMessageHandler(DuringRun);
+    platform::OnLostXConnection(EndForLostDisplay);
 }

@@ -10,8 +10,8 @@
 std::optional<int> EndWithoutDisplay(int argc, const char* const* argv);
 
 // The server can still refuse the toolkit's own connection after it took the check's (a server too
-// busy for one more client), or lose it while Qt starts, and Qt then aborts. While one of these
-// lives, around the QApplication's construction, that abort becomes the end EndWithoutDisplay
+// busy for one more client), or lose it while Qt starts, and Qt then aborts or exits. While one
+// of these lives, around the QApplication's construction, that end becomes the one EndWithoutDisplay
 // gives, and what goes to standard error meanwhile (Qt's messages, the X library's report of the
 // refusal) is held back: it follows once the toolkit has started, or is dropped with that end. Any
 // other fatal message of Qt's (a platform that does not exist or cannot load) ends the program
@@ -26,3 +26,11 @@ public:
 private:
     bool m_active = false;
 };
+
+// From this call to the process's end, a lost X display ends the program at once, the same way
+// whenever it is lost: Qt's own words ("The X11 connection broke ..."), or one line of ours for a
+// connection of the program's own, a save under way finished, the last rites run (the decoding
+// children killed) and 1, by platform::LeaveNow. Qt and Xlib would end by exit(1), whose exit
+// handlers and static destructors then run under the decoding threads and the GL driver. While
+// a ToolkitStart lives the loss ends the run as EndWithoutDisplay does. Call it first in main.
+void EndAtALostDisplay();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/host_media.h"
+#include "platform/program_end.h"
 #include "platform/prompt.h"
 #include "platform/quit_signals.h"
 #include "show/TTavSS.h"
@@ -62,7 +63,11 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         platform::QuitSignals quit;
         platform::ModalEnd ending;
         TTavSS* running = nullptr;
-        QObject::connect(&quit, &platform::QuitSignals::Received, &ending, [&ending, &running] {
+        const auto endBegins = [&env] {
+            if (env.endBegins) env.endBegins();
+        };
+        QObject::connect(&quit, &platform::QuitSignals::Received, &ending, [&ending, &running, endBegins] {
+            endBegins();
             ending.End();
             if (running) running->close();
         });
@@ -71,9 +76,12 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         if (inHost) show->RunInHost();
         if (inside) SayMissingAlbum(env.core.config, prompt);
         QObject::connect(show.get(), &TTavSS::Closed, &ending, &platform::ModalEnd::End);
+        QObject::connect(show.get(), &TTavSS::Closed, &ending, endBegins);
         running = show.get();
         if (env.runWindow && !platform::ModalEnd::Ending()) env.runWindow(*show);
         running = nullptr;
+        endBegins();
+        const platform::EndStep step("the show's teardown");
         show.reset();
         return action;
     }
@@ -83,6 +91,7 @@ TCommandLine::Action RunScreenSaver(const QString& args, TRunEnv& env) {
         } else {
             TAppCore core(nullptr, QStringLiteral("TavroSS"), env.core);
         }
+        if (env.endBegins) env.endBegins();
         return action;
     }
     return action;

@@ -28,6 +28,9 @@ struct TRunEnv {
     // Asked once by the show inside a screensaver's window: false when another show on its display
     // plays the sound, and this one is to be silent. Empty plays.
     std::function<bool()> hostPlaysSound = {};
+    // Called as the program's end begins: a signal to end, the show closed, the configuration
+    // closed. Empty does nothing.
+    std::function<void()> endBegins = {};
 };
 
 // Returns what it did; a preview or a show inside a window whose id names no window ends before

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "app/config_window.h"
@@ -10,12 +11,14 @@
 #include "core/decode_pool.h"
 #include "gallery/TGalDX9.h"
 #include "gallery/TGalOGL.h"
+#include "imglib/child_load.h"
 #include "imglib/qt_file_dialogs.h"
 #include "platform/config_store.h"
 #include "platform/display_sound.h"
 #include "platform/gl_context.h"
 #include "platform/help_window.h"
 #include "platform/memory_tuning.h"
+#include "platform/program_end.h"
 #include "platform/prompt.h"
 #include "platform/random_source.h"
 #include "platform/sound_voice.h"
@@ -27,6 +30,9 @@
 int main(int argc, char** argv) {
     // Over a file-size limit a write then fails with its reason and the save keeps the old file.
     std::signal(SIGXFSZ, SIG_IGN);
+    // However the program leaves, no decoding child outlives it.
+    platform::SetLastRites(OrbImgUt::KillLiveChildren);
+    EndAtALostDisplay();
     if (const std::optional<int> code = EndWithoutDisplay(argc, argv)) return *code;
     platform::KeepLargeImageBlocks();
     auto toolkitStart = std::make_unique<ToolkitStart>(argc, argv);
@@ -73,12 +79,18 @@ int main(int argc, char** argv) {
     platform::GlWarmUp glWarmUp;
     media.warmUpRenderer = [&glWarmUp] { glWarmUp.Start(); };
     media.runPhoto = RunPhotoWindow;
+    // Past its bound the end leaves without what it still waits for (a pipeline hung in a
+    // device's open, a scan of a dead share), its children killed, rather than never.
+    const std::function<void()> endBegins = [] { platform::BoundTheEnd(); };
     TRunEnv env{TCoreEnv{config, random, prompt, help, platform::SystemFolders::Query(), {}},
                 platform::X11WindowExists, std::move(media), RunShowWindow,
-                [](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs()); },
+                [&endBegins](const TCoreEnv& core) { RunConfigWindow(core, ProgramCfgDialogs(), endBegins); },
                 platform::X11RootWindow, &hostPrompt};
     env.hostPlaysSound = platform::ClaimSoundOfThisDisplay;
+    env.endBegins = endBegins;
     RunScreenSaver(args, env);
+    platform::BoundTheEnd();
+    platform::SetEndStep("the program's teardown");
     // The show is over and has saved what it keeps. Static destructors would unload the GL
     // driver under a warm-up still inside it, and waiting for that would delay the end.
     if (glWarmUp.Busy()) {

@@ -10,6 +10,7 @@
 
 #include "core/TAlbumPage.h"
 #include "imglib/child_load.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -46,14 +47,21 @@ void WorkerThreads::End() {
     // Both at once: neither pool's jobs wait for the other's to notice.
     m_lookAhead.TellToStop();
     m_pages.TellToStop();
-    m_lookAhead.Stop();
-    m_pages.Stop();
+    {
+        const platform::EndStep step("the decoding pools");
+        m_lookAhead.Stop();
+        m_pages.Stop();
+    }
     if (QThreadPool* global = QThreadPool::globalInstance()) {
+        const platform::EndStep step("the folder scans of Qt's global thread pool");
         global->clear();
         global->waitForDone();
     }
     // The decoding children those jobs killed end within milliseconds, unless the system is stuck.
-    OrbImgUt::WaitForKilledLoads(std::chrono::seconds(2));
+    {
+        const platform::EndStep step("the decoding children");
+        OrbImgUt::WaitForKilledLoads(std::chrono::seconds(2));
+    }
     g_owner = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/system_reason.h"
@@ -10,6 +11,11 @@
 namespace platform {
 
 namespace {
+
+// Without a destructor, so that it still holds while static destructors run. A waiting exit comes
+// before later saves: a program that saves again and again still leaves.
+pthread_rwlock_t g_saves = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
+thread_local int t_savesHeld = 0;
 
 // Writes every byte through the file's handle. QFileDevice takes a short write (a full disk) for
 // success and keeps no reason; the system's own reason is what the user needs to hear.
@@ -37,7 +43,22 @@ bool WriteAndSync(int fd, const QByteArray& bytes, QString& reason) {
 
 }  // namespace
 
+SaveUnderWay::SaveUnderWay() {
+    pthread_rwlock_rdlock(&g_saves);
+    ++t_savesHeld;
+}
+
+SaveUnderWay::~SaveUnderWay() {
+    --t_savesHeld;
+    pthread_rwlock_unlock(&g_saves);
+}
+
+void HoldSavesForExit() {
+    if (t_savesHeld == 0) pthread_rwlock_wrlock(&g_saves);
+}
+
 bool SaveAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    const SaveUnderWay underWay;
     QSaveFile file(path);
     QString reason;
     // Without a commit the temporary file is removed and the old file stays.

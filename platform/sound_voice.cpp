@@ -14,6 +14,7 @@
 #include "platform/audio_output.h"
 #include "platform/gst_handles.h"
 #include "platform/media_init.h"
+#include "platform/program_end.h"
 
 namespace platform {
 
@@ -61,6 +62,9 @@ public:
             m_quit = true;
         }
         m_wake.notify_one();
+        // A state change can hang inside the output's open (a device or a pipe nobody reads); the
+        // program's end leaves without it past its bound.
+        const EndStep step("the sound worker");
         if (m_worker.joinable()) m_worker.join();
     }
 

@@ -4,6 +4,11 @@
 
 #include "platform/x11_connection.h"
 
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/x11_window.h"
+
 namespace platform {
 namespace {
 
@@ -11,6 +16,18 @@ int g_firstError = 0;
 int RecordError(Display*, XErrorEvent* e) {
     if (g_firstError == 0) g_firstError = e->error_code;
     return 0;
+}
+
+void (*g_onLost)(const char*) = nullptr;
+
+// Begun as Qt words the same loss, so that every loss reads alike. errno tells nothing here: a
+// server that went away left the last read's EAGAIN.
+int LostConnection(Display* dpy) {
+    char line[256];
+    std::snprintf(line, sizeof line, "The X11 connection broke: the connection to the X server \"%s\" was lost",
+                  DisplayString(dpy));
+    if (g_onLost) g_onLost(line);
+    _exit(1);
 }
 
 }  // namespace
@@ -44,6 +61,11 @@ X11ErrorTrap::~X11ErrorTrap() {
 int X11ErrorTrap::Error() {
     XSync(m_dpy, False);
     return g_firstError;
+}
+
+void OnLostXConnection(void (*end)(const char* line)) {
+    g_onLost = end;
+    XSetIOErrorHandler(LostConnection);
 }
 
 }  // namespace platform

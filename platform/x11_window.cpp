@@ -1,15 +1,27 @@
 #include "platform/x11_window.h"
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 #include "platform/x11_connection.h"
 #include "platform/x11_host.h"
 
 namespace platform {
 
+// Through xcb, which answers a broken connection with an error, where Xlib would call its one
+// handler for the whole process: the toolkit's own, once it has set it, which ends the program.
 bool X11DisplayOpens(const std::string& name) {
-    Display* dpy = XOpenDisplay(name.empty() ? nullptr : name.c_str());
-    if (!dpy) return false;
-    XCloseDisplay(dpy);
-    return true;
+    xcb_connection_t* c = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
+    bool answers = xcb_connection_has_error(c) == 0;
+    if (answers) {
+        // The server took the connection; a round trip shows that it is still there.
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        answers = reply != nullptr;
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return answers;
 }
 
 std::string X11DisplayName(const std::string& name) { return XDisplayName(name.empty() ? nullptr : name.c_str()); }

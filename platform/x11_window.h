@@ -8,8 +8,16 @@
 
 namespace platform {
 
-// True when the X display `name` (DISPLAY's when empty) can be opened.
+// True when the X display `name` (DISPLAY's when empty) can be opened and answers; a server that
+// goes away meanwhile is one that does not open. Safe while the toolkit starts, from any thread.
 bool X11DisplayOpens(const std::string& name);
+
+// Xlib's answer to a broken connection is exit(1), whose exit handlers and static destructors
+// then run under the program's threads. From this call on, the loss of a connection of the
+// program's own calls `end` instead, with one line that says so; `end` must not return (if it
+// does, the process leaves by _exit(1)). The handler is one per process: a toolkit that opens its
+// own connection on X11 puts its own in its place, and every loss then goes through it.
+void OnLostXConnection(void (*end)(const char* line));
 
 // The display that `name` (DISPLAY's when empty) stands for, as Xlib would open it; empty when
 // there is none.

@@ -53,6 +53,12 @@ public:
     ~OwnXServer() {
         if (dpy) XCloseDisplay(dpy);
     }
+    // Kills the server under its clients; the test's own connection is closed first.
+    void End() {
+        if (dpy) XCloseDisplay(dpy);
+        dpy = nullptr;
+        m_server.End();
+    }
     OwnXServer(const OwnXServer&) = delete;
     OwnXServer& operator=(const OwnXServer&) = delete;
 
@@ -198,15 +204,19 @@ protected:
         return QFileInfo(platform::ConfigPaths::Default().userFile).dir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    void Start(const QStringList& args) {
+    // `adjust` changes the program's environment last; with `readErrors` its standard error is
+    // kept for program.readAllStandardError() instead of passed on.
+    void Start(const QStringList& args, const std::function<void(QProcessEnvironment&)>& adjust = {},
+               bool readErrors = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", QString::fromStdString(x->name));
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("TAVROSS_AUDIO_SINK", "fakesink sync=true");
         env.insert("TMPDIR", Tmp());
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        if (adjust) adjust(env);
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setProcessChannelMode(readErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         // A group of its own: whatever it starts stays in it, and the test can look for it there.
         program.setChildProcessModifier([] { setpgid(0, 0); });
         program.start(TAVROSS_EXE, args);

@@ -28,3 +28,10 @@ XvfbServer::~XvfbServer() {
     m_server.terminate();
     m_server.waitForFinished();
 }
+
+void XvfbServer::End() {
+    if (m_held) XCloseDisplay(m_held);
+    m_held = nullptr;
+    m_server.kill();
+    m_server.waitForFinished();
+}

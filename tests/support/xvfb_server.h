@@ -19,6 +19,10 @@ public:
     // ":N"
     const std::string& Name() const { return m_name; }
 
+    // Kills the server now: the connections of its clients break. Close every connection of the
+    // test's own first, or Xlib ends the test at its next request.
+    void End();
+
 private:
     QProcess m_server;
     std::string m_name;
