@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "imglib/child_request.h"
-#include "tests/app/cached_fixture.h"
+#include "tests/app/camera_jp2.h"
 #include "tests/app/program_group.h"
 // The album and settings first: the X headers of real_program.h would spoil Qt's.
 #include "tests/app/show_in_order.h"
@@ -29,22 +29,12 @@ namespace {
 // before the limit; the page's small JPEG photos come well within it.
 constexpr int kTestLimitMs = 15000;
 
-// A 24-megapixel JPEG-2000 photograph, made once for every test program that asks.
-QString BigJp2(QString& why) {
-    return CachedFixture(QStringLiteral("held-photo-jp2"), "photo.jp2", [](const QString& folder, QString& failed) {
-        std::string written;
-        if (camalbum::WritePhoto(folder + "/photo.jp2", 0, written)) return true;
-        failed = QString::fromStdString(written);
-        return false;
-    }, why);
-}
-
 class HeldPhotoDecode : public RealProgram {
 protected:
     // One page: eight small photos of many colours around the JPEG-2000 one in the middle slot.
     void ChooseAlbum() override {
         QString why;
-        jp2 = BigJp2(why);
+        jp2 = CameraJp2(why);
         ASSERT_FALSE(jp2.isEmpty()) << why.toStdString();
         const QString folder = dir.path() + "/album/";
         ASSERT_TRUE(QDir().mkpath(folder));

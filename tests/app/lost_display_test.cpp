@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/app/cached_fixture.h"
+#include "tests/app/camera_jp2.h"
 #include "tests/app/program_group.h"
 #include "tests/support/proc_stat.h"
 #include "tools/lib/album_writer.h"
@@ -44,17 +44,6 @@ struct LossCase {
 
 void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
-// A 24-megapixel JPEG-2000 photograph, made once for every test program that asks: its decode in
-// a child process takes seconds, long enough to be found under way.
-QString BigJp2(QString& why) {
-    return CachedFixture(QStringLiteral("held-photo-jp2"), "photo.jp2", [](const QString& folder, QString& failed) {
-        std::string written;
-        if (camalbum::WritePhoto(folder + "/photo.jp2", 0, written)) return true;
-        failed = QString::fromStdString(written);
-        return false;
-    }, why);
-}
-
 bool WithChild(Moment m) { return m == Moment::ChildDecodes || m == Moment::ChildStopped; }
 
 class LostDisplay : public RealProgram, public ::testing::WithParamInterface<LossCase> {
@@ -64,7 +53,7 @@ protected:
     void ChooseAlbum() override {
         if (!WithChild(GetParam().moment)) return RealProgram::ChooseAlbum();
         QString why;
-        const QString jp2 = BigJp2(why);
+        const QString jp2 = CameraJp2(why);
         ASSERT_FALSE(jp2.isEmpty()) << why.toStdString();
         const QString folder = dir.path() + "/album/";
         ASSERT_TRUE(QDir().mkpath(folder));
