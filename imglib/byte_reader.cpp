@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/regular_file.h"
+
 namespace OrbImgUt {
 
 bool ByteReader::OpenFile(const QString& path, std::string& why) {
@@ -14,26 +16,19 @@ bool ByteReader::OpenFile(const QString& path, std::string& why) {
     m_mem = {};
     m_size = m_pos = m_filePos = m_asked = 0;
     m_short = m_pastLimit = false;
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking open, so that a FIFO or device named like an image cannot stall the caller.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = "cannot open file";
-        return false;
-    }
+    // Only a regular file: a FIFO or device named like an image cannot stall the caller.
+    platform::RegularFile file(path, O_RDONLY);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = "not a regular file";
+    if (!file.IsOpen() || fstat(file.Fd(), &st) != 0) {
+        why = file.Other().isEmpty() ? "cannot open file" : "not a regular file";
         return false;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "rb");
+    std::FILE* f = fdopen(file.Fd(), "rb");
     if (!f) {
-        ::close(fd);
         why = "cannot open file";
         return false;
     }
+    file.Release();
     m_file.reset(f);
     m_size = uint64_t(st.st_size);
     return true;

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <utility>
+
 namespace platform {
 
 enum class FileKind { Missing, Regular, BlockDevice, Other };
@@ -28,6 +30,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
+    // The descriptor, now the caller's to close.
+    int Release() { return std::exchange(m_fd, -1); }
     // Nothing by that name, or a file where the path needs a folder (and no O_CREAT).
     bool Missing() const { return m_fd < 0 && m_error == 0 && m_other.isEmpty(); }
     // What the path names instead of a regular file ("a FIFO", "a folder", ...); empty when it is one.
